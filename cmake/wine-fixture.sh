@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# ctest fixture around the Wine tests: "start" keeps one wineserver and Wine's
+# system processes alive for the whole run, "stop" ends them. Their output is
+# detached from ctest's pipes, which ctest would otherwise wait on.
+set -eu
+export WINEPREFIX="${QUILLON_DEPS:-${HOME:?HOME is not set}/.cache/quillon-deps}/wine"
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+case "${1:-}" in
+start)
+  # "-p" fails while another server runs for the prefix, such as one left by an
+  # interrupted run or still lingering after test discovery: start afresh.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Starts the system processes now, so the first test does not pay for them.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  ;;
+stop)
+  # Nothing to stop is fine: the run may never have started Wine.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  ;;
+*)
+  echo "usage: $0 start|stop" >&2
+  exit 2
+  ;;
+esac

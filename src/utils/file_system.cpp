@@ -1,0 +1,169 @@
+#include "utils/file_system.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include "utils/platform.h"
+
+namespace Utils {
+
+namespace {
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+#ifdef _WIN32
+constexpr bool kCaseInsensitivePaths = true;
+constexpr wchar_t kSeparator = L'\\';
+#else
+constexpr bool kCaseInsensitivePaths = false;
+constexpr wchar_t kSeparator = L'/';
+#endif
+
+std::vector<std::wstring> Components(const std::wstring& path)
+{
+    std::vector<std::wstring> parts;
+    std::wstring current;
+    for (const wchar_t c : path) {
+        if (IsSeparator(c)) {
+            if (!current.empty()) {
+                parts.push_back(current);
+            }
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) {
+        parts.push_back(current);
+    }
+    // Lexical normalisation: "." vanishes, ".." removes its parent.
+    std::vector<std::wstring> normal;
+    for (auto& part : parts) {
+        if (part == L".") {
+            continue;
+        }
+        if (part == L".." && !normal.empty() && normal.back() != L"..") {
+            normal.pop_back();
+            continue;
+        }
+        normal.push_back(part);
+    }
+    return normal;
+}
+
+bool SameComponent(const std::wstring& a, const std::wstring& b)
+{
+    if (!kCaseInsensitivePaths) {
+        return a == b;
+    }
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+           });
+}
+
+}  // namespace
+
+bool CreateDirectories(const std::wstring& path)
+{
+    if (path.size() > 260) {
+        return false;
+    }
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!IsSeparator(path[i]) || i == 0) {
+            continue;
+        }
+        const std::wstring prefix = path.substr(0, i + 1);
+        // Drive roots and the second slash of "\\server" need no creating.
+        if (prefix.size() <= 3 && prefix.find(L':') != std::wstring::npos) {
+            continue;
+        }
+        if (IsSeparator(path[i - 1])) {
+            continue;
+        }
+        if (!DirectoryExists(prefix) && !MakeDirectory(prefix)) {
+            return false;
+        }
+    }
+    if (!path.empty() && !IsSeparator(path.back()) && !DirectoryExists(path) && !MakeDirectory(path)) {
+        return false;
+    }
+    return true;
+}
+
+std::wstring GetTempFolder()
+{
+    const std::wstring base = GetSystemTempPath();
+    if (base.empty()) {
+        return {};
+    }
+    std::wstring folder = base;
+    if (!IsSeparator(folder.back())) {
+        folder += kSeparator;
+    }
+    folder += L"~KoRunTemp.92482B06FB471E17";
+    folder += kSeparator;
+    if (DirectoryExists(folder) || MakeDirectory(folder)) {
+        return folder;
+    }
+    return {};
+}
+
+std::wstring JoinPath(const std::wstring& directory, const std::wstring& name)
+{
+    if (directory.empty()) {
+        return name;
+    }
+    if (IsSeparator(directory.back())) {
+        return directory + name;
+    }
+    return directory + L'\\' + name;
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    const size_t at = path.find_last_of(L"\\/");
+    return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+std::wstring DirectoryOf(const std::wstring& path)
+{
+    const size_t at = path.find_last_of(L"\\/");
+    return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
+}
+
+std::wstring RelativePath(const std::wstring& fromDirectory, const std::wstring& toDirectory)
+{
+    const auto from = Components(fromDirectory);
+    const auto to = Components(toDirectory);
+    const bool fromAbsolute = !fromDirectory.empty() && IsSeparator(fromDirectory.front());
+    const bool toAbsolute = !toDirectory.empty() && IsSeparator(toDirectory.front());
+    if (fromAbsolute != toAbsolute) {
+        return {};
+    }
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && SameComponent(from[common], to[common])) {
+        ++common;
+    }
+    // Different drives have no relative path.
+    if (common == 0 && !from.empty() && !to.empty() &&
+        (from[0].find(L':') != std::wstring::npos || to[0].find(L':') != std::wstring::npos)) {
+        return {};
+    }
+    std::wstring result;
+    for (size_t i = common; i < from.size(); ++i) {
+        result += result.empty() ? L".." : std::wstring(1, L'\\') + L"..";
+    }
+    for (size_t i = common; i < to.size(); ++i) {
+        if (!result.empty()) {
+            result += L'\\';
+        }
+        result += to[i];
+    }
+    return result.empty() ? L"." : result;
+}
+
+}  // namespace Utils

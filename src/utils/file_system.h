@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+// Files and folders by wide path (Windows separators accepted everywhere).
+// Names avoid the Win32 macros (DeleteFile, CopyFile, ...).
+
+namespace Utils {
+
+bool FileExists(const std::wstring& path);       // a regular file
+bool DirectoryExists(const std::wstring& path);  // a directory
+bool PathExists(const std::wstring& path);       // anything
+bool RemoveFile(const std::wstring& path);
+bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists);
+// Renames, replacing an existing target.
+bool RenameFile(const std::wstring& from, const std::wstring& to);
+// One level, default security; false when it exists or cannot be made.
+bool MakeDirectory(const std::wstring& path);
+bool RemoveEmptyDirectory(const std::wstring& path);
+
+// Creates every missing directory of path (at most 260 characters). Existing
+// directories are not an error.
+bool CreateDirectories(const std::wstring& path);
+
+// The installer's private temporary folder ("...\~KoRunTemp.92482B06FB471E17\"),
+// created on first use; empty when it can be neither found nor created.
+std::wstring GetTempFolder();
+
+// Joins a directory and a name with one separator.
+std::wstring JoinPath(const std::wstring& directory, const std::wstring& name);
+// The last component of a path ("C:\a\b.exe" -> "b.exe").
+std::wstring FileNameOf(const std::wstring& path);
+// The path without its last component and separator.
+std::wstring DirectoryOf(const std::wstring& path);
+
+// Relative path from one directory to another, both treated as directories;
+// "." when they are the same. Case-insensitive on Windows.
+std::wstring RelativePath(const std::wstring& fromDirectory, const std::wstring& toDirectory);
+
+}  // namespace Utils

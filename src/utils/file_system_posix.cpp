@@ -1,0 +1,95 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <cstdio>
+
+#include "utils/file_system.h"
+#include "utils/posix_path.h"
+
+namespace Utils {
+
+bool FileExists(const std::wstring& path)
+{
+    struct stat info {};
+    return ::stat(NativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::wstring& path)
+{
+    struct stat info {};
+    return ::stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::wstring& path)
+{
+    struct stat info {};
+    return ::stat(NativePath(path).c_str(), &info) == 0;
+}
+
+bool RemoveFile(const std::wstring& path)
+{
+    return ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
+{
+    const int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info {};
+    ::fstat(in, &info);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    const int out = ::open(NativePath(to).c_str(), flags, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool RenameFile(const std::wstring& from, const std::wstring& to)
+{
+    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool MakeDirectory(const std::wstring& path)
+{
+    return ::mkdir(NativePath(path).c_str(), 0755) == 0;
+}
+
+bool RemoveEmptyDirectory(const std::wstring& path)
+{
+    return ::rmdir(NativePath(path).c_str()) == 0;
+}
+
+}  // namespace Utils

@@ -1,0 +1,58 @@
+#include <windows.h>
+
+#include "utils/file_system.h"
+
+namespace Utils {
+
+namespace {
+
+DWORD Attributes(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str());
+}
+
+}  // namespace
+
+bool FileExists(const std::wstring& path)
+{
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring& path)
+{
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::wstring& path)
+{
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveFile(const std::wstring& path)
+{
+    return ::DeleteFileW(path.c_str()) != FALSE;
+}
+
+bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
+{
+    return ::CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE) != FALSE;
+}
+
+bool RenameFile(const std::wstring& from, const std::wstring& to)
+{
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+}
+
+bool MakeDirectory(const std::wstring& path)
+{
+    return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+}
+
+bool RemoveEmptyDirectory(const std::wstring& path)
+{
+    return ::RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+}  // namespace Utils

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Process-level facts and services of the operating system. One declaration
+// here, one implementation per platform (platform_win32.cpp, platform_posix.cpp).
+//
+// Paths are wide strings with Windows separators in the portable code; the
+// POSIX side reads "\" as "/".
+
+namespace Utils {
+
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int milliseconds = 0;
+};
+
+uint32_t CurrentProcessId() noexcept;
+uint32_t CurrentThreadId() noexcept;
+LocalTime GetLocalTime() noexcept;
+
+// Milliseconds from an arbitrary start, monotonic.
+uint64_t MillisecondClock() noexcept;
+
+// Hands one finished line to the debug-string output (standard error on POSIX).
+void DebugOutput(const wchar_t* line) noexcept;
+
+// Names the calling thread for debuggers.
+void SetCurrentThreadName(const std::wstring& name) noexcept;
+
+// Full path of the running executable; at most 259 characters are kept, as a
+// 260-character buffer would.
+std::wstring GetModulePath();
+
+// The process's own command line as one text (program path first).
+std::wstring GetProcessCommandLine();
+
+// Splits a command line with the system's own argument splitter.
+std::vector<std::wstring> SystemSplitCommandLine(const std::wstring& commandLine);
+
+std::optional<std::wstring> GetEnv(const std::wstring& name);
+
+// The user's temporary directory, with a trailing separator.
+std::wstring GetSystemTempPath();
+
+enum class SpecialFolder { ProgramFilesX86, ProgramFiles, CommonDocuments, AppData, LocalAppData };
+// Empty when the system cannot give the folder.
+std::wstring GetSpecialFolder(SpecialFolder folder);
+
+// The system directory ("C:\Windows\System32"); empty on POSIX.
+std::wstring GetSystemFolder();
+
+// Opens a file or address with the shell's "open" verb. showMaximized selects a
+// maximised window instead of a normal one.
+bool ShellOpen(const std::wstring& target, bool showMaximized = false);
+
+// True when a running process has this executable file name (no directory,
+// compared ignoring case on Windows).
+bool IsProcessRunning(const std::wstring& exeFileName);
+
+// A fresh GUID as its four fields.
+struct Guid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+};
+bool NewGuid(Guid& guid) noexcept;
+
+}  // namespace Utils

@@ -1,0 +1,176 @@
+#include <windows.h>
+// clang-format off
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <vector>
+
+#include "utils/platform.h"
+#include "utils/strings.h"
+
+namespace Utils {
+
+uint32_t CurrentProcessId() noexcept
+{
+    return ::GetCurrentProcessId();
+}
+
+uint32_t CurrentThreadId() noexcept
+{
+    return ::GetCurrentThreadId();
+}
+
+LocalTime GetLocalTime() noexcept
+{
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+uint64_t MillisecondClock() noexcept
+{
+    return ::GetTickCount64();
+}
+
+void DebugOutput(const wchar_t* line) noexcept
+{
+    ::OutputDebugStringW(line);
+}
+
+void SetCurrentThreadName(const std::wstring& name) noexcept
+{
+    // The newer call where the system has it; without it the name only
+    // matters to a debugger, which this build does not target.
+    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto setDescription = reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (setDescription) {
+        setDescription(::GetCurrentThread(), name.c_str());
+    }
+}
+
+std::wstring GetModulePath()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return std::wstring(buffer, length < MAX_PATH ? length : MAX_PATH - 1);
+}
+
+std::wstring GetProcessCommandLine()
+{
+    const wchar_t* line = ::GetCommandLineW();
+    return line ? line : L"";
+}
+
+std::vector<std::wstring> SystemSplitCommandLine(const std::wstring& commandLine)
+{
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    if (!argv) {
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    ::LocalFree(argv);
+    return arguments;
+}
+
+std::optional<std::wstring> GetEnv(const std::wstring& name)
+{
+    const DWORD size = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size == 0) {
+        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::wstring>(L"");
+    }
+    std::vector<wchar_t> buffer(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name.c_str(), buffer.data(), size);
+    return std::wstring(buffer.data(), length < size ? length : 0);
+}
+
+std::wstring GetSystemTempPath()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+    return length > 0 && length <= MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::wstring GetSpecialFolder(SpecialFolder folder)
+{
+    int csidl = 0;
+    switch (folder) {
+    case SpecialFolder::ProgramFilesX86:
+        csidl = CSIDL_PROGRAM_FILESX86;
+        break;
+    case SpecialFolder::ProgramFiles:
+        csidl = CSIDL_PROGRAM_FILES;
+        break;
+    case SpecialFolder::CommonDocuments:
+        csidl = CSIDL_COMMON_DOCUMENTS;
+        break;
+    case SpecialFolder::AppData:
+        csidl = CSIDL_APPDATA;
+        break;
+    case SpecialFolder::LocalAppData:
+        csidl = CSIDL_LOCAL_APPDATA;
+        break;
+    }
+    wchar_t buffer[MAX_PATH] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE)) {
+        return {};
+    }
+    return buffer;
+}
+
+std::wstring GetSystemFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+bool ShellOpen(const std::wstring& target, bool showMaximized)
+{
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr,
+                                                                  showMaximized ? SW_MAXIMIZE : SW_SHOWNORMAL));
+    return result > 32;
+}
+
+bool IsProcessRunning(const std::wstring& exeFileName)
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, exeFileName.c_str()) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+bool NewGuid(Guid& guid) noexcept
+{
+    GUID value{};
+    if (FAILED(::CoCreateGuid(&value))) {
+        return false;
+    }
+    guid.data1 = value.Data1;
+    guid.data2 = value.Data2;
+    guid.data3 = value.Data3;
+    for (int i = 0; i < 8; ++i) {
+        guid.data4[i] = value.Data4[i];
+    }
+    return true;
+}
+
+}  // namespace Utils

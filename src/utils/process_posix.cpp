@@ -1,0 +1,157 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "utils/exception.h"
+#include "utils/posix_path.h"
+#include "utils/process.h"
+#include "utils/strings.h"
+
+extern char** environ;
+
+namespace Utils {
+
+struct Process::Impl {
+    // Pipes for the child's standard error, output and input: [0] read, [1] write.
+    int errorPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};
+    int inputPipe[2] = {-1, -1};
+    pid_t pid = -1;
+    bool exited = false;
+    uint32_t exitCode = 0;
+
+    static void CloseFd(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    void CloseAll()
+    {
+        for (int* fd : {&errorPipe[0], &errorPipe[1], &outputPipe[0], &outputPipe[1], &inputPipe[0], &inputPipe[1]}) {
+            CloseFd(*fd);
+        }
+    }
+};
+
+Process::Process() : m_Impl(std::make_unique<Impl>()) {}
+
+Process::~Process()
+{
+    Close();
+    // Reap the child so it does not linger as a zombie.
+    if (m_Impl->pid > 0 && !m_Impl->exited) {
+        Wait();
+    }
+}
+
+void Process::Start(const std::wstring& commandLine)
+{
+    if (commandLine.size() >= kCommandLineCapacity) {
+        throw Exception(L"command line longer than 1023 characters");
+    }
+    m_CommandLine = commandLine;
+    Impl& impl = *m_Impl;
+    for (int* pipe : {impl.errorPipe, impl.outputPipe, impl.inputPipe}) {
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            impl.CloseAll();
+            throw Exception();
+        }
+    }
+
+    std::vector<std::wstring> arguments = SplitCommandLineArguments(commandLine);
+    if (arguments.empty() || arguments[0].empty()) {
+        impl.CloseAll();
+        throw Exception();
+    }
+    std::vector<std::string> narrow;
+    narrow.reserve(arguments.size());
+    narrow.push_back(NativePath(arguments[0]));
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        narrow.push_back(WideToUtf8(arguments[i]));
+    }
+    std::vector<char*> argv;
+    for (auto& argument : narrow) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, impl.inputPipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, impl.outputPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, impl.errorPipe[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int result = ::posix_spawnp(&pid, narrow[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        impl.CloseAll();
+        throw Exception();
+    }
+    impl.pid = pid;
+    // The child's ends belong to the child now.
+    Impl::CloseFd(impl.outputPipe[1]);
+    Impl::CloseFd(impl.errorPipe[1]);
+    Impl::CloseFd(impl.inputPipe[0]);
+}
+
+size_t Process::ReadOutput(char* buffer, size_t size)
+{
+    if (m_Impl->outputPipe[0] < 0 || size == 0) {
+        return 0;
+    }
+    while (true) {
+        const ssize_t n = ::read(m_Impl->outputPipe[0], buffer, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
+uint32_t Process::Wait()
+{
+    Impl& impl = *m_Impl;
+    if (impl.pid <= 0 || impl.exited) {
+        return impl.exitCode;
+    }
+    int status = 0;
+    while (::waitpid(impl.pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            impl.exited = true;
+            return impl.exitCode = static_cast<uint32_t>(-1);
+        }
+    }
+    impl.exited = true;
+    if (WIFEXITED(status)) {
+        impl.exitCode = static_cast<uint32_t>(WEXITSTATUS(status));
+    } else {
+        impl.exitCode = static_cast<uint32_t>(128 + WTERMSIG(status));
+    }
+    return impl.exitCode;
+}
+
+void Process::Terminate(uint32_t /*exitCode*/)
+{
+    if (m_Impl->pid > 0 && !m_Impl->exited) {
+        ::kill(m_Impl->pid, SIGKILL);
+    }
+}
+
+void Process::Close()
+{
+    m_Impl->CloseAll();
+}
+
+uint32_t Process::ProcessId() const
+{
+    return m_Impl->pid > 0 ? static_cast<uint32_t>(m_Impl->pid) : 0;
+}
+
+}  // namespace Utils

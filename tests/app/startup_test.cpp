@@ -1,0 +1,92 @@
+// The installer executable itself, run as a separate process.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+
+namespace {
+
+std::wstring Installer()
+{
+    return QuillonTest::BinProgram(L"SorvaneSetup");
+}
+
+DWORD RunInstaller(const std::wstring& arguments)
+{
+    std::wstring line = L"\"" + Installer() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "CreateProcess failed: " << ::GetLastError();
+        return 0x12345678;
+    }
+    EXPECT_EQ(::WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return code;
+}
+
+TEST(Startup, SecondInstanceExitsWithMinusOne)
+{
+    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(RunInstaller(L"-downloadtype=3"), 0xFFFFFFFFu);
+    ::ReleaseMutex(held);
+    ::CloseHandle(held);
+}
+
+TEST(Startup, RunsThroughAndReleasesTheName)
+{
+    EXPECT_EQ(RunInstaller(L""), 0u);
+    // The name is free again once the installer has ended.
+    HANDLE probe = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ::ReleaseMutex(probe);
+    ::CloseHandle(probe);
+}
+
+TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
+{
+    const std::string image = QuillonTest::ReadFileBytes(Installer());
+    ASSERT_GT(image.size(), 0x400u);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    ASSERT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    ASSERT_EQ(nt->Signature, IMAGE_NT_SIGNATURE);
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    HMODULE module = ::LoadLibraryExW(Installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(resource, nullptr) << "manifest resource";
+    const DWORD size = ::SizeofResource(module, resource);
+    const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, resource)));
+    ASSERT_NE(data, nullptr);
+    const std::string manifest(data, size);
+    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
+    ::FreeLibrary(module);
+}
+
+TEST(Startup, ImportsOnlySystemLibraries)
+{
+    // Static linking: nothing beside the executable is needed to run it.
+    const std::string image = QuillonTest::ReadFileBytes(Installer());
+    for (const char* dll : {"libcurl", "libstdc++", "libgcc", "libwinpthread", "zlib1", "libz"}) {
+        EXPECT_EQ(image.find(std::string(dll) + "-"), std::string::npos) << dll;
+        EXPECT_EQ(image.find(std::string(dll) + ".dll"), std::string::npos) << dll;
+    }
+}
+
+}  // namespace
+#endif

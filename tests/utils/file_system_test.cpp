@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+#include "utils/platform.h"
+
+namespace {
+
+using QuillonTest::TempDir;
+
+// Paths written the Windows way, as the installer's own code writes them.
+std::wstring Win(const std::wstring& path)
+{
+    std::wstring out = path;
+    for (wchar_t& c : out) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return out;
+}
+
+TEST(FileSystem, CreateDirectoriesMakesEveryMissingLevel)
+{
+    TempDir temp;
+    const std::wstring deep = Win(temp / L"a/b/c");
+    EXPECT_TRUE(Utils::CreateDirectories(deep));
+    EXPECT_TRUE(Utils::DirectoryExists(deep));
+    // Existing levels are no error; a trailing separator is fine.
+    EXPECT_TRUE(Utils::CreateDirectories(deep + L"\\"));
+    EXPECT_TRUE(Utils::CreateDirectories(Win(temp / L"a/b/d")));
+    EXPECT_TRUE(Utils::DirectoryExists(Win(temp / L"a/b/d")));
+}
+
+TEST(FileSystem, CreateDirectoriesRejectsLongPathsWithoutTouchingTheDisk)
+{
+    TempDir temp;
+    std::wstring path = Win(temp.Path()) + L"\\";
+    const std::wstring first = path + L"x";
+    while (path.size() < 261) {
+        path += L'x';
+    }
+    ASSERT_EQ(path.size(), 261u);
+    EXPECT_FALSE(Utils::CreateDirectories(path));
+    EXPECT_FALSE(Utils::PathExists(first));
+}
+
+TEST(FileSystem, CreateDirectoriesFailsBelowAFile)
+{
+    TempDir temp;
+    const std::wstring file = temp.WriteFile(L"plain", "x");
+    EXPECT_FALSE(Utils::CreateDirectories(Win(file) + L"\\sub\\dir"));
+}
+
+TEST(FileSystem, TempFolderIsStableAndEndsInSeparator)
+{
+    const std::wstring first = Utils::GetTempFolder();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first.find(L"~KoRunTemp.92482B06FB471E17"), std::wstring::npos);
+    EXPECT_TRUE(first.back() == L'\\' || first.back() == L'/');
+    EXPECT_TRUE(Utils::DirectoryExists(first));
+    EXPECT_EQ(Utils::GetTempFolder(), first);
+}
+
+TEST(FileSystem, CopyRenameDelete)
+{
+    TempDir temp;
+    const std::wstring a = temp.WriteFile(L"a.bin", std::string("\0\1\2 payload", 11));
+    const std::wstring b = Win(temp / L"b.bin");
+    const std::wstring c = Win(temp / L"c.bin");
+    EXPECT_TRUE(Utils::FileExists(a));
+    EXPECT_FALSE(Utils::FileExists(temp.Path()));
+    EXPECT_TRUE(Utils::DirectoryExists(temp.Path()));
+
+    EXPECT_TRUE(Utils::CopyFileTo(a, b, true));
+    EXPECT_EQ(QuillonTest::ReadFileBytes(temp / L"b.bin"), std::string("\0\1\2 payload", 11));
+    EXPECT_FALSE(Utils::CopyFileTo(a, b, true)) << "failIfExists";
+    EXPECT_TRUE(Utils::CopyFileTo(a, b, false));
+
+    temp.WriteFile(L"c.bin", "old");
+    EXPECT_TRUE(Utils::RenameFile(b, c)) << "replaces an existing target";
+    EXPECT_FALSE(Utils::FileExists(b));
+    EXPECT_EQ(QuillonTest::ReadFileBytes(temp / L"c.bin").size(), 11u);
+
+    EXPECT_TRUE(Utils::RemoveFile(c));
+    EXPECT_FALSE(Utils::RemoveFile(c));
+    EXPECT_FALSE(Utils::CopyFileTo(c, b, false));
+}
+
+TEST(FileSystem, PathPieces)
+{
+    EXPECT_EQ(Utils::FileNameOf(L"C:\\a\\SorvaneSetup.exe"), L"SorvaneSetup.exe");
+    EXPECT_EQ(Utils::FileNameOf(L"/x/y"), L"y");
+    EXPECT_EQ(Utils::FileNameOf(L"plain"), L"plain");
+    EXPECT_EQ(Utils::DirectoryOf(L"C:\\a\\b.exe"), L"C:\\a");
+    EXPECT_EQ(Utils::JoinPath(L"C:\\a", L"b"), L"C:\\a\\b");
+    EXPECT_EQ(Utils::JoinPath(L"C:\\a\\", L"b"), L"C:\\a\\b");
+}
+
+TEST(FileSystem, RelativePathBetweenDirectories)
+{
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps\\Quillon", L"C:\\Apps\\Quillon\\"), L".");
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps\\Quillon", L"C:\\Apps\\.\\Quillon"), L".");
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps\\Quillon", L"C:\\Apps\\Other"), L"..\\Other");
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps", L"C:\\Apps\\Quillon"), L"Quillon");
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps", L"D:\\Apps"), L"");
+#ifdef _WIN32
+    EXPECT_EQ(Utils::RelativePath(L"C:\\Apps\\Quillon", L"c:\\apps\\QUILLON"), L".");
+#else
+    EXPECT_EQ(Utils::RelativePath(L"/opt/Quillon", L"/opt/quillon"), L"..\\quillon");
+#endif
+}
+
+}  // namespace

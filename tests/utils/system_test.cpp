@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+#include "utils/platform.h"
+#include "utils/single_instance.h"
+#include "utils/system_info.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+TEST(SystemInfo, FreeSpaceOfAnExistingVolume)
+{
+    QuillonTest::TempDir temp;
+    Utils::HardDiskManager disk;
+    ASSERT_TRUE(disk.CheckFreeSpace(temp.Path()));
+    EXPECT_GT(disk.TotalNumberOfBytes(), 0u);
+    EXPECT_LE(disk.FreeBytesAvailable(), disk.TotalNumberOfBytes());
+    EXPECT_LE(disk.TotalNumberOfFreeBytes(), disk.TotalNumberOfBytes());
+    EXPECT_GT(disk.FreeGigabytes(), 0.0);
+}
+
+TEST(SystemInfo, FreeSpaceOfAMissingVolumeFailsAndLeavesZeros)
+{
+    Utils::HardDiskManager disk;
+#ifdef _WIN32
+    EXPECT_FALSE(disk.CheckFreeSpace(L"Q:\\no\\such\\volume"));
+#else
+    EXPECT_FALSE(disk.CheckFreeSpace(L"/no/such/volume/here"));
+#endif
+    EXPECT_EQ(disk.FreeBytesAvailable(), 0u);
+    EXPECT_EQ(disk.TotalNumberOfBytes(), 0u);
+    EXPECT_EQ(disk.TotalNumberOfFreeBytes(), 0u);
+}
+
+TEST(SystemInfo, NetworkStatusPacking)
+{
+    const Utils::NetworkStatus status = Utils::MakeNetworkStatus(Utils::kNetworkNoInternet, 0x0042);
+    EXPECT_EQ(status, 0x00020042u);
+    EXPECT_EQ(Utils::NetworkReasonOf(status), 2u);
+    EXPECT_EQ(Utils::NetworkFlagsOf(status), 0x42u);
+}
+
+TEST(SystemInfo, AdministratorTestsAnswer)
+{
+    std::wstring user;
+    const bool haveUser = Utils::GetConsoleUserName(user);
+#ifdef _WIN32
+    // Wine runs every program as an administrator.
+    EXPECT_TRUE(Utils::IsProcessAdmin());
+#else
+    EXPECT_EQ(Utils::IsProcessAdmin(), ::geteuid() == 0);
+    ASSERT_TRUE(haveUser);
+    EXPECT_FALSE(user.empty());
+    if (::geteuid() == 0 && user == L"root") {
+        EXPECT_TRUE(Utils::IsAdminAccount(user));
+    }
+#endif
+    (void)haveUser;
+    EXPECT_FALSE(Utils::IsAdminAccount(L"no-such-user-quillon-42"));
+}
+
+TEST(SingleInstance, SecondHolderOfTheNameIsRefused)
+{
+    const std::wstring name = L"QuillonTest_" + std::to_wstring(Utils::CurrentProcessId());
+    Utils::SingleInstance first(name);
+    EXPECT_EQ(first.FullName(), L"D1A547DB89C0BC61_" + name);
+    first.Acquire();
+    ASSERT_TRUE(first.IsAcquired());
+    Utils::SingleInstance second(name);
+    second.Acquire();
+    EXPECT_FALSE(second.IsAcquired());
+    first.Release();
+    EXPECT_FALSE(first.IsAcquired());
+    Utils::SingleInstance third(name);
+    third.Acquire();
+    EXPECT_TRUE(third.IsAcquired());
+}
+
+TEST(Platform, ProcessFacts)
+{
+    const std::wstring module = Utils::GetModulePath();
+    EXPECT_NE(module.find(L"quillon_utils_tests"), std::wstring::npos);
+    EXPECT_TRUE(Utils::FileExists(module));
+    EXPECT_LE(module.size(), 259u);
+    EXPECT_NE(Utils::GetProcessCommandLine().find(L"quillon_utils_tests"), std::wstring::npos);
+    EXPECT_FALSE(Utils::GetEnv(L"QUILLON_SURELY_NOT_SET_42"));
+    const Utils::LocalTime now = Utils::GetLocalTime();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+    EXPECT_TRUE(now.milliseconds >= 0 && now.milliseconds <= 999);
+    EXPECT_TRUE(Utils::IsProcessRunning(Utils::FileNameOf(module)));
+    EXPECT_FALSE(Utils::IsProcessRunning(L"no-such-program-quillon-42.exe"));
+    EXPECT_FALSE(Utils::GetSystemTempPath().empty());
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "utils/platform.h"
+#include "utils/thread.h"
+
+namespace {
+
+TEST(Thread, RunsOnlyAfterResumeWithItsArgument)
+{
+    std::atomic<int> runs{0};
+    std::atomic<uint32_t> ranOn{0};
+    int payload = 7;
+    void* seen = nullptr;
+    Utils::Thread thread(&payload, L"ABDEF", [&](void* argument) {
+        seen = argument;
+        ranOn = Utils::CurrentThreadId();
+        ++runs;
+    });
+    ASSERT_TRUE(thread.IsValid());
+    const uint32_t id = thread.Id();
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, Utils::CurrentThreadId());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(runs.load(), 0) << "created suspended";
+    EXPECT_TRUE(thread.Resume());
+    EXPECT_FALSE(thread.Resume()) << "only once";
+    thread.Join();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(seen, &payload);
+    EXPECT_EQ(ranOn.load(), id);
+    EXPECT_EQ(thread.Id(), static_cast<uint32_t>(-1));
+}
+
+TEST(Thread, DestroyingAnUnresumedThreadNeverRunsTheWork)
+{
+    std::atomic<int> runs{0};
+    {
+        Utils::Thread thread(nullptr, L"", [&](void*) { ++runs; });
+        ASSERT_TRUE(thread.IsValid());
+    }
+    EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(Thread, DestructionWaitsForRunningWork)
+{
+    std::atomic<bool> finished{false};
+    {
+        Utils::Thread thread(nullptr, L"UnInstaller", [&](void*) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            finished = true;
+        });
+        thread.Resume();
+    }
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(Thread, WorkMayEndItsOwnThreadObject)
+{
+    // A handler that tears down its owner joins from inside the thread.
+    std::atomic<bool> done{false};
+    auto owner = std::make_shared<std::unique_ptr<Utils::Thread>>();
+    *owner = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [owner, &done](void*) {
+        owner->reset();
+        done = true;
+    });
+    Utils::Thread* raw = owner->get();
+    raw->Resume();
+    for (int i = 0; i < 200 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(done.load());
+    // Let the detached thread finish its last log line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    owner.reset();
+}
+
+TEST(Thread, DebugNames)
+{
+    EXPECT_EQ(Utils::Thread::DebugName(L"", 1234), L"t1234");
+    EXPECT_EQ(Utils::Thread::DebugName(L"UnInstaller", 1234), L"UnInstaller");
+}
+
+}  // namespace
