@@ -26,3 +26,23 @@ endif()
 
 # googletest takes each preset's own flags this way.
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# The LZMA SDK's C 7z reader, compiled here with each preset's flags from the
+# source scripts/setup unpacked (it reads unaligned on purpose).
+set(QUILLON_LZMA_DIR "${QUILLON_DEPS}/lzma-c")
+if(NOT EXISTS "${QUILLON_LZMA_DIR}/7z.h")
+  message(FATAL_ERROR "LZMA SDK sources missing in ${QUILLON_LZMA_DIR}: run scripts/setup")
+endif()
+set(QUILLON_LZMA_SOURCES 7zArcIn.c 7zDec.c 7zStream.c 7zBuf.c 7zCrc.c 7zCrcOpt.c 7zAlloc.c CpuArch.c LzmaDec.c
+    Lzma2Dec.c Bcj2.c Bra.c Bra86.c BraIA64.c Delta.c)
+list(TRANSFORM QUILLON_LZMA_SOURCES PREPEND "${QUILLON_LZMA_DIR}/")
+add_library(quillon_lzma STATIC ${QUILLON_LZMA_SOURCES})
+target_include_directories(quillon_lzma SYSTEM PUBLIC "${QUILLON_LZMA_DIR}")
+set_target_properties(quillon_lzma PROPERTIES C_STANDARD 11)
+target_compile_options(quillon_lzma PRIVATE -w)
+if(QUILLON_SANITIZE MATCHES "undefined")
+  target_compile_options(quillon_lzma PRIVATE -fno-sanitize=alignment)
+endif()
+
+# Native programs (test servers) that the win32 tests start on this machine.
+set(QUILLON_NATIVE_BIN "${PROJECT_SOURCE_DIR}/build/native/bin" CACHE PATH "bin/ of the native build, for tools the win32 tests start")

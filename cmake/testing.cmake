@@ -6,15 +6,17 @@ if(WIN32)
   # and ctest waits for Wine's system processes holding the output pipe.
   add_test(NAME wine.start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh start)
   add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh stop)
-  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine LABELS "utils;app;download;install;analytics;toolkit;ui;e2e")
-  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine LABELS "utils;app;download;install;analytics;toolkit;ui;e2e")
+  # ctest adds these to any selection (such as -L download) that needs them.
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# quillon_add_gtest(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [FIXTURES ...])
+# quillon_add_gtest(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [FIXTURES ...]
+#                   [RESOURCE_LOCK ...])
 # Builds a googletest executable into bin/ and registers each test case with
 # ctest under the subsystem label.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "quillon_add_gtest(${name}): LABEL is required")
   endif()
@@ -28,6 +30,6 @@ function(quillon_add_gtest name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_LABEL}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" FIXTURES_REQUIRED "${fixtures}"
+    PROPERTIES LABELS "${ARG_LABEL}" FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}"
                ENVIRONMENT "QUILLON_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUILLON_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -3,7 +3,8 @@
 # system processes alive for the whole run, "stop" ends them. Their output is
 # detached from ctest's pipes, which ctest would otherwise wait on.
 set -eu
-export WINEPREFIX="${QUILLON_DEPS:-${HOME:?HOME is not set}/.cache/quillon-deps}/wine"
+# QUILLON_WINEPREFIX lets parallel work trees each use a copy of the prefix.
+export WINEPREFIX="${QUILLON_WINEPREFIX:-${QUILLON_DEPS:-${HOME:?HOME is not set}/.cache/quillon-deps}/wine}"
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 

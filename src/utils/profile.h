@@ -18,7 +18,7 @@ std::wstring ReadProfileString(const std::wstring& file, const std::wstring& sec
 int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                        int32_t defaultValue);
 // Creates the file, section and key as needed; fails when the folder is missing.
-bool WriteProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                         const std::wstring& value);
 
 }  // namespace Utils

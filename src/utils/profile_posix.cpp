@@ -79,7 +79,7 @@ int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, co
     return found ? ProfileText::ToInt(*found) : defaultValue;
 }
 
-bool WriteProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                         const std::wstring& value)
 {
     const std::wstring text = ReadText(file).value_or(std::wstring());

@@ -24,7 +24,7 @@ int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, co
     return static_cast<int32_t>(::GetPrivateProfileIntW(section.c_str(), key.c_str(), defaultValue, file.c_str()));
 }
 
-bool WriteProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                         const std::wstring& value)
 {
     return ::WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != FALSE;

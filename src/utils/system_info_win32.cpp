@@ -74,7 +74,7 @@ NetworkStatus CheckNetwork()
         status = MakeNetworkStatus(kNetworkNoConnectivity, 0);
     } else {
         VARIANT_BOOL connected = VARIANT_FALSE;
-        manager->get_IsConnectedToInternet(&connected);
+        manager->IsConnectedToInternet(&connected);  // the property getter
         if (connected == VARIANT_FALSE) {
             QLOG(L"get_IsConnectedToInternet:%d", static_cast<int>(connected));
             status = MakeNetworkStatus(kNetworkNoInternet, flags);

@@ -1,5 +1,4 @@
 // The installer executable itself, run as a separate process.
-#ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -89,4 +88,3 @@ TEST(Startup, ImportsOnlySystemLibraries)
 }
 
 }  // namespace
-#endif

@@ -58,10 +58,10 @@ TEST(Profile, WritesCreateAndReplace)
 {
     TempDir temp;
     const std::wstring file = temp / L"set.ini";
-    EXPECT_TRUE(Utils::WriteProfileString(file, L"Install", L"AppName", L"Quillon"));
-    EXPECT_TRUE(Utils::WriteProfileString(file, L"Install", L"DeviceID", L"1"));
-    EXPECT_TRUE(Utils::WriteProfileString(file, L"Uninstall", L"IsOverride", L"false"));
-    EXPECT_TRUE(Utils::WriteProfileString(file, L"Install", L"DeviceID", L"2"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"AppName", L"Quillon"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"DeviceID", L"1"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Uninstall", L"IsOverride", L"false"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"DeviceID", L"2"));
     EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"AppName", L""), L"Quillon");
     EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"DeviceID", L""), L"2");
     EXPECT_EQ(Utils::ReadProfileString(file, L"Uninstall", L"IsOverride", L""), L"false");
@@ -69,7 +69,7 @@ TEST(Profile, WritesCreateAndReplace)
     EXPECT_EQ(text.find("DeviceID=1"), std::string::npos);
     EXPECT_EQ(text.find("[Install]"), text.rfind("[Install]")) << "one section";
 
-    EXPECT_FALSE(Utils::WriteProfileString(temp / L"missing/dir/set.ini", L"Install", L"AppName", L"Quillon"));
+    EXPECT_FALSE(Utils::WriteProfileValue(temp / L"missing/dir/set.ini", L"Install", L"AppName", L"Quillon"));
 }
 
 TEST(ProfileText, EditsKeepTheRestOfTheFile)
