@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <type_traits>
 
 #include "utils/platform.h"
 #include "utils/posix_path.h"
@@ -80,7 +81,7 @@ void DebugOutput(const wchar_t* line) noexcept
         if (used + 4 > sizeof buffer) {
             flush();
         }
-        uint32_t cp = static_cast<uint32_t>(*p);
+        auto cp = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(*p));
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             cp = 0xFFFD;
         }

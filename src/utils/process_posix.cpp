@@ -77,6 +77,7 @@ void Process::Start(const std::wstring& commandLine)
         narrow.push_back(WideToUtf8(arguments[i]));
     }
     std::vector<char*> argv;
+    argv.reserve(narrow.size() + 1);
     for (auto& argument : narrow) {
         argv.push_back(argument.data());
     }
