@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/skin_archive.h"
+
+// The process-wide place skin files come from: the skin archive (opened once
+// from the executable's resource and kept for the life of the process) or,
+// without one, files in the resource folder. Used on the UI thread only.
+class CSkinSource {
+public:
+    // Folder of loose skin files; a trailing separator is added.
+    static void SetResourcePath(const std::wstring& path);
+    static const std::wstring& GetResourcePath();
+
+    // The archive format flag: 7z when set (the only format this installer uses).
+    static void SetUse7z(bool use7z);
+    static bool GetUse7z();
+
+    // Opens bytes as the process-wide archive, replacing the previous one.
+    static bool OpenArchive(const uint8_t* data, size_t size);
+    static void CloseArchive();
+    static const CSkinArchive* GetArchive();
+
+    // Reads a skin file's bytes. On failure error holds the reason the markup
+    // reader reports ("Error opening file", "Could not find ziped file", ...).
+    static bool ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error);
+
+    static constexpr size_t kMaxFileSize = 4194304;
+};
