@@ -16,7 +16,11 @@ bool IsSpace(wchar_t c)
 
 bool IsNameChar(wchar_t c)
 {
-    return c == L'_' || c == L':' || std::iswalnum(static_cast<wint_t>(c)) != 0;
+    if (static_cast<uint32_t>(c) < 0x80) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+               c == L':';
+    }
+    return std::iswalnum(static_cast<wint_t>(c)) != 0;
 }
 
 void SkipSpace(wchar_t*& p)

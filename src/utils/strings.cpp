@@ -249,8 +249,17 @@ std::wstring Utf8ToWide(std::string_view text)
     while (i < n) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            emit(b);
-            ++i;
+            // Runs of ASCII, the bulk of skins, URLs and protocol lines.
+            size_t run = i + 1;
+            while (run < n && s[run] < 0x80) {
+                ++run;
+            }
+            const size_t start = out.size();
+            out.resize(start + (run - i));
+            for (size_t k = i; k < run; ++k) {
+                out[start + (k - i)] = static_cast<wchar_t>(s[k]);
+            }
+            i = run;
             continue;
         }
         size_t length = 0;
