@@ -79,6 +79,20 @@ inline std::string RestAfter(const std::string& line, const std::string& key)
     return value;
 }
 
+// A directory argument in this system's form: the installer writes Windows
+// separators, which POSIX reads as "/".
+inline std::string NativeDirectory(std::string directory)
+{
+#ifndef _WIN32
+    for (char& c : directory) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+#endif
+    return directory;
+}
+
 inline bool HasArgument(const std::string& line, const std::string& argument)
 {
     const std::string padded = line + " ";

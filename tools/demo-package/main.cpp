@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     }
     const Demo::Options options = Demo::Options::FromEnvironment("QUILLON_DEMO_PACKAGE");
     const int pause = std::atoi(options.Get("slow").c_str());
-    const std::string directory = Demo::RestAfter(line, "/D=");
+    const std::string directory = Demo::NativeDirectory(Demo::RestAfter(line, "/D="));
 
     if (options.Has("gbk")) {
         const std::string diskFull = "\xB4\xC5\xC5\xCC\xD2\xD1\xC2\xFA";  // "磁盘已满" in GBK

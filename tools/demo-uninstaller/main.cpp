@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         Demo::Line("The Sorvane demo uninstaller runs silently only (/S).");
         return 2;
     }
-    const std::string directory = Demo::RestAfter(line, "_?=");
+    const std::string directory = Demo::NativeDirectory(Demo::RestAfter(line, "_?="));
 
     Demo::Line("Encode=UTF8", pause);
     Demo::Line("Progress=0.1", pause);
