@@ -13,6 +13,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -44,6 +46,15 @@ inline constexpr char kSeparator = '\\';
 #else
 inline constexpr char kSeparator = '/';
 #endif
+
+// Status lines end in a bare line feed on every system: no text-mode
+// translation of standard output.
+inline void UseBinaryOutput()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
 
 // The command line as one UTF-8 text; on POSIX the arguments joined by blanks.
 inline std::string RawCommandLine(int argc, char** argv)

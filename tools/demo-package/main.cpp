@@ -91,6 +91,7 @@ void Terminal(const std::string& text, const Demo::Options& options, int pause)
 
 int main(int argc, char** argv)
 {
+    Demo::UseBinaryOutput();
     const std::string line = Demo::RawCommandLine(argc, argv);
     if (!Demo::HasArgument(line, "/S")) {
         Demo::Line("Sorvane demo product is running.");

@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    Demo::UseBinaryOutput();
     const std::string line = Demo::RawCommandLine(argc, argv);
     const Demo::Options options = Demo::Options::FromEnvironment("QUILLON_DEMO_UNINSTALLER");
     const int pause = std::atoi(options.Get("slow").c_str());
