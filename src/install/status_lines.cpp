@@ -55,6 +55,15 @@ bool MatchStatusKey(const std::wstring& line, const wchar_t* key, std::wstring& 
     return true;
 }
 
+std::wstring DecodeStatusLine(const std::string& line, unsigned codePage)
+{
+    std::wstring text = Utils::ToWide(line, codePage);
+    if (text.empty() && !line.empty() && line[0] != '\0' && codePage != Utils::kCodePageAnsi) {
+        text = Utils::ToWide(line, Utils::kCodePageAnsi);
+    }
+    return text;
+}
+
 void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
                      const std::function<void(const std::wstring&)>& onLine)
 {
@@ -70,14 +79,14 @@ void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
         while (buffer.NextLine(line)) {
             // Decoded one line at a time: an "Encode=" line changes how the
             // very next line is read.
-            onLine(Utils::ToWide(line, codePage));
+            onLine(DecodeStatusLine(line, codePage));
         }
         if (pauseMilliseconds > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
         }
     }
     if (buffer.TakeRest(line)) {
-        onLine(Utils::ToWide(line, codePage));
+        onLine(DecodeStatusLine(line, codePage));
     }
 }
 

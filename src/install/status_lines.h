@@ -31,6 +31,11 @@ private:
 inline constexpr size_t kStatusValueLimit = 771;
 bool MatchStatusKey(const std::wstring& line, const wchar_t* key, std::wstring& value);
 
+// Decodes one line with the announced code page; a code page the system
+// cannot decode with falls back to the ANSI code page, so a terminal line is
+// never lost to an unusable "Encode=" value.
+std::wstring DecodeStatusLine(const std::string& line, unsigned codePage);
+
 // Reads the child's standard output to its end and hands each line, decoded
 // with the code page current when the line is reached, to onLine. Reading goes
 // on to the end even after the child has exited, so nothing left in the pipe

@@ -156,4 +156,11 @@ TEST(StatusLineBuffer, ABlockEndsAtItsFirstNul)
     EXPECT_EQ(line, "State=Success");
 }
 
+TEST(StatusLineBuffer, UnusableCodePageFallsBackToAnsi)
+{
+    EXPECT_EQ(DecodeStatusLine("State=Fail\r", 2147483647u), L"State=Fail\r");
+    EXPECT_EQ(DecodeStatusLine("Message=\xB4\xC5\xC5\xCC", 936), L"Message=\u78C1\u76D8");
+    EXPECT_EQ(DecodeStatusLine("", 936), L"");
+}
+
 }  // namespace
