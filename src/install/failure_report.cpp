@@ -1,0 +1,8 @@
+#include "install/failure_report.h"
+
+#include "utils/log.h"
+
+void SendFailureReport(const std::wstring& eventName, const std::wstring& reason)
+{
+    QLOG(L"%s: %s\r\n", eventName, reason);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The records an installation leaves behind and what the main window does with
+// them: the current user's "Software\KoRunSoft\Quillon" values, "set.ini" in
+// the installation directory and "KRUsageAnalytics.ini" in the per-user
+// analytics folder. The main window owns one and calls it on its own thread.
+class CInstallRecords {
+public:
+    static constexpr const wchar_t* kRegistryKey = L"Software\\KoRunSoft\\Quillon";
+    static constexpr uint32_t kDefaultTopShowDetention = 3000;
+    static constexpr uint32_t kDefaultFinishCloseDetention = 0xFFFFFFFFu;
+    static constexpr unsigned kTopShowTimer = 10;
+    static constexpr unsigned kFinishCloseTimer = 11;
+
+    // The window's two closing timers, armed after a successful installation.
+    using TimerStarter = std::function<void(unsigned timerId, uint32_t milliseconds)>;
+    // Lets the window dispatch its messages for a moment before the product starts.
+    using MessagePump = std::function<void()>;
+
+    void LoadInstallRecord();
+    std::wstring GetDefaultInstallDir();
+    bool IsDefaultInstallDir(const std::wstring& directory);
+    // directoryText is the text of the directory box.
+    std::wstring ResolveInstallDir(const std::wstring& directoryText);
+    bool IsOverrideDisabled(const std::wstring& directory) const;
+    static std::wstring GetAnalyticsDataDir();
+    void WriteSetIni() const;
+    void SaveInstallRecord() const;
+    void LaunchProduct(const MessagePump& pump = {}) const;
+    void OnInstallSucceeded(const TimerStarter& startTimer, const MessagePump& pump = {}) const;
+
+    // Takes what the package reported (codes 3000 to 3008).
+    void OnPackageInfo(int code, double value, const wchar_t* text);
+
+    std::wstring m_RecordedInstallPath;
+    std::wstring m_RecordedUninstallerPath;
+    std::wstring m_InstallPath;  // chosen, or as the package reported it
+    std::wstring m_ReportedUninstallerPath;
+    std::wstring m_ReportedExePath;
+    std::wstring m_ReportedStartUrl;
+    int m_StartupStyle = 0;
+    uint32_t m_TopShowDetention = kDefaultTopShowDetention;
+    uint32_t m_FinishCloseDetention = kDefaultFinishCloseDetention;
+    bool m_AdminAccount = true;
+    bool m_ProcessAdmin = true;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace Utils {
+class Process;
+}
+
+// Child output arrives in blocks that need not end at a line break. The buffer
+// keeps an incomplete last line until the next block completes it, so a status
+// line split across two reads is still seen whole.
+class StatusLineBuffer {
+public:
+    // Appends one block as read; only the bytes before its first NUL count.
+    void Append(const char* data, size_t size);
+    // Takes the next complete line (without its line feed); false when none.
+    bool NextLine(std::string& line);
+    // At the end of the output: the unterminated rest, if there is any.
+    bool TakeRest(std::string& line);
+
+private:
+    std::string m_Pending;
+    size_t m_Begin = 0;
+};
+
+// Key and value of one status line: the value is everything after the key up
+// to the end of the line (a carriage return stays), cut to the longest value a
+// line may carry.
+inline constexpr size_t kStatusValueLimit = 771;
+bool MatchStatusKey(const std::wstring& line, const wchar_t* key, std::wstring& value);
+
+// Decodes one line with the announced code page; a code page the system
+// cannot decode with falls back to the ANSI code page, so a terminal line is
+// never lost to an unusable "Encode=" value.
+std::wstring DecodeStatusLine(const std::string& line, unsigned codePage);
+
+// Reads the child's standard output to its end and hands each line, decoded
+// with the code page current when the line is reached, to onLine. Reading goes
+// on to the end even after the child has exited, so nothing left in the pipe
+// is lost, and a child that keeps writing never blocks on a full pipe.
+void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+                     const std::function<void(const std::wstring&)>& onLine);
+
+// Splits a decoded block into lines at line feeds; a trailing empty piece
+// after the last line feed is no line.
+void ForEachLine(const std::wstring& block, const std::function<bool(const std::wstring&)>& onLine);

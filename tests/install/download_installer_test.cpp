@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "install/download_installer.h"
+#include "install/event_recorder.h"
+#include "install/install_events.h"
+#include "install/test_downloader.h"
+#include "install/test_env.h"
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+
+using QuillonTest::EnvScope;
+using QuillonTest::EventRecorder;
+using QuillonTest::RecordedEvent;
+using QuillonTest::TempDir;
+using QuillonTest::TestDownloader;
+
+namespace {
+
+constexpr std::initializer_list<int> kEndCodes = {INSTALL_SUCCESS, IST_CODE_FAIL, DL_CODE_FAIL, UNIST_CODE_FAIL,
+                                                  UNIST_CODE_ERROR};
+
+// One orchestrator run in a fresh folder, with the temporary folder, the
+// demo programs' options and the downloader under the test's control.
+struct Chain {
+    TempDir temp;
+    std::wstring installDir = temp / L"new install";
+    std::wstring packagePath = installDir + L"\\__Package_Quillon.exe";
+    std::wstring oldDir = temp / L"old install";
+    std::wstring tempRoot = temp / L"tmp";
+    EventRecorder recorder;
+    // What the callback saw when each event reached it, before the orchestrator's step.
+    std::vector<std::pair<int, bool>> seenAtForward;
+    std::mutex seenMutex;
+    TestDownloader* downloader = nullptr;
+    int factoryType = -1;
+    std::wstring factoryUrl;
+    std::wstring factoryPath;
+
+    Chain() { Utils::CreateDirectories(tempRoot); }
+
+    void InstallOldVersion()
+    {
+        Utils::CreateDirectories(oldDir);
+        Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-uninstaller"), Utils::JoinPath(oldDir, L"uninst.ep"), false);
+        Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-uninstaller"), Utils::JoinPath(oldDir, L"Quillon.exe"), false);
+    }
+
+    std::vector<RecordedEvent> Run(TestDownloader::Script script, const std::wstring& previousUninstaller,
+                                   const std::wstring& packageOptions = L"", const std::wstring& tempFolder = L"")
+    {
+        const std::wstring tempBase = tempFolder.empty() ? tempRoot : tempFolder;
+        EnvScope tmpdir(L"TMPDIR", tempBase);
+        EnvScope tmp(L"TMP", tempBase);
+        EnvScope tmpWin(L"TEMP", tempBase);
+        EnvScope options(L"QUILLON_DEMO_PACKAGE", packageOptions);
+        const std::wstring source = QuillonTest::BinProgram(L"demo-package");
+        {
+            auto callback = [this](int code, double value, const wchar_t* text) {
+                bool observed = false;
+                if (code == DL_CODE_START) {
+                    observed = Utils::DirectoryExists(installDir);
+                } else if (code == INSTALL_SUCCESS || code == IST_CODE_FAIL || code == DL_CODE_FAIL) {
+                    observed = Utils::FileExists(packagePath);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(seenMutex);
+                    seenAtForward.emplace_back(code, observed);
+                }
+                recorder.Add(code, value, text);
+            };
+            auto factory = [&, this](int type, InstallEventCallback downloadCallback, std::wstring url,
+                                     std::wstring path) -> std::unique_ptr<CDownloader> {
+                factoryType = type;
+                factoryUrl = url;
+                factoryPath = path;
+                auto made = std::make_unique<TestDownloader>(std::move(downloadCallback), source, path, script);
+                downloader = made.get();
+                return made;
+            };
+            CDownloadInstaller installer(callback, L"", L"", L"", true, true, true, factory);
+            installer.Init(L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe", previousUninstaller,
+                           installDir, true, false, true, true);
+            installer.Start();
+            EXPECT_TRUE(recorder.WaitFor(kEndCodes));
+            EXPECT_EQ(installer.PackagePath(), packagePath);
+            runs = downloader ? downloader->Runs() : 0;
+        }  // joins every worker
+        return recorder.Events();
+    }
+
+    bool SeenAtForward(int code)
+    {
+        for (const auto& [seenCode, observed] : seenAtForward) {
+            if (seenCode == code) {
+                return observed;
+            }
+        }
+        ADD_FAILURE() << "no event " << code;
+        return false;
+    }
+
+    int runs = 0;
+};
+
+std::vector<int> CodesOf(const std::vector<RecordedEvent>& events)
+{
+    std::vector<int> codes;
+    for (const auto& event : events) {
+        codes.push_back(event.code);
+    }
+    return codes;
+}
+
+const std::vector<int> kDownloadCodes = {DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_SUCCESS};
+const std::vector<int> kInstallCodes = {IST_CODE_START,    IST_CODE_PROGRESS,  IST_CODE_PROGRESS,
+                                        IST_CODE_PROGRESS, IST_CODE_PROGRESS,  IST_INFO_INST_PATH,
+                                        IST_INFO_EXE,      IST_INFO_UNINST_EP, IST_INFO_STARTUP_STYLE,
+                                        IST_CODE_PROGRESS, INSTALL_SUCCESS};
+
+std::vector<int> Concat(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(DownloadInstaller, NoPreviousVersionDownloadsInstallsAndDeletesThePackage)
+{
+    Chain chain;
+    const auto events = chain.Run(TestDownloader::Script::Succeed, L"");
+    EXPECT_EQ(CodesOf(events), Concat({kDownloadCodes, kInstallCodes}));
+    EXPECT_EQ(events.front(), (RecordedEvent{DL_CODE_START, 1.0, L""}));
+    // Forwarded before the orchestrator's own step: no folder yet at 1001,
+    // the package still there at 2003.
+    EXPECT_FALSE(chain.SeenAtForward(DL_CODE_START));
+    EXPECT_TRUE(chain.SeenAtForward(INSTALL_SUCCESS));
+    EXPECT_FALSE(Utils::FileExists(chain.packagePath));
+    EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
+    EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"uninst.ep")));
+    EXPECT_EQ(chain.factoryUrl, L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe");
+    EXPECT_EQ(chain.factoryPath, chain.packagePath);
+}
+
+TEST(DownloadInstaller, PreviousVersionIsUninstalledBeforeTheDownload)
+{
+    Chain chain;
+    chain.InstallOldVersion();
+    const auto events = chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"));
+    const std::vector<int> uninstall = {UNIST_CODE_PROGRESS, UNIST_CODE_PROGRESS, UNIST_CODE_PROGRESS,
+                                        UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS};
+    EXPECT_EQ(CodesOf(events), Concat({uninstall, kDownloadCodes, kInstallCodes}));
+    EXPECT_FALSE(Utils::PathExists(chain.oldDir));
+    EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
+    // The uninstaller ran from its private copy.
+    EXPECT_TRUE(Utils::FileExists(chain.tempRoot + L"\\~KoRunTemp.92482B06FB471E17\\Quillon_un_asa.exe"));
+}
+
+TEST(DownloadInstaller, PreviousUninstallerGoneMeansNoUninstall)
+{
+    Chain chain;
+    const auto events = chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"));
+    EXPECT_EQ(CodesOf(events), Concat({kDownloadCodes, kInstallCodes}));
+}
+
+TEST(DownloadInstaller, UninstallerCopyMissingStopsBeforeTheDownload)
+{
+    Chain chain;
+    chain.InstallOldVersion();
+    // A temporary folder below a file can never be created.
+    const std::wstring blocked = chain.temp.WriteFile(L"not a folder", "x") + L"\\below";
+    const auto events =
+        chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"), L"", blocked);
+    EXPECT_EQ(events, (std::vector<RecordedEvent>{{UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"}}));
+    EXPECT_EQ(chain.runs, 0);
+    EXPECT_TRUE(Utils::PathExists(chain.oldDir));
+}
+
+TEST(DownloadInstaller, DownloadFailureDeletesThePackageAndInstallsNothing)
+{
+    Chain chain;
+    const auto events = chain.Run(TestDownloader::Script::Fail, L"");
+    EXPECT_EQ(CodesOf(events), (std::vector<int>{DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_FAIL}));
+    EXPECT_EQ(events.back(), (RecordedEvent{DL_CODE_FAIL, 28.0, L"Timeout was reached"}));
+    EXPECT_TRUE(chain.SeenAtForward(DL_CODE_FAIL));
+    EXPECT_FALSE(Utils::FileExists(chain.packagePath));
+    EXPECT_FALSE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
+}
+
+TEST(DownloadInstaller, RetryStartsTheDownloaderAgainAndUnknownCodesAreForwarded)
+{
+    Chain chain;
+    const auto events = chain.Run(TestDownloader::Script::RetryOnceThenSucceed, L"");
+    const std::vector<int> firstRun = {DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_MD5, DL_CODE_RETRY};
+    EXPECT_EQ(CodesOf(events), Concat({firstRun, kDownloadCodes, kInstallCodes}));
+    EXPECT_EQ(chain.runs, 2);
+}
+
+TEST(DownloadInstaller, InstallFailureDeletesThePackage)
+{
+    Chain chain;
+    const auto events = chain.Run(TestDownloader::Script::Succeed, L"", L"fail");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), (RecordedEvent{IST_CODE_FAIL, 0.0, L"安装包安装失败"}));
+    EXPECT_TRUE(chain.SeenAtForward(IST_CODE_FAIL));
+    EXPECT_FALSE(Utils::FileExists(chain.packagePath));
+}
+
+TEST(DownloadInstaller, DownloadTypeReachesTheFactory)
+{
+    const int saved = Settings().m_DownloadType;
+    for (int type : {0, 2, 3, 7}) {
+        Settings().m_DownloadType = type;
+        Chain chain;
+        chain.Run(TestDownloader::Script::Fail, L"");
+        EXPECT_EQ(chain.factoryType, type);
+    }
+    Settings().m_DownloadType = saved;
+}
+
+TEST(FailureReports, ReasonTexts)
+{
+    EXPECT_EQ(CDownloadInstaller::FormatDownloadFailure(28.9, L"Timeout was reached", 12.345, true, 0x10040),
+              L"1.code=28；2.msg=Timeout was "
+              L"reached；3.缓存磁盘容量=12.35G；4.缓存读写权限=可读；5.服务器连接状态code=65600");
+    EXPECT_EQ(CDownloadInstaller::FormatDownloadFailure(-1, L"", 0.0, false, 0),
+              L"1.code=-1；2.msg=；3.缓存磁盘容量=0.00G；4.缓存读写权限=无权限；5.服务器连接状态code=0");
+    EXPECT_EQ(CDownloadInstaller::FormatFailureReason(1000.0, L"disk full\r"), L":1.code=1000；2.msg=disk full\r");
+    // Cut to 200 characters.
+    const std::wstring longText(500, L'm');
+    EXPECT_EQ(CDownloadInstaller::FormatFailureReason(7, longText.c_str()),
+              (L":1.code=7；2.msg=" + longText).substr(0, 200));
+}
+
+TEST(FailureReports, PackageLocationWritable)
+{
+    TempDir temp;
+    const std::wstring package = temp / L"__Package_Quillon.exe";
+    EXPECT_TRUE(CDownloadInstaller::IsPackageLocationWritable(package));
+    EXPECT_FALSE(Utils::PathExists(package));
+    temp.WriteFile(L"__Package_Quillon.exe", "partial");
+    EXPECT_TRUE(CDownloadInstaller::IsPackageLocationWritable(package));
+    EXPECT_FALSE(Utils::PathExists(package));
+    EXPECT_FALSE(CDownloadInstaller::IsPackageLocationWritable(temp / L"missing folder" + L"\\p.exe"));
+}
+
+}  // namespace

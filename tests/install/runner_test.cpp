@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install/event_recorder.h"
+#include "install/install_events.h"
+#include "install/package_installer.h"
+#include "install/test_env.h"
+#include "install/un_installer.h"
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+
+using QuillonTest::EnvScope;
+using QuillonTest::EventRecorder;
+using QuillonTest::RecordedEvent;
+using QuillonTest::TempDir;
+
+namespace {
+
+// Runs the demo package from a copy in a fresh folder and collects its events.
+struct PackageRun {
+    TempDir temp;
+    std::wstring package = temp / L"__Package_Quillon.exe";
+    std::wstring installDir = temp / L"Sorvane Q";
+    EventRecorder recorder;
+
+    std::vector<RecordedEvent> Run(const std::wstring& options, const std::wstring& packagePath = {})
+    {
+        EnvScope env(L"QUILLON_DEMO_PACKAGE", options);
+        EXPECT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"), package, false));
+        CPackageInstaller runner(recorder.Callback(), L"\"" + (packagePath.empty() ? package : packagePath) + L"\"",
+                                 installDir, true, true, true);
+        runner.SetOptions(installDir, true, false, true, true);
+        runner.Start();
+        runner.Join();
+        return recorder.Events();
+    }
+};
+
+int CountCode(const std::vector<RecordedEvent>& events, int code)
+{
+    int count = 0;
+    for (const auto& event : events) {
+        count += event.code == code ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(PackageRunner, InstallsAndReportsEveryLineInOrder)
+{
+    PackageRun run;
+    const auto events = run.Run(L"");
+    // The package joins with the system's own separator.
+    const std::wstring exe = (std::filesystem::path(run.installDir) / L"Quillon.exe").wstring();
+    const std::wstring uninst = (std::filesystem::path(run.installDir) / L"uninst.ep").wstring();
+    const std::vector<RecordedEvent> expected = {
+        {IST_CODE_START, 0.0, L""},    {IST_CODE_PROGRESS, 0.0, L""},     {IST_CODE_PROGRESS, 0.1, L""},
+        {IST_CODE_PROGRESS, 0.4, L""}, {IST_CODE_PROGRESS, 0.9, L""},     {IST_INFO_INST_PATH, 0.0, run.installDir},
+        {IST_INFO_EXE, 0.0, exe},      {IST_INFO_UNINST_EP, 0.0, uninst}, {IST_INFO_STARTUP_STYLE, 0.0, L""},
+        {IST_CODE_PROGRESS, 1.0, L""}, {INSTALL_SUCCESS, 0.0, L""},
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(Utils::FileExists(exe));
+    EXPECT_TRUE(Utils::FileExists(uninst));
+}
+
+TEST(PackageRunner, OutcomeTable)
+{
+    struct Case {
+        std::wstring options;
+        RecordedEvent last;
+    };
+    const Case cases[] = {
+        // The failure line is still in the pipe when the package has ended.
+        {L"error=disk full,burst=300", {IST_CODE_FAIL, 1000.0, L"disk full"}},
+        // A terminal line split across two reads.
+        {L"fail,split", {IST_CODE_FAIL, 0.0, L"安装包安装失败"}},
+        {L"split", {INSTALL_SUCCESS, 0.0, L""}},
+        // No terminal line at all counts as success.
+        {L"no-state", {INSTALL_SUCCESS, 1.0, L""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options.begin(), c.options.end()));
+        PackageRun run;
+        const auto events = run.Run(c.options);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.last);
+        EXPECT_EQ(CountCode(events, INSTALL_SUCCESS) + CountCode(events, IST_CODE_FAIL), 1);
+    }
+}
+
+TEST(PackageRunner, EncodeLineSwitchesTheDecodingOfLaterLines)
+{
+    PackageRun run;
+    const auto events = run.Run(L"gbk,no-state");
+    std::vector<std::wstring> messages;
+    for (const auto& event : events) {
+        if (event.code == IST_INFO_MESSAGE) {
+            messages.push_back(event.text);
+        }
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0], L"磁盘已满");
+    EXPECT_EQ(messages[1], L"磁盘已满");
+}
+
+TEST(PackageRunner, StartFailures)
+{
+    {
+        PackageRun run;
+        const auto events = run.Run(L"", run.temp / L"missing.exe");
+        const std::vector<RecordedEvent> expected = {
+            {IST_CODE_START, 0.0, L""}, {IST_CODE_PROGRESS, 0.0, L""}, {IST_CODE_FAIL, 2.0, L""}};
+        EXPECT_EQ(events, expected);
+    }
+    {
+        // Too long for the process runner: a start failure, never a cut line.
+        PackageRun run;
+        run.installDir = run.temp / std::wstring(1100, L'd');
+        const auto events = run.Run(L"");
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), (RecordedEvent{IST_CODE_FAIL, 2.0, L""}));
+    }
+}
+
+// An installed demo product and a private copy of its uninstaller.
+struct UninstallRun {
+    TempDir temp;
+    std::wstring oldDir = temp / L"old install";
+    std::wstring copy = temp / L"Quillon_un_asa.exe";
+    EventRecorder recorder;
+
+    UninstallRun()
+    {
+        Utils::CreateDirectories(oldDir);
+        Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-uninstaller"), copy, false);
+        for (const wchar_t* name : {L"Quillon.exe", L"uninst.ep"}) {
+            Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-uninstaller"), Utils::JoinPath(oldDir, name), false);
+        }
+    }
+
+    std::vector<RecordedEvent> Run(const std::wstring& options)
+    {
+        EnvScope env(L"QUILLON_DEMO_UNINSTALLER", options);
+        CUnInstaller runner(recorder.Callback(), copy, oldDir);
+        runner.Start();
+        runner.Join();
+        return recorder.Events();
+    }
+};
+
+TEST(UninstallRunner, RemovesTheOldInstallation)
+{
+    UninstallRun run;
+    const auto events = run.Run(L"");
+    const std::vector<RecordedEvent> expected = {
+        {UNIST_CODE_PROGRESS, 0.0, L""}, {UNIST_CODE_PROGRESS, 0.1, L""}, {UNIST_CODE_PROGRESS, 0.8, L""},
+        {UNIST_CODE_PROGRESS, 1.0, L""}, {UNIST_CODE_SUCCESS, 0.0, L""},
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_FALSE(Utils::PathExists(run.oldDir));
+}
+
+TEST(UninstallRunner, OutcomeTable)
+{
+    struct Case {
+        std::wstring options;
+        RecordedEvent last;
+    };
+    const Case cases[] = {
+        {L"twice", {UNIST_CODE_SUCCESS, 0.0, L""}},
+        {L"no-state", {UNIST_CODE_SUCCESS, 1.0, L""}},
+        {L"fail", {UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"}},
+        // Written in UTF-8 after "Encode=UTF8".
+        {L"error=卸载失败", {UNIST_CODE_ERROR, 0.0, L"卸载失败"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options.begin(), c.options.begin() + 4));
+        UninstallRun run;
+        const auto events = run.Run(c.options);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.last);
+        EXPECT_EQ(CountCode(events, UNIST_CODE_SUCCESS) + CountCode(events, UNIST_CODE_ERROR), 1);
+    }
+}
+
+TEST(UninstallRunner, MissingCopyAndStartFailure)
+{
+    {
+        UninstallRun run;
+        Utils::RemoveFile(run.copy);
+        EXPECT_EQ(run.Run(L""), (std::vector<RecordedEvent>{{UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"}}));
+    }
+    {
+        UninstallRun run;
+        run.oldDir = run.temp / std::wstring(1100, L'o');
+        EXPECT_EQ(run.Run(L""),
+                  (std::vector<RecordedEvent>{{UNIST_CODE_PROGRESS, 0.0, L""}, {UNIST_CODE_FAIL, 2.0, L""}}));
+    }
+}
+
+}  // namespace

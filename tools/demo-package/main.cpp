@@ -1,0 +1,156 @@
+// The demo product package as the installer runs it:
+//   "<package>" /S -console=show -version=1.0.0 -adminact=.. -authorizationact=..
+//       -dsc=.. -ssc=.. [extra] -instdir="<dir>" /D=<dir>
+// It installs the demo product ("Quillon.exe") and its uninstaller ("uninst.ep",
+// carried at the end of this file) into the /D= directory and reports on
+// standard output. Run without /S it is the demo product itself.
+//
+// QUILLON_DEMO_PACKAGE (comma-separated) changes its behaviour:
+//   fail          ends with "State=Fail", installs nothing
+//   error=<text>  ends with "Error=<text>", installs nothing
+//   no-state      installs, ends without a terminal line
+//   slow=<ms>     pauses after every line
+//   split         writes the terminal line in two pieces with a pause between
+//   burst=<n>     writes n more progress lines at once before the end
+//   gbk           writes a message in GBK before and after "Encode=936"
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "demo_common.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// The payload trailer: marker and the uninstaller's size in 12 digits.
+constexpr char kMarker[] = "QDEMOUNINST";
+constexpr size_t kTrailerSize = sizeof kMarker - 1 + 12;
+
+std::string ReadSelf()
+{
+#ifdef _WIN32
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+#else
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+#endif
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(Demo::PathOf(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        return false;
+    }
+#ifndef _WIN32
+    ::chmod(path.c_str(), 0755);
+#endif
+    return true;
+}
+
+// Splits this file into the program and the uninstaller it carries.
+bool SplitPayload(std::string& program, std::string& uninstaller)
+{
+    const std::string self = ReadSelf();
+    if (self.size() < kTrailerSize) {
+        return false;
+    }
+    const std::string trailer = self.substr(self.size() - kTrailerSize);
+    if (trailer.compare(0, sizeof kMarker - 1, kMarker) != 0) {
+        return false;
+    }
+    const size_t size = std::strtoull(trailer.c_str() + sizeof kMarker - 1, nullptr, 10);
+    if (size > self.size() - kTrailerSize) {
+        return false;
+    }
+    const size_t programSize = self.size() - kTrailerSize - size;
+    program = self.substr(0, programSize);
+    uninstaller = self.substr(programSize, size);
+    return true;
+}
+
+void Terminal(const std::string& text, const Demo::Options& options, int pause)
+{
+    if (options.Has("split")) {
+        Demo::Write(text.substr(0, 3));
+        Demo::Pause(300);
+        Demo::Write(text.substr(3) + "\n");
+        return;
+    }
+    Demo::Line(text, pause);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Demo::UseBinaryOutput();
+    const std::string line = Demo::RawCommandLine(argc, argv);
+    if (!Demo::HasArgument(line, "/S")) {
+        Demo::Line("Sorvane demo product is running.");
+        return 0;
+    }
+    const Demo::Options options = Demo::Options::FromEnvironment("QUILLON_DEMO_PACKAGE");
+    const int pause = std::atoi(options.Get("slow").c_str());
+    const std::string directory = Demo::NativeDirectory(Demo::RestAfter(line, "/D="));
+
+    if (options.Has("gbk")) {
+        const std::string diskFull = "\xB4\xC5\xC5\xCC\xD2\xD1\xC2\xFA";  // "磁盘已满" in GBK
+        Demo::Line("Message=" + diskFull, pause);
+        Demo::Line("Encode=936", pause);
+        Demo::Line("Message=" + diskFull, pause);
+    } else {
+        Demo::Line("Encode=UTF8", pause);
+    }
+    Demo::Line("Progress=0.1", pause);
+    const int burst = std::atoi(options.Get("burst").c_str());
+    for (int i = 0; i < burst; ++i) {
+        Demo::Write("Progress=0.2\n");
+    }
+
+    if (options.Has("error")) {
+        Terminal("Error=" + options.Get("error"), options, pause);
+        return 1;
+    }
+    if (options.Has("fail")) {
+        Terminal("State=Fail", options, pause);
+        return 1;
+    }
+    std::string program;
+    std::string uninstaller;
+    if (directory.empty()) {
+        Terminal("Error=no installation directory", options, pause);
+        return 1;
+    }
+    if (!SplitPayload(program, uninstaller)) {
+        Terminal("Error=package is damaged", options, pause);
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(Demo::PathOf(directory), error);
+    Demo::Line("Progress=0.4", pause);
+    const std::string exePath = Demo::Join(directory, "Quillon.exe");
+    const std::string uninstPath = Demo::Join(directory, "uninst.ep");
+    if (!WriteFile(exePath, program) || !WriteFile(uninstPath, uninstaller)) {
+        Terminal("Error=cannot write into " + directory, options, pause);
+        return 1;
+    }
+    Demo::Line("Progress=0.9", pause);
+    Demo::Line("InstPath=" + directory, pause);
+    Demo::Line("ExePath=" + exePath, pause);
+    Demo::Line("UninstEp=" + uninstPath, pause);
+    Demo::Line("StartupStyle=NonStartup", pause);
+    Demo::Line("InstallVersion=1.7.9", pause);
+    Demo::Line("Progress=1", pause);
+    if (!options.Has("no-state")) {
+        Terminal("State=Success", options, pause);
+    }
+    return 0;
+}
