@@ -604,14 +604,14 @@ bool CWindowHostUI::SetTimer(CControlUI* control, UINT localId, UINT elapse)
     }
     // Next native id, skipping ids still live on this window.
     UINT id = timerCounter_;
-    for (int tries = 0; tries < 256; ++tries) {
+    bool found = false;
+    for (int tries = 0; tries < 255 && !found; ++tries) {
         id = (id + 1) % 255;
-        const bool inUse = std::any_of(timers_.begin(), timers_.end(), [&](const TimerInfo& t) {
-            return t.window == window_ && t.nativeId == id && !t.killed;
-        });
-        if (!inUse) {
-            break;
-        }
+        found = std::none_of(timers_.begin(), timers_.end(),
+                             [&](const TimerInfo& t) { return t.window == window_ && t.nativeId == id && !t.killed; });
+    }
+    if (!found) {
+        return false;  // every id is live on this window
     }
     timerCounter_ = id;
     // A killed entry holding this id gives it up.
@@ -623,6 +623,16 @@ bool CWindowHostUI::SetTimer(CControlUI* control, UINT localId, UINT elapse)
     }
     timers_.push_back({control, localId, window_, id, false});
     return true;
+}
+
+UINT CWindowHostUI::GetNativeTimerId(CControlUI* control, UINT localId) const
+{
+    for (const TimerInfo& t : timers_) {
+        if (t.control == control && t.localId == localId) {
+            return t.nativeId;
+        }
+    }
+    return 0;
 }
 
 bool CWindowHostUI::KillTimer(CControlUI* control, UINT localId)
@@ -700,7 +710,7 @@ bool CWindowHostUI::SetNextTabControl(bool forward)
     if (!root_) {
         return false;
     }
-    if (updateNeeded_ && forward) {
+    if (updateNeeded_ && forward && !painting_) {
         focusNeeded_ = true;
         if (window_) {
             ::InvalidateRect(window_, nullptr, FALSE);
@@ -871,6 +881,7 @@ void CWindowHostUI::OnPaint()
         }
         dirty = FromRECT(update);
     }
+    painting_ = true;  // the deferred focus move happens now
     if (focusNeeded_) {
         SetNextTabControl();
     }
@@ -900,6 +911,7 @@ void CWindowHostUI::OnPaint()
                 firstLayout_ = false;
                 SendNotification(root_, L"windowinit");
                 if (layered_ && layeredChanged_) {
+                    painting_ = false;
                     Invalidate();
                     return;
                 }

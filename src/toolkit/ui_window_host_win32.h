@@ -98,6 +98,8 @@ public:
     void KillTimer(CControlUI* control);
     void RemoveAllTimers();
     size_t TimerCount() const { return timers_.size(); }
+    // The native id behind a control's timer (0 when it has none).
+    UINT GetNativeTimerId(CControlUI* control, UINT localId) const;
 
     // Focus and capture.
     CControlUI* GetFocus() const { return focus_; }

@@ -15,7 +15,7 @@ namespace ToolkitTest {
 // the window base does it.
 class HostWindow {
 public:
-    explicit HostWindow(int width = 200, int height = 100, bool visible = false)
+    explicit HostWindow(int width = 200, int height = 100)
     {
         static const wchar_t* kClass = L"QuillonToolkitTestWnd";
         static bool registered = [] {
@@ -30,9 +30,11 @@ public:
         (void)registered;
         RECT rc{0, 0, width, height};
         AdjustWindowRect(&rc, WS_POPUP, FALSE);
-        window = CreateWindowExW(0, kClass, L"test", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, rc.right - rc.left,
-                                 rc.bottom - rc.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        window = CreateWindowExW(0, kClass, L"test", WS_POPUP, 0, 0, rc.right - rc.left, rc.bottom - rc.top, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), this);
         host.Init(window, L"test");
+        // Hidden windows get no update region, so they would never paint.
+        ShowWindow(window, SW_SHOWNOACTIVATE);
     }
     ~HostWindow()
     {
@@ -51,6 +53,9 @@ public:
     uint32_t Pixel(int x, int y) const
     {
         const UiBitmap& b = host.GetOffscreen();
+        if (!b.pixels || x >= b.width || y >= b.height) {
+            return 0xDEADBEEFu;  // nothing painted
+        }
         return b.pixels[static_cast<size_t>(y) * b.width + x] & 0xFFFFFF;
     }
 
