@@ -275,6 +275,9 @@ void CWindowHostUI::ForgetControl(CControlUI* control)
     }
     if (control == pressed_) {
         pressed_ = nullptr;
+        if (captured_) {
+            ReleaseCapture();  // nobody is left to receive the release
+        }
     }
     if (control == keyDown_) {
         keyDown_ = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_window.h"
+#include "support/temp_dir.h"
 #include "toolkit/ui_container_win32.h"
 
 namespace {
@@ -42,7 +43,7 @@ public:
             manager_->SendNotification(this, L"click");
             return;
         }
-        if (UiEv::IsMouse(e.kind)) {
+        if (UiEv::IsMouse(e.kind) && e.kind != UiEv::ContextMenu) {
             return;
         }
         CControlUI::HandleEvent(e);
@@ -438,6 +439,101 @@ TEST_F(HostInput, AControlDestroyedInsideItsOwnClickIsForgotten)
     EXPECT_EQ(window_.host.GetNativeTimerId(b_, 3), 0u);
     EXPECT_EQ(window_.host.GetHover(), a_);
     EXPECT_EQ(window_.host.FindControl(UiPoint{45, 5}), c_);  // re-laid out without b
+}
+
+TEST_F(HostInput, WheelContextMenuAndKeysReachTheRightControls)
+{
+    b_->SetContextMenuUsed(true);
+    window_.host.SetFocus(c_, false);
+    POINT screen{45, 5};
+    ClientToScreen(window_.window, &screen);
+    window_.Post(WM_RBUTTONDOWN, MK_RBUTTON, 45, 5);
+    PostMessageW(window_.window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_.window),
+                 MAKELPARAM(screen.x, screen.y));
+    window_.Pump();
+    EXPECT_TRUE(HasEvent(log_, L"b", UiEv::RButtonDown));
+    ASSERT_EQ(listener_.Count(L"menu"), 1);
+    for (const auto& m : listener_.seen) {
+        if (m.type == L"menu") {
+            EXPECT_EQ(m.sender, b_);
+            EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(b_));
+        }
+    }
+    EXPECT_EQ(window_.host.GetFocus(), b_);  // the right button takes the focus
+
+    log_.clear();
+    POINT wheelAt{75, 5};
+    ClientToScreen(window_.window, &wheelAt);
+    PostMessageW(window_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 MAKELPARAM(wheelAt.x, wheelAt.y));
+    PostMessageW(window_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(wheelAt.x, wheelAt.y));
+    window_.Post(WM_KEYDOWN, 'Q', 0, 0);
+    window_.Post(WM_CHAR, 'q', 0, 0);
+    window_.Post(WM_KEYUP, 'Q', 0, 0);
+    window_.Pump();
+    std::vector<std::pair<int, WPARAM>> wheel;
+    for (const auto& l : log_) {
+        if (l.kind == UiEv::ScrollWheel) {
+            EXPECT_EQ(l.name, L"c");
+            wheel.emplace_back(l.kind, l.wParam);
+        }
+    }
+    const std::vector<std::pair<int, WPARAM>> expectedWheel = {{UiEv::ScrollWheel, 1}, {UiEv::ScrollWheel, 0}};
+    EXPECT_EQ(wheel, expectedWheel);  // towards the user is 1
+    EXPECT_TRUE(HasEvent(log_, L"b", UiEv::KeyDown));
+    EXPECT_TRUE(HasEvent(log_, L"b", UiEv::Char));
+    EXPECT_TRUE(HasEvent(log_, L"b", UiEv::KeyUp));
+}
+
+TEST(UiHostPaint, HslAdjustsRegisteredImagesAndFlaggedColours)
+{
+    QuillonTest::TempDir dir;
+    const uint32_t red = 0xFFFF0000u;
+    const std::wstring path = ToolkitTest::WritePng(dir / L"red.png", &red, 1, 1);
+    HostWindow w(20, 10);
+    auto* root = new CHorizontalLayoutUI;
+    auto* image = new CControlUI;
+    image->SetBkImage(L"file='" + path + L"' hsl='true'");
+    auto* colour = new CControlUI;
+    colour->ApplyAttributeString(L"bkcolor=\"#FFFF0000\" colorhsl=\"true\"");
+    auto* plain = new CControlUI;
+    plain->ApplyAttributeString(L"bkcolor=\"#FFFF0000\"");
+    root->Add(image);
+    root->Add(colour);
+    root->Add(plain);
+    w.host.AttachDialog(root);
+    w.Paint();
+    EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u);
+    w.host.SetHsl(true, 300, 100, 100);  // hue +120: red becomes green
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(2, 2), 0x00FF00u);
+    EXPECT_EQ(w.Pixel(8, 2), 0x00FF00u);
+    EXPECT_EQ(w.Pixel(16, 2), 0xFF0000u);  // not flagged
+    w.host.SetHsl(false, 180, 100, 100);
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u);
+}
+
+TEST(UiHostPaint, LayeredModeTakesAlphaFromTheLayeredImage)
+{
+    QuillonTest::TempDir dir;
+    // Left half opaque, right half at alpha 0x80.
+    const uint32_t px[2] = {0xFF000000u, 0x80000000u};
+    const std::wstring path = ToolkitTest::WritePng(dir / L"shape.png", px, 2, 1);
+    HostWindow w(20, 10);
+    auto* root = Colored(L"bkcolor=\"#FFFFFFFF\"");
+    w.host.AttachDialog(root);
+    w.host.SetWindowAttribute(L"layeredimage", L"file='" + path + L"'");
+    ASSERT_TRUE(w.host.IsLayered());
+    EXPECT_TRUE(GetWindowLongW(w.window, GWL_EXSTYLE) & WS_EX_LAYERED);
+    // The refresh timer paints pending updates.
+    ASSERT_TRUE(w.PumpUntil([&] { return w.host.GetOffscreen().pixels != nullptr && w.Pixel(15, 5) != 0xFFFFFFu; }));
+    w.Pump();
+    const UiBitmap& b = w.host.GetOffscreen();
+    EXPECT_EQ(b.pixels[5 * b.width + 2], 0xFFFFFFFFu);   // opaque white
+    EXPECT_EQ(b.pixels[5 * b.width + 15], 0x80808080u);  // white premultiplied by the image's alpha
+    w.host.SetLayered(false);
+    EXPECT_FALSE(GetWindowLongW(w.window, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
 TEST(UiHostOptionGroups, AddRefusesDuplicatesAndEmptyGroupsVanish)
