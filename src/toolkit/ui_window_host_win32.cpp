@@ -77,9 +77,14 @@ CControlUI* FindControlFromPoint(CControlUI* control, void* data)
     return control;
 }
 
-CControlUI* FindControlFromUpdate(CControlUI* control, void*)
+// Collects the controls flagged for layout; never "finds" one, so the search
+// visits the whole visible tree.
+CControlUI* CollectUpdate(CControlUI* control, void* data)
 {
-    return control->NeedsUpdate() ? control : nullptr;
+    if (control->NeedsUpdate()) {
+        static_cast<std::vector<CControlUI*>*>(data)->push_back(control);
+    }
+    return nullptr;
 }
 
 struct ShortcutSearch {
@@ -896,18 +901,13 @@ void CWindowHostUI::OnPaint()
                 root_->Arrange(layered_ ? client.Deflate(layeredInset_) : client, true);
             } else {
                 // Incremental: only the controls flagged for layout.
-                for (;;) {
-                    CControlUI* control = root_->SearchTree(FindControlFromUpdate, nullptr,
-                                                            kUiFindVisible | kUiFindMeFirst | kUiFindUpdateTest);
-                    if (!control) {
-                        // The update test skips flagged containers; look again plainly.
-                        control = root_->SearchTree(FindControlFromUpdate, nullptr, kUiFindVisible | kUiFindMeFirst);
+                std::vector<CControlUI*> flagged;
+                root_->SearchTree(CollectUpdate, &flagged, kUiFindVisible | kUiFindMeFirst | kUiFindUpdateTest);
+                for (CControlUI* control : flagged) {
+                    if (control->NeedsUpdate()) {
+                        control->Arrange(control->IsFloat() ? control->GetRelativePos() : control->GetPos(), true);
+                        control->SetNeedsUpdate(false);
                     }
-                    if (!control) {
-                        break;
-                    }
-                    control->Arrange(control->IsFloat() ? control->GetRelativePos() : control->GetPos(), true);
-                    control->SetNeedsUpdate(false);
                 }
             }
             if (firstLayout_) {

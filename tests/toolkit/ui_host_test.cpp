@@ -7,6 +7,7 @@
 #include "host_window.h"
 #include "support/temp_dir.h"
 #include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_values.h"
 
 namespace {
 
@@ -148,6 +149,18 @@ TEST(UiHostPaint, IncrementalRepaintAndRenderToBitmap)
     UpdateWindow(w.window);
     EXPECT_EQ(w.Pixel(5, 25), 0x0000FFu);
     EXPECT_EQ(w.Pixel(5, 35), 0x00FF00u);
+
+    // WM_PRINTCLIENT paints the tree into the caller's context.
+    UiBitmap printed = UiBitmap::Create(40, 40);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, printed.bitmap);
+    SendMessageW(w.window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+    GdiFlush();
+    EXPECT_EQ(printed.pixels[5 * 40 + 5] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(printed.pixels[35 * 40 + 5] & 0xFFFFFF, 0x00FF00u);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    printed.Free();
 
     HBITMAP bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
     ASSERT_NE(bmp, nullptr);
@@ -534,6 +547,40 @@ TEST(UiHostPaint, LayeredModeTakesAlphaFromTheLayeredImage)
     EXPECT_EQ(b.pixels[5 * b.width + 15], 0x80808080u);  // white premultiplied by the image's alpha
     w.host.SetLayered(false);
     EXPECT_FALSE(GetWindowLongW(w.window, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+BOOL CALLBACK FindTooltip(HWND hwnd, LPARAM found)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (lstrcmpiW(cls, TOOLTIPS_CLASSW) == 0) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(HostInput, HoverShowsTheTooltipWithTokensReplaced)
+{
+    UiStrings::Set(42, L"Install now");
+    b_->SetToolTip(L"%{42}");
+    window_.Post(WM_MOUSEMOVE, 0, 45, 5);
+    window_.Post(WM_MOUSEHOVER, 0, 45, 5);
+    window_.Pump();
+    EXPECT_TRUE(HasEvent(log_, L"b", UiEv::MouseHover));
+    HWND tip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), window_.window);
+    TOOLINFOW ti{};
+    wchar_t text[80] = {};
+    ti.cbSize = TTTOOLINFOW_V1_SIZE;
+    ti.hwnd = window_.window;
+    ti.uId = reinterpret_cast<UINT_PTR>(window_.window);
+    ti.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_STREQ(text, L"Install now");
+    UiStrings::Clear();
 }
 
 TEST(UiHostOptionGroups, AddRefusesDuplicatesAndEmptyGroupsVanish)
