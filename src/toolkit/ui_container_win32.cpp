@@ -648,7 +648,9 @@ bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
                 }
             }
         } else {
-            UiClip innerClip = CUIRender::ClipToRect(dc, inner.Intersect(area));
+            // Laid-out children stay inside the inner rectangle; floating ones
+            // may draw over the inset, within the container.
+            const UiRect innerArea = inner.Intersect(area);
             for (CControlUI* child : items_) {
                 if (child == stop) {
                     return false;
@@ -657,17 +659,16 @@ bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
                     continue;
                 }
                 if (child->IsFloat()) {
-                    // Floating children may draw over the inset.
-                    UiClip outer = CUIRender::ClipToRect(dc, area);
-                    (void)outer;
-                    SelectClipRgn(dc, nullptr);
-                    UiClip wide = CUIRender::ClipToRect(dc, area);
                     if (!child->PaintClipped(dc, dirty, stop)) {
                         return false;
                     }
-                } else if (!child->GetPos().Meets(inner)) {
                     continue;
-                } else if (!child->PaintClipped(dc, dirty, stop)) {
+                }
+                if (!child->GetPos().Meets(innerArea)) {
+                    continue;
+                }
+                UiClip innerClip = CUIRender::ClipToRect(dc, innerArea);
+                if (!child->PaintClipped(dc, dirty, stop)) {
                     return false;
                 }
             }

@@ -77,6 +77,12 @@ CControlUI* FindControlFromPoint(CControlUI* control, void* data)
     return control;
 }
 
+CControlUI* CollectAll(CControlUI* control, void* data)
+{
+    static_cast<std::vector<CControlUI*>*>(data)->push_back(control);
+    return nullptr;
+}
+
 // Collects the controls flagged for layout; never "finds" one, so the search
 // visits the whole visible tree.
 CControlUI* CollectUpdate(CControlUI* control, void* data)
@@ -226,10 +232,16 @@ bool CWindowHostUI::AttachDialog(CControlUI* root)
             std::lock_guard<std::mutex> guard(asyncLock_);
             asyncQueue_.clear();
         }
+        // The old tree leaves every list (timers too) before it is detached.
+        CControlUI* old = root_;
+        std::vector<CControlUI*> oldTree;
+        old->SearchTree(CollectAll, &oldTree, 0);
+        for (CControlUI* control : oldTree) {
+            ForgetControl(control);
+        }
         names_.clear();
         postPaint_.clear();
         nativeWindows_.clear();
-        CControlUI* old = root_;
         root_ = nullptr;
         old->Attach(nullptr, nullptr, false);
         delayedCleanup_.push_back(old);

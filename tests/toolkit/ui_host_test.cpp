@@ -583,6 +583,33 @@ TEST_F(HostInput, HoverShowsTheTooltipWithTokensReplaced)
     UiStrings::Clear();
 }
 
+TEST(UiHostAttach, ANewRootRetiresTheOldTreeFromEveryList)
+{
+    HostWindow w(40, 20);
+    std::vector<Logged> log;
+    bool destroyed = false;
+    auto* first = new CVerticalLayoutUI;
+    auto* probe = new Probe(L"old", &log, &destroyed);
+    first->Add(probe);
+    w.host.AttachDialog(first);
+    w.Paint();
+    ASSERT_TRUE(w.host.SetTimer(probe, 1, 5));
+    w.host.AddMouseLeaveNeeded(probe);
+    w.host.AddOptionGroup(L"g", probe);
+    w.host.SendNotification(probe, L"queued", 0, 0, true);
+
+    auto* second = new CVerticalLayoutUI;
+    second->ApplyAttributeString(L"bkcolor=\"#FF00FF00\"");
+    w.host.AttachDialog(second);
+    EXPECT_EQ(w.host.TimerCount(), 0u);
+    EXPECT_EQ(w.host.GetOptionGroup(L"g"), nullptr);
+    EXPECT_EQ(w.host.FindControl(L"old"), nullptr);
+    ASSERT_TRUE(w.PumpUntil([&] { return destroyed; }));
+    w.Pump();  // no timer or notification reaches the destroyed control
+    w.Paint();
+    EXPECT_EQ(w.Pixel(5, 5), 0x00FF00u);
+}
+
 TEST(UiHostOptionGroups, AddRefusesDuplicatesAndEmptyGroupsVanish)
 {
     HostWindow w;
