@@ -311,11 +311,9 @@ void CContainerUI::UpdateScrollBars(const UiRect& inner, int neededWidth, int ne
     }
     bool changed = false;
     if (vbar_) {
-        const int range = neededHeight - inner.Height() + (vbar_->IsVisible() ? 0 : 0);
-        const bool show = neededHeight > inner.Height() + GetScrollRange().cy;
-        const bool overflow = vbar_->IsVisible() ? neededHeight > inner.Height() : show;
+        const bool overflow = neededHeight > inner.Height();
         if (overflow) {
-            vbar_->SetScrollRange(std::max(0, range));
+            vbar_->SetScrollRange(std::max(0, neededHeight - inner.Height()));
             if (!vbar_->IsVisible()) {
                 vbar_->SetVisible(true);
                 changed = true;
@@ -346,12 +344,14 @@ void CContainerUI::UpdateScrollBars(const UiRect& inner, int neededWidth, int ne
         Arrange(rect_, false);
         scrollProcess_ = false;
     }
-    // Place the bars along the edges.
+    // Place the bars along the edges of the (possibly changed) inner rectangle.
+    const UiRect placed = InnerRect();
     if (vbar_ && vbar_->IsVisible()) {
-        vbar_->Arrange({inner.right, inner.top, UiAdd(inner.right, vbar_->GetFixedWidth()), inner.bottom}, false);
+        vbar_->Arrange({placed.right, placed.top, UiAdd(placed.right, vbar_->GetFixedWidth()), placed.bottom}, false);
     }
     if (hbar_ && hbar_->IsVisible()) {
-        hbar_->Arrange({inner.left, inner.bottom, inner.right, UiAdd(inner.bottom, hbar_->GetFixedHeight())}, false);
+        hbar_->Arrange({placed.left, placed.bottom, placed.right, UiAdd(placed.bottom, hbar_->GetFixedHeight())},
+                       false);
     }
 }
 

@@ -968,6 +968,37 @@ void CWindowHostUI::OnPaint()
             }
         }
         root_->PaintClipped(offscreenDc_, dirty, nullptr);
+        if (layered_) {
+            // Native child windows are not composed by the system here: print
+            // each one and make its drawn pixels opaque.
+            for (const auto& entry : nativeWindows_) {
+                RECT rc{};
+                GetWindowRect(entry.second, &rc);
+                MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rc), 2);
+                const UiRect child = FromRECT(rc).Intersect(area);
+                UiBitmap tmp = UiBitmap::Create(rc.right - rc.left, rc.bottom - rc.top);
+                if (child.IsEmpty() || !tmp.bitmap) {
+                    tmp.Free();
+                    continue;
+                }
+                HDC mem = CreateCompatibleDC(offscreenDc_);
+                HGDIOBJ old = SelectObject(mem, tmp.bitmap);
+                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem),
+                             PRF_CHECKVISIBLE | PRF_CLIENT | PRF_NONCLIENT | PRF_CHILDREN);
+                GdiFlush();
+                for (int y = child.top; y < child.bottom; ++y) {
+                    for (int x = child.left; x < child.right; ++x) {
+                        const uint32_t p = tmp.pixels[static_cast<size_t>(y - rc.top) * tmp.width + (x - rc.left)];
+                        if (p != 0) {
+                            offscreen_.pixels[static_cast<size_t>(y) * offscreen_.width + x] = p | 0xFF000000u;
+                        }
+                    }
+                }
+                SelectObject(mem, old);
+                DeleteDC(mem);
+                tmp.Free();
+            }
+        }
         const auto postPaint = postPaint_;
         for (CControlUI* control : postPaint) {
             control->RenderOverlay(offscreenDc_);

@@ -610,6 +610,49 @@ TEST(UiHostAttach, ANewRootRetiresTheOldTreeFromEveryList)
     EXPECT_EQ(w.Pixel(5, 5), 0x00FF00u);
 }
 
+TEST(UiContainerScroll, BarsAppearOnlyWhenTheContentOverflows)
+{
+    HostWindow w(50, 100);
+    auto* list = new CVerticalLayoutUI;
+    list->ApplyAttributeString(L"vscrollbar=\"true\"");
+    auto* first = Colored(L"height=\"60\" bkcolor=\"#FFFF0000\"");
+    auto* second = Colored(L"height=\"60\" bkcolor=\"#FF0000FF\"");
+    list->Add(first);
+    w.host.AttachDialog(list);
+    w.Paint();
+    ASSERT_NE(list->GetVerticalScrollBar(), nullptr);
+    EXPECT_FALSE(list->GetVerticalScrollBar()->IsVisible());
+    EXPECT_EQ(first->GetWidth(), 50);
+
+    list->Add(second);
+    list->Add(Colored(L"height=\"60\""));
+    UpdateWindow(w.window);
+    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+    EXPECT_EQ(list->GetScrollRange().cy, 80);
+    EXPECT_EQ(first->GetWidth(), 50 - 16);  // the bar takes its width
+    EXPECT_EQ(list->GetVerticalScrollBar()->GetPos(), (UiRect{34, 0, 50, 100}));
+
+    UiEvent wheel;
+    wheel.kind = UiEv::ScrollWheel;
+    wheel.wParam = 1;
+    list->HandleEvent(wheel);
+    EXPECT_EQ(list->GetScrollPos().cy, 8);
+    EXPECT_EQ(second->GetPos().top, 60 - 8);
+    UiEvent end;
+    end.kind = UiEv::KeyDown;
+    end.chKey = VK_END;
+    list->HandleEvent(end);
+    EXPECT_EQ(list->GetScrollPos().cy, 80);
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(5, 0), 0x0000FFu);  // scrolled: the second child is at the top
+
+    list->RemoveAt(2);
+    list->RemoveAt(1);
+    UpdateWindow(w.window);
+    EXPECT_FALSE(list->GetVerticalScrollBar()->IsVisible());
+    EXPECT_EQ(first->GetPos(), (UiRect{0, 0, 50, 60}));
+}
+
 TEST(UiHostOptionGroups, AddRefusesDuplicatesAndEmptyGroupsVanish)
 {
     HostWindow w;
