@@ -11,8 +11,8 @@ if(WIN32)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# quillon_add_gtest(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [FIXTURES ...]
-#                   [RESOURCE_LOCK ...])
+# quillon_add_gtest(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [FIXTURES <one>]
+#                   [RESOURCE_LOCK <one>])
 # Builds a googletest executable into bin/ and registers each test case with
 # ctest under the subsystem label.
 function(quillon_add_gtest name)
@@ -23,13 +23,28 @@ function(quillon_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set(fixtures ${ARG_FIXTURES})
-  if(WIN32)
-    list(APPEND fixtures wine)
+  # Discovery writes the properties into a script where a ";" would split a
+  # value into separate properties, so each takes one value: a test names the
+  # one fixture it needs; on win32 that fixture's setup requires "wine" in turn,
+  # and ctest pulls both in.
+  list(LENGTH ARG_FIXTURES fixture_count)
+  list(LENGTH ARG_RESOURCE_LOCK lock_count)
+  if(fixture_count GREATER 1 OR lock_count GREATER 1)
+    message(FATAL_ERROR "quillon_add_gtest(${name}): one FIXTURES and one RESOURCE_LOCK at most")
+  endif()
+  set(fixture ${ARG_FIXTURES})
+  if(WIN32 AND NOT fixture)
+    set(fixture wine)
+  endif()
+  set(properties LABELS "${ARG_LABEL}" ENVIRONMENT "QUILLON_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(fixture)
+    list(APPEND properties FIXTURES_REQUIRED "${fixture}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_LABEL}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}"
-               ENVIRONMENT "QUILLON_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUILLON_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ${properties})
 endfunction()
