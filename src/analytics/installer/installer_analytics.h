@@ -17,7 +17,7 @@
 using AnalyticsPropertyMap = std::map<std::wstring, std::wstring>;
 
 struct AnalyticsOptions {
-    std::wstring serverUrl;  // empty: the built-in collection endpoint
+    std::wstring serverUrl;                                       // empty: the built-in collection endpoint
     std::optional<korun::usage::TrackerEnvironment> environment;  // empty: the system's folders
 };
 

@@ -139,8 +139,8 @@ TrackerEnvironment TrackerEnvironment::FromSystem()
     environment.moduleFolder = WithTrailingSeparator(Utils::DirectoryOf(Utils::GetModulePath()));
     const Utils::OSVersionNumbers numbers = Utils::GetOSVersionNumbers();
     const bool aboveVista = numbers.major > 6 || (numbers.major == 6 && numbers.minor > 0);
-    const std::wstring base =
-        Utils::GetSpecialFolder(aboveVista ? Utils::SpecialFolder::LocalAppData : Utils::SpecialFolder::CommonDocuments);
+    const std::wstring base = Utils::GetSpecialFolder(aboveVista ? Utils::SpecialFolder::LocalAppData
+                                                                 : Utils::SpecialFolder::CommonDocuments);
     environment.baseFolder = Utils::GetShortPath(base);
     return environment;
 }

@@ -24,9 +24,9 @@ std::string Lookup(Enum value, const char* const (&names)[N], const std::string&
 
 std::string toString(KrEventType value)
 {
-    static const char* const names[] = {"Activity", "PaLaunchPal", "Login",     "Click",  "View",
-                                        "Cashier",  "Share",       "Task",      "File",   "Order",
-                                        "Payment",  "Uninstall",   "Update",    "Crashed", "AppOpenNotification"};
+    static const char* const names[] = {"Activity", "PaLaunchPal", "Login",  "Click",   "View",
+                                        "Cashier",  "Share",       "Task",   "File",    "Order",
+                                        "Payment",  "Uninstall",   "Update", "Crashed", "AppOpenNotification"};
     return Lookup(value, names, "Unknown Event [", "]!");
 }
 
@@ -38,8 +38,8 @@ std::string toString(KrEdition value)
 
 std::string toString(KrUserType value)
 {
-    static const char* const names[] = {"unknown", "mobilephone", "email",  "weixin",      "qq",     "deviceid",
-                                        "baidu",   "huawei",      "apple",  "korunuserid", "google", "facebook"};
+    static const char* const names[] = {"unknown", "mobilephone", "email", "weixin",      "qq",     "deviceid",
+                                        "baidu",   "huawei",      "apple", "korunuserid", "google", "facebook"};
     return Lookup(value, names, "Unknown user type [", "]!");
 }
 

@@ -42,8 +42,7 @@ bool IsFinalResult(KrResult result)
 
 int64_t NowMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -89,8 +88,8 @@ void UsageTrackerImpl::init()
     }
 
     const std::wstring appName = Utils::Utf8ToWide(m_Params.appName);
-    ctx.logPath = m_Params.logPath.empty() ? ctx.dataFolder + appName + L"_KRSLog.txt"
-                                           : Utils::Utf8ToWide(m_Params.logPath);
+    ctx.logPath =
+        m_Params.logPath.empty() ? ctx.dataFolder + appName + L"_KRSLog.txt" : Utils::Utf8ToWide(m_Params.logPath);
     m_Logger = std::make_unique<NativeTrackLogger>();
     m_Logger->open(ctx.logPath);
 
