@@ -35,6 +35,13 @@ KrInitParams Params(const std::string& url)
     return params;
 }
 
+KrEventView View(const std::string& name)
+{
+    KrEventView view;
+    view.name = name;
+    return view;
+}
+
 // Expects a KrException with exactly this message.
 void ExpectRaise(const std::function<void()>& call, const std::string& message)
 {
@@ -244,7 +251,7 @@ TEST_F(Tracker, InitWithoutAppStoreRecordsNothing)
     {
         auto wrapper = createUsageTracker(params, m_Folders.Environment());
         EXPECT_FALSE(usage_analytics::Sdk::Exists());
-        wrapper->trackView({"", "page"}, {});
+        wrapper->trackView(View("page"), {});
         wrapper->trackUninstall("gone", {});
         EXPECT_EQ(wrapper->getLogger(), nullptr);
     }
@@ -286,13 +293,13 @@ TEST_F(Tracker, LoginSwitchesIdentityAndAUrlChangeResetsIt)
     {
         auto tracker = Make(channel.Url());
         primary = tracker->getPrimaryDistinctId();
-        tracker->trackView({"", "before"}, {});
+        tracker->trackView(View("before"), {});
         KrUserInfo user;
         user.userId = "u-42";
         user.userType = KrUserType::Email;
         user.vipLevel = 3;
         tracker->trackLogin(user, true, "", {});
-        tracker->trackView({"", "after"}, {});
+        tracker->trackView(View("after"), {});
         EXPECT_EQ(Identity(L"isLogined"), "OK");
         EXPECT_EQ(Identity(L"UserId"), "u-42");
         EXPECT_EQ(Identity(L"DistinctId"), "u-42");
@@ -495,7 +502,7 @@ TEST_F(Tracker, FlushPolicyQueuesOrPostsNow)
     CollectorChannel channel;
     {
         auto tracker = Make(channel.Url());
-        tracker->trackView({"", "page"}, {});
+        tracker->trackView(View("page"), {});
         EXPECT_EQ(tracker->pendingCount(), 2);
         EXPECT_EQ(channel.Requests(), 0);
         tracker->trackUninstall("reason", {});
@@ -520,7 +527,7 @@ TEST_F(Tracker, FlushPolicyQueuesOrPostsNow)
     // The next run posts it with its first flush.
     {
         auto tracker = Make(channel.Url());
-        tracker->trackView({"", "next"}, {});
+        tracker->trackView(View("next"), {});
     }
     const auto records = QuillonTest::Parse(channel.Records());
     ASSERT_EQ(records.size(), 4u);
