@@ -6,6 +6,12 @@ case "${1:-}" in
 start)
   collector="$2" dir="$3"
   mkdir -p "$dir"
+  if [ ! -x "$collector" ]; then
+    # Other subsystems' runs share this fixture; only the analytics tests
+    # need the collector, and they say so when it is missing.
+    echo "no collector at $collector (build the native tree first)" >&2
+    exit 0
+  fi
   if [ -f "$dir/pid" ]; then
     kill "$(cat "$dir/pid")" 2>/dev/null || true
   fi

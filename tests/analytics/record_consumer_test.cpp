@@ -240,7 +240,10 @@ TEST(BatchSender, BodyIsFormEncodedGzipBase64)
     // Enough varied bytes that base64 uses "+", "/" and "=" somewhere.
     std::string batch = "[";
     for (int i = 0; i < 300; ++i) {
-        batch += (i ? "," : "") + Record(i * 7919 % 1000);
+        if (i) {
+            batch += ',';
+        }
+        batch += Record(i * 7919 % 1000);
     }
     batch += "]";
     std::string compressed;
