@@ -235,6 +235,36 @@ TEST_F(Consumer, ConcurrentSendersAndFlushersLoseNothing)
     EXPECT_EQ(std::adjacent_find(received.begin(), received.end()), received.end());
 }
 
+TEST(Collector, RejectsBodiesItCannotDecode)
+{
+    CollectorChannel channel;
+    std::string good;
+    ASSERT_TRUE(BatchSender::BuildBody("[" + Record(1) + "]", good));
+    const struct {
+        std::string body;
+        const char* error;
+    } cases[] = {
+        {good.substr(0, good.size() - 7), "gzip=1 missing"},
+        {"data_list=abc&gzip=1", "data_list is not base64"},
+        {"data_list=" + BatchSender::PercentEncode(BatchSender::Base64("not gzip")) + "&gzip=1",
+         "data_list is not a gzip stream"},
+        {[] {
+             std::string body;
+             BatchSender::BuildBody("{\"not\":\"an array\"}", body);
+             return body;
+         }(),
+         "data_list is not a JSON array of records"},
+    };
+    for (const auto& c : cases) {
+        const usage_analytics::PostResult result = BatchSender::Post(channel.Url(), c.body);
+        EXPECT_EQ(result.code, 400) << c.error;
+        EXPECT_EQ(result.body, c.error);
+    }
+    EXPECT_TRUE(channel.Records().empty());
+    EXPECT_EQ(BatchSender::Post(channel.Url(), good).code, 200);
+    EXPECT_EQ(channel.Records(), Records(1, 2));
+}
+
 TEST(BatchSender, BodyIsFormEncodedGzipBase64)
 {
     // Enough varied bytes that base64 uses "+", "/" and "=" somewhere.
