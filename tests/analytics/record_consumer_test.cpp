@@ -238,8 +238,11 @@ TEST_F(Consumer, ConcurrentSendersAndFlushersLoseNothing)
 TEST(Collector, RejectsBodiesItCannotDecode)
 {
     CollectorChannel channel;
+    std::string batch = "[";
+    batch += Record(1);
+    batch += ']';
     std::string good;
-    ASSERT_TRUE(BatchSender::BuildBody("[" + Record(1) + "]", good));
+    ASSERT_TRUE(BatchSender::BuildBody(batch, good));
     const struct {
         std::string body;
         const char* error;
