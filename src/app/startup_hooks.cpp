@@ -1,11 +1,40 @@
 #include "app/startup_hooks.h"
 
-// Analytics and the main window are not part of the executable yet; start-up
-// runs its other steps in order around these calls.
+#include "analytics/installer/installer_analytics.h"
+#include "app/installer_settings.h"
+#include "utils/platform.h"
 
-void ReportTransferLibraryFailure() {}
-void StartAnalytics() {}
+// The main window is not part of the executable yet; start-up runs its other
+// steps in order around these calls.
+
+void ReportTransferLibraryFailure()
+{
+    // Raised before analytics starts, so this only reaches a tracker that
+    // already exists.
+    SendTaskEvent(L"libcurl初始化失败", 0, L"", InstallerAbProperties());
+}
+
+void StartAnalytics()
+{
+    AnalyticsOptions options;
+    // Developers and the demo point the installer at a local collector.
+    if (const auto url = Utils::GetEnv(L"QUILLON_ANALYTICS_URL")) {
+        options.serverUrl = *url;
+    }
+    InitAnalytics(options);
+}
+
 void RunMainWindow(void* /*moduleInstance*/) {}
-void StopAnalytics() {}
+
+void StopAnalytics()
+{
+    ShutdownAnalytics();
+}
+
 void DestroyMainWindow() {}
-void ReportCrash() {}
+
+void ReportCrash()
+{
+    SendTaskEvent(L"崩溃退出", 0, L"", InstallerAbProperties());
+    SendCrashEvent();
+}

@@ -76,4 +76,19 @@ struct Guid {
 };
 bool NewGuid(Guid& guid) noexcept;
 
+// The primary screen's size in pixels; 0 x 0 where there is no screen.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+ScreenSize GetPrimaryScreenSize() noexcept;
+
+// The user default locale's two-letter ISO 639 language and ISO 3166 country
+// names ("zh", "CN"); false when either is unknown.
+bool GetUserLocaleNames(std::string& language, std::string& country);
+
+// The short (8.3) form of an existing path; the path unchanged where the
+// system has no short form.
+std::wstring GetShortPath(const std::wstring& path);
+
 }  // namespace Utils

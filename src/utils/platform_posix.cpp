@@ -313,4 +313,35 @@ bool NewGuid(Guid& guid) noexcept
     return true;
 }
 
+ScreenSize GetPrimaryScreenSize() noexcept
+{
+    return {};
+}
+
+bool GetUserLocaleNames(std::string& language, std::string& country)
+{
+    // "zh_CN.UTF-8" or "en_US@euro" from the usual variables, first set wins.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) {
+            continue;
+        }
+        std::string text = value;
+        text = text.substr(0, text.find_first_of(".@"));
+        const size_t underscore = text.find('_');
+        if (underscore == std::string::npos || underscore == 0 || underscore + 1 == text.size()) {
+            return false;
+        }
+        language = text.substr(0, underscore);
+        country = text.substr(underscore + 1);
+        return true;
+    }
+    return false;
+}
+
+std::wstring GetShortPath(const std::wstring& path)
+{
+    return path;
+}
+
 }  // namespace Utils

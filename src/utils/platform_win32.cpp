@@ -173,4 +173,37 @@ bool NewGuid(Guid& guid) noexcept
     return true;
 }
 
+ScreenSize GetPrimaryScreenSize() noexcept
+{
+    return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+bool GetUserLocaleNames(std::string& language, std::string& country)
+{
+    char languageBuffer[16] = {};
+    char countryBuffer[16] = {};
+    if (::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, languageBuffer, sizeof languageBuffer) <= 0 ||
+        ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, countryBuffer, sizeof countryBuffer) <= 0) {
+        return false;
+    }
+    language = languageBuffer;
+    country = countryBuffer;
+    return true;
+}
+
+std::wstring GetShortPath(const std::wstring& path)
+{
+    const DWORD length = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring out(length, L'\0');
+    const DWORD written = ::GetShortPathNameW(path.c_str(), out.data(), length);
+    if (written == 0 || written >= length) {
+        return path;
+    }
+    out.resize(written);
+    return out;
+}
+
 }  // namespace Utils

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analytics/tracker/device_profile.h"
+#include "analytics/tracker/usage_tracker_wrapper.h"
+
+// The installer's use of the tracker: one process-wide tracker from
+// InitAnalytics to ShutdownAnalytics, and the helpers through which the rest
+// of the installer reports. Every helper does nothing while analytics is off
+// in the settings or no tracker exists, and never fails.
+
+// Extra properties of one report; only "AB" (the A/B group) is read.
+using AnalyticsPropertyMap = std::map<std::wstring, std::wstring>;
+
+struct AnalyticsOptions {
+    std::wstring serverUrl;                                       // empty: the built-in collection endpoint
+    std::optional<korun::usage::TrackerEnvironment> environment;  // empty: the system's folders
+};
+
+// Creates the tracker from the settings when analytics is enabled.
+void InitAnalytics();
+void InitAnalytics(const AnalyticsOptions& options);
+// Releases the tracker; its teardown flushes and keeps what is left.
+void ShutdownAnalytics();
+
+void SendTaskEvent(const std::wstring& eventName, float elapsedSeconds, const std::wstring& reason,
+                   AnalyticsPropertyMap properties);
+void SendClickEvent(const std::wstring& buttonText, AnalyticsPropertyMap properties);
+// The progress page ("安装中").
+void SendViewEvent(AnalyticsPropertyMap properties);
+void SendCrashEvent();
+
+// {"AB": the settings' A/B group}, for reports made outside the main window.
+AnalyticsPropertyMap InstallerAbProperties();
+
+// The transfer client's report when the package length query answered with
+// status: task "下载失败原因" with reason "1.获取文件大小的状态码为=<status>；".
+void SendLengthQueryFailureEvent(long status);
+
+// The process-wide tracker, or null.
+std::shared_ptr<korun::usage::UsageTrackerWrapper> CurrentUsageTracker();

@@ -1,0 +1,162 @@
+#include "analytics/sdk/batch_sender.h"
+
+#include <curl/curl.h>
+#include <zlib.h>
+
+#include <iostream>
+#include <memory>
+
+#include "analytics/sdk/sdk.h"
+
+namespace usage_analytics {
+
+namespace {
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+}  // namespace
+
+bool BatchSender::Gzip(const std::string& text, std::string& out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        std::cerr << "deflateInit2 failed while compressing." << std::endl;
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    out.clear();
+    char buffer[32768];
+    int result = Z_OK;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = deflate(&stream, Z_FINISH);
+        if (result == Z_STREAM_ERROR || (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)) {
+            std::cerr << "Exception during zlib compression: (" << result << ") " << (stream.msg ? stream.msg : "")
+                      << std::endl;
+            deflateEnd(&stream);
+            return false;
+        }
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (result != Z_STREAM_END);
+    deflateEnd(&stream);
+    return true;
+}
+
+std::string BatchSender::Base64(const std::string& bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const uint32_t v = uint32_t{p[i]} << 16;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::string BatchSender::PercentEncode(const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool BatchSender::BuildBody(const std::string& batch, std::string& body)
+{
+    std::string compressed;
+    if (!Gzip(batch, compressed)) {
+        return false;
+    }
+    body = "data_list=" + PercentEncode(Base64(compressed)) + "&gzip=1";
+    return true;
+}
+
+PostResult BatchSender::Post(const std::string& url, const std::string& body)
+{
+    PostResult result;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        result.body = "Couldn't initialize curl handle";
+        std::cerr << result.body << std::endl;
+        return result;
+    }
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, kSdkName);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
+    const CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK) {
+        result.code = -1;
+        result.body = curl_easy_strerror(code);
+        return result;
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    result.code = status;
+    return result;
+}
+
+bool BatchSender::Send(const std::string& batch)
+{
+    std::string body;
+    if (!BuildBody(batch, body)) {
+        return false;
+    }
+    const PostResult result = Post(m_ServerUrl, body);
+    if (result.code != 200) {
+        std::cerr << "UsageAnalytics SDK send failed: " << result.body << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace usage_analytics

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// Posts one batch (a JSON array text) to the collection endpoint as a gzip,
+// base64 and percent-encoded form body.
+
+namespace usage_analytics {
+
+struct PostResult {
+    long code = -1;    // response status, or -1 when the transfer failed
+    std::string body;  // response body, or the error text
+};
+
+class BatchSender {
+public:
+    static constexpr long kTimeoutSeconds = 3;
+
+    explicit BatchSender(std::string serverUrl) : m_ServerUrl(std::move(serverUrl)) {}
+
+    // True when the server answered 200.
+    bool Send(const std::string& batch);
+
+    const std::string& ServerUrl() const { return m_ServerUrl; }
+
+    // The pieces of the body, exposed for the collector and the tests.
+    static bool Gzip(const std::string& text, std::string& out);
+    static std::string Base64(const std::string& bytes);
+    static std::string PercentEncode(const std::string& text);
+    static bool BuildBody(const std::string& batch, std::string& body);
+    static PostResult Post(const std::string& url, const std::string& body);
+
+private:
+    std::string m_ServerUrl;
+};
+
+}  // namespace usage_analytics

@@ -1,0 +1,425 @@
+#include "analytics/sdk/sdk.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+#include "analytics/sdk/record_consumer.h"
+
+namespace usage_analytics {
+
+namespace {
+
+// Init and Shutdown are not run concurrently with other operations; the
+// pointer is atomic so reading it elsewhere is still well defined.
+std::atomic<Sdk*> g_Sdk{nullptr};
+
+int64_t NowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+Sdk::Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId)
+    : m_DistinctId(distinctId),
+      m_IsLoginId(isLoginId),
+      m_Random(static_cast<std::mt19937::result_type>(std::time(nullptr))),
+      m_Consumer(std::make_unique<RecordConsumer>(serverUrl, stagingPath))
+{
+    ResetSuperProperties(m_SuperProperties);
+}
+
+Sdk::~Sdk() = default;
+
+void Sdk::ResetSuperProperties(PropertiesNode& node)
+{
+    node.Clear();
+    node.SetString("$lib", kLibName);
+    node.SetString("$lib_version", kLibVersion);
+}
+
+bool Sdk::Init(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId,
+               bool isLoginId)
+{
+    if (!IsValidId("Distinct ID", distinctId)) {
+        return false;
+    }
+    if (g_Sdk.load()) {
+        return true;
+    }
+    g_Sdk.store(new Sdk(stagingPath, serverUrl, distinctId, isLoginId));
+    return true;
+}
+
+bool Sdk::Exists()
+{
+    return g_Sdk.load() != nullptr;
+}
+
+void Sdk::Track(const std::string& eventName, const PropertiesNode& properties)
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    AddEvent("track", eventName, properties, GetDistinctId(), "");
+}
+
+void Sdk::TrackSignup(const std::string& loginId)
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    AddEvent("track_signup", "$SignUp", PropertiesNode(), loginId, GetDistinctId());
+    SetDistinctId(loginId, true);
+}
+
+void Sdk::ProfileSet(const PropertiesNode& properties)
+{
+    if (g_Sdk.load()) {
+        AddEvent("profile_set", "", properties, GetDistinctId(), "");
+    }
+}
+
+void Sdk::ProfileSet(const std::string& key, const std::string& value)
+{
+    PropertiesNode node;
+    node.SetString(key, value);
+    ProfileSet(node);
+}
+
+void Sdk::ProfileSet(const std::string& key, int32_t value)
+{
+    PropertiesNode node;
+    node.SetInt(key, value);
+    ProfileSet(node);
+}
+
+void Sdk::ProfileSet(const std::string& key, double value)
+{
+    PropertiesNode node;
+    node.SetNumber(key, value);
+    ProfileSet(node);
+}
+
+void Sdk::ProfileSetOnce(const PropertiesNode& properties)
+{
+    if (g_Sdk.load()) {
+        AddEvent("profile_set_once", "", properties, GetDistinctId(), "");
+    }
+}
+
+void Sdk::ProfileSetOnce(const std::string& key, const std::string& value)
+{
+    PropertiesNode node;
+    node.SetString(key, value);
+    ProfileSetOnce(node);
+}
+
+void Sdk::ProfileSetOnce(const std::string& key, int32_t value)
+{
+    PropertiesNode node;
+    node.SetInt(key, value);
+    ProfileSetOnce(node);
+}
+
+void Sdk::ProfileSetOnce(const std::string& key, double value)
+{
+    PropertiesNode node;
+    node.SetNumber(key, value);
+    ProfileSetOnce(node);
+}
+
+void Sdk::ProfileIncrement(const PropertiesNode& properties)
+{
+    if (g_Sdk.load()) {
+        AddEvent("profile_increment", "", properties, GetDistinctId(), "");
+    }
+}
+
+void Sdk::ProfileIncrement(const std::string& key, int32_t value)
+{
+    PropertiesNode node;
+    node.SetInt(key, value);
+    ProfileIncrement(node);
+}
+
+void Sdk::ProfileAppend(const std::string& key, const std::string& value)
+{
+    if (!g_Sdk.load()) {
+        return;
+    }
+    PropertiesNode node;
+    node.SetList(key, {value});
+    AddEvent("profile_append", "", node, GetDistinctId(), "");
+}
+
+void Sdk::RegisterSuperProperties(const PropertiesNode& properties)
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    sdk->m_SuperProperties.Merge(properties);
+}
+
+void Sdk::ClearSuperProperties()
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    ResetSuperProperties(sdk->m_SuperProperties);
+}
+
+bool Sdk::Flush()
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return false;
+    }
+    return sdk->m_Consumer->FlushAll();
+}
+
+void Sdk::Shutdown()
+{
+    Sdk* sdk = g_Sdk.exchange(nullptr);
+    if (!sdk) {
+        return;
+    }
+    sdk->m_Consumer->Close();
+    delete sdk;
+}
+
+void Sdk::SetDistinctId(const std::string& distinctId, bool isLoginId)
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    sdk->m_DistinctId = distinctId;
+    sdk->m_IsLoginId = isLoginId;
+}
+
+std::string Sdk::GetDistinctId()
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return {};
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    return sdk->m_DistinctId;
+}
+
+bool Sdk::IsLoginId()
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return false;
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    return sdk->m_IsLoginId;
+}
+
+PropertiesNode Sdk::GetSuperProperties()
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return {};
+    }
+    std::lock_guard lock(sdk->m_StateLock);
+    return sdk->m_SuperProperties;
+}
+
+size_t Sdk::QueuedRecords()
+{
+    Sdk* sdk = g_Sdk.load();
+    return sdk ? sdk->m_Consumer->Size() : 0;
+}
+
+void Sdk::AddEvent(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
+                   const std::string& distinctId, const std::string& originalId)
+{
+    Sdk* sdk = g_Sdk.load();
+    if (!sdk) {
+        return;
+    }
+    if (!properties.CheckProperties()) {
+        return;
+    }
+    if (type == "track") {
+        if (!IsValidKeyName("Event Name", eventName)) {
+            return;
+        }
+    } else if (type == "track_signup") {
+        if (!IsValidId("Original ID", originalId)) {
+            return;
+        }
+    }
+
+    PropertiesNode merged;
+    bool isLogin = false;
+    {
+        std::lock_guard lock(sdk->m_StateLock);
+        if (type.find("track") != std::string::npos) {
+            merged.Merge(sdk->m_SuperProperties);
+        }
+        isLogin = sdk->m_IsLoginId;
+    }
+    merged.Merge(properties);
+
+    int64_t time = 0;
+    if (const ValueNode* stamp = merged.Find("$time")) {
+        const ValueNode::DateTime value = stamp->AsDateTime();
+        time = value.seconds * 1000 + value.milliseconds;
+        merged.Remove("$time");
+    } else {
+        time = NowMilliseconds();
+    }
+
+    std::string project;
+    if (const ValueNode* given = merged.Find("$project")) {
+        project = given->AsString();
+        merged.Remove("$project");
+    }
+
+    if (isLogin) {
+        merged.SetBool("$is_login_id", true);
+    }
+
+    utils::ObjectNode lib;
+    lib.SetValue("$lib", ValueNode::String(kLibName));
+    lib.SetValue("$lib_method", ValueNode::String("code"));
+    lib.SetValue("$lib_version", ValueNode::String(kLibVersion));
+
+    utils::ObjectNode record;
+    record.SetValue("_track_id", ValueNode::Int(NewTrackId()));
+    record.SetValue("distinct_id", ValueNode::String(distinctId));
+    if (type == "track" || type == "track_signup") {
+        record.SetValue("event", ValueNode::String(eventName));
+    }
+    record.SetObject("lib", lib);
+    if (type == "track_signup") {
+        record.SetValue("original_id", ValueNode::String(originalId));
+    }
+    if (!project.empty()) {
+        record.SetValue("project", ValueNode::String(project));
+    }
+    record.SetObject("properties", merged);
+    record.SetValue("time", ValueNode::Int(time));
+    record.SetValue("type", ValueNode::String(type));
+
+    sdk->m_Consumer->Send(record);
+}
+
+bool Sdk::IsValidKeyName(const std::string& what, const std::string& name)
+{
+    if (name.empty() || name.size() > 100) {
+        std::cerr << "The " << what << " is empty or too long, max length is 100";
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool ok = IsAsciiLetter(c) || c == '$' || c == '_' || (i > 0 && c >= '0' && c <= '9');
+        if (!ok) {
+            std::cerr << "The " << what << " need to be a valid variable name.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Sdk::IsValidId(const std::string& what, const std::string& id)
+{
+    if (id.empty()) {
+        std::cerr << "The " << what << " is empty." << std::endl;
+        return false;
+    }
+    if (id.size() > 255) {
+        std::cerr << "The " << what << " is too long, max length is 255." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool Sdk::IsValidUtf8(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    auto in = [&](size_t at, unsigned lo, unsigned hi) { return at < n && p[at] >= lo && p[at] <= hi; };
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0x7E)) {
+            i += 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (!in(i + 1, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 2;
+        } else if (c == 0xE0) {
+            if (!in(i + 1, 0xA0, 0xBF) || !in(i + 2, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 3;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            if (!in(i + 1, 0x80, 0xBF) || !in(i + 2, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 3;
+        } else if (c == 0xED) {
+            if (!in(i + 1, 0x80, 0x9F) || !in(i + 2, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 3;
+        } else if (c == 0xF0) {
+            if (!in(i + 1, 0x90, 0xBF) || !in(i + 2, 0x80, 0xBF) || !in(i + 3, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 4;
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            if (!in(i + 1, 0x80, 0xBF) || !in(i + 2, 0x80, 0xBF) || !in(i + 3, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 4;
+        } else if (c == 0xF4) {
+            if (!in(i + 1, 0x80, 0x8F) || !in(i + 2, 0x80, 0xBF) || !in(i + 3, 0x80, 0xBF)) {
+                return false;
+            }
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int64_t Sdk::NewTrackId()
+{
+    unsigned a = 0;
+    unsigned b = 0;
+    if (Sdk* sdk = g_Sdk.load()) {
+        std::lock_guard lock(sdk->m_StateLock);
+        a = sdk->m_Random() & 0x7FFFFFFF;
+        b = sdk->m_Random() & 0x7FFFFFFF;
+    }
+    const std::string first = std::to_string(a % 99 + 100).substr(1);
+    const std::string second = std::to_string(b % 999 + 1000).substr(1);
+    const std::string now = std::to_string(NowMilliseconds());
+    const std::string third = now.substr(now.size() - 4);
+    return std::stoll(first + second + third);
+}
+
+}  // namespace usage_analytics

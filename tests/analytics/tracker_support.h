@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "analytics/tracker/device_profile.h"
+#include "support/temp_dir.h"
+
+namespace QuillonTest {
+
+// A private module folder and base folder for one tracker test.
+class TrackerFolders {
+public:
+    TrackerFolders();
+    korun::usage::TrackerEnvironment Environment() const;
+    // A path below the temporary folder, with Windows separators.
+    std::wstring Path(const std::wstring& relative) const;
+    const TempDir& Temp() const { return m_Temp; }
+
+private:
+    TempDir m_Temp;
+};
+
+// Reads a file named with Windows separators on either platform.
+std::string ReadFile(const std::wstring& windowsPath);
+bool Exists(const std::wstring& windowsPath);
+std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines);
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace QuillonTest
