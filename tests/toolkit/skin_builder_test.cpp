@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host_window.h"
+#include "support/temp_dir.h"
+#include "toolkit/skin_builder_win32.h"
+#include "toolkit/skin_source.h"
+#include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_values.h"
+
+namespace {
+
+using ToolkitTest::HostWindow;
+
+UiRect Pos(CWindowHostUI& host, const wchar_t* name)
+{
+    CControlUI* control = host.FindControl(name);
+    return control ? control->GetPos() : UiRect{-1, -1, -1, -1};
+}
+
+class Callback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateCustomControl(const wchar_t* name) override
+    {
+        asked.push_back(name);
+        if (std::wstring(name) == L"Custom") {
+            return new CContainerUI;
+        }
+        return nullptr;
+    }
+    std::vector<std::wstring> asked;
+};
+
+TEST(SkinBuilder, TreeAndExactRectangles)
+{
+    HostWindow w(200, 100);
+    CSkinBuilder builder;
+    Callback callback;
+    CControlUI* root = builder.BuildTree(
+        L"<Window size=\"200,100\">"
+        L"<Default name=\"Control\" value=\"height=&quot;10&quot; bkcolor=&quot;#FF112233&quot;\"/>"
+        L"<VBox name=\"root\" inset=\"5,5,5,5\" childpadding=\"2\">"
+        L"  <Control name=\"a\"/>"
+        L"  <Control name=\"b\" height=\"20\"/>"
+        L"  <HorizontalLayout name=\"row\" height=\"30\" childpadding=\"4\">"
+        L"    <Control name=\"c\" width=\"50\"/><Control name=\"d\"/><Control name=\"e\" width=\"40\"/>"
+        L"  </HorizontalLayout>"
+        L"  <Custom name=\"custom\"><Control name=\"inside\" pos=\"1,1,9,9\" float=\"true\"/></Custom>"
+        L"  <Unknown name=\"unknown\"><Control name=\"lost\"/></Unknown>"
+        L"</VBox></Window>",
+        L"", &callback, &w.host);
+    ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().size();
+    EXPECT_EQ(root->ClassTag(), L"VerticalLayout") << "\"VBox\" builds a vertical layout";
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    w.Paint();
+
+    EXPECT_EQ(Pos(w.host, L"root"), (UiRect{0, 0, 200, 100}));
+    // Defaults apply first; the element's own height wins.
+    EXPECT_EQ(Pos(w.host, L"a"), (UiRect{5, 5, 195, 15}));
+    EXPECT_EQ(Pos(w.host, L"b"), (UiRect{5, 17, 195, 37}));
+    EXPECT_EQ(Pos(w.host, L"row"), (UiRect{5, 39, 195, 69}));
+    EXPECT_EQ(Pos(w.host, L"c"), (UiRect{5, 39, 55, 49})) << "default height 10 inside the row";
+    EXPECT_EQ(Pos(w.host, L"d"), (UiRect{59, 39, 151, 49}));
+    EXPECT_EQ(Pos(w.host, L"e"), (UiRect{155, 39, 195, 49}));
+    EXPECT_EQ(w.Pixel(6, 6), 0x112233u);
+    EXPECT_NE(w.host.FindControl(L"custom"), nullptr);
+    EXPECT_NE(w.host.FindControl(L"inside"), nullptr);
+    EXPECT_EQ(w.host.FindControl(L"unknown"), nullptr);
+    EXPECT_EQ(w.host.FindControl(L"lost"), nullptr) << "an unknown element's children are skipped";
+    EXPECT_NE(std::find(callback.asked.begin(), callback.asked.end(), L"Unknown"), callback.asked.end());
+}
+
+TEST(SkinBuilder, DeclarationsReachTheHost)
+{
+    HostWindow w(100, 50);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window size=\"120,80\" mininfo=\"50,40\">"
+        L"<Font id=\"0\" name=\"Tahoma\" size=\"14\" default=\"true\"/>"
+        L"<Font name=\"Tahoma\" size=\"30\" bold=\"true\"/>"
+        L"<MultiLanguage id=\"7\" value=\"Seven\"/>"
+        L"<Control name=\"only\"/></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(w.host.GetFontInfo(0).size, 14);
+    EXPECT_EQ(w.host.GetFontInfo(0).face, L"Tahoma");
+    EXPECT_EQ(UiStrings::ReplaceTokens(L"%{7}!"), L"Seven!");
+    EXPECT_EQ(w.host.GetMinInfo(), (UiSize{50, 40})) << "the root's attributes go to the window";
+    root->Destroy();
+}
+
+TEST(SkinBuilder, FailedBuildFreesWhatItMadeAndUnregistersIt)
+{
+    HostWindow w(100, 50);
+    CSkinBuilder builder;
+    // A plain control has no container facet: the whole build fails.
+    CControlUI* root = builder.BuildTree(
+        L"<Window><VBox name=\"outer\"><Control name=\"leaf\"><Control name=\"child\"/></Control></VBox></Window>", L"",
+        nullptr, &w.host);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(w.host.FindControl(L"outer"), nullptr);
+    EXPECT_EQ(w.host.FindControl(L"leaf"), nullptr);
+    EXPECT_EQ(w.host.FindControl(L"child"), nullptr);
+
+    // A second cover is refused; the first stays.
+    CSkinBuilder covers;
+    root = covers.BuildTree(
+        L"<Window><VBox name=\"box\"><Control name=\"first\" cover=\"true\"/>"
+        L"<Control name=\"second\" cover=\"true\"/><Control name=\"normal\"/></VBox></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GetOverlay(), nullptr);
+    EXPECT_EQ(root->GetOverlay()->GetName(), L"first");
+    EXPECT_EQ(static_cast<CContainerUI*>(root)->GetCount(), 1);
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    EXPECT_EQ(w.host.FindControl(L"second"), nullptr);
+}
+
+TEST(SkinBuilder, IncludesFromTheSkinSource)
+{
+    QuillonTest::TempDir dir;
+    dir.WriteFile(L"Row.xml", "<Window><Control name=\"row\" height=\"10\"/></Window>");
+    dir.WriteFile(L"Self.xml", "<Window><VBox name=\"self\"><Include source=\"Self.xml\"/></VBox></Window>");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+
+    HostWindow w(100, 100);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window><VBox name=\"list\"><Include source=\"Row.xml\" count=\"3\"/>"
+        L"<Include source=\"Row.xml\" count=\"100000\"/><Include source=\"Self.xml\"/></VBox></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    auto* list = static_cast<CContainerUI*>(root);
+    // Three rows, the huge count skipped, then the self-include nested to the cap.
+    ASSERT_EQ(list->GetCount(), 4);
+    int depth = 0;
+    for (CControlUI* self = list->GetItemAt(3); self; ++depth) {
+        auto* box = static_cast<CContainerUI*>(self);
+        self = box->GetCount() > 0 ? box->GetItemAt(0) : nullptr;
+    }
+    EXPECT_EQ(depth, CSkinBuilder::kMaxIncludeDepth);
+    root->Destroy();
+    CSkinSource::SetResourcePath(L"");
+}
+
+TEST(SkinBuilder, BadMarkupReportsItsError)
+{
+    HostWindow w(50, 50);
+    CSkinBuilder builder;
+    EXPECT_EQ(builder.BuildTree(L"<Window><VBox></Window>", L"", nullptr, &w.host), nullptr);
+    EXPECT_EQ(builder.GetLastErrorMessage(), L"Unmatched closing tag");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(L"Z:\\no\\such\\folder");
+    EXPECT_EQ(builder.BuildTree(L"Missing.xml", L"", nullptr, &w.host), nullptr);
+    EXPECT_EQ(builder.GetLastErrorMessage(), L"Error opening file");
+    CSkinSource::SetResourcePath(L"");
+}
+
+}  // namespace
