@@ -28,6 +28,14 @@ struct CurlGlobal : ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_CurlGlobal = ::testing::AddGlobalTestEnvironment(new CurlGlobal);
 
+std::string Escape(const std::string& text)
+{
+    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+    std::string result = escaped != nullptr ? escaped : "";
+    curl_free(escaped);
+    return result;
+}
+
 }  // namespace
 
 PackageServer::PackageServer()
@@ -69,19 +77,18 @@ std::string PackageServer::Get(const std::string& pathAndQuery) const
 
 std::string PackageServer::MakePackage(const std::string& name, long long size) const
 {
-    std::string md5 = Get("/_control/make?name=" + name + "&size=" + std::to_string(size));
-    return md5;
+    return Get("/_control/make?name=" + Escape(name) + "&size=" + std::to_string(size));
 }
 
 void PackageServer::AddFault(const std::string& path, const std::string& query) const
 {
-    EXPECT_EQ(Get("/_control/fault?path=" + path + "&" + query), "ok\n");
+    EXPECT_EQ(Get("/_control/fault?path=" + Escape(path) + "&" + query), "ok\n");
 }
 
 std::vector<SeenRequest> PackageServer::Requests(const std::string& path) const
 {
     std::vector<SeenRequest> requests;
-    std::istringstream lines(Get("/_control/requests?path=" + path));
+    std::istringstream lines(Get("/_control/requests?path=" + Escape(path)));
     std::string line;
     while (std::getline(lines, line)) {
         SeenRequest request;

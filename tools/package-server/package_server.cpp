@@ -15,6 +15,7 @@
 //       &status=CODE | &reset=BYTES | &truncate=BYTES | &trickle=BYTES_PER_SECOND | &length=ANNOUNCED
 //       the next K (default 1, -1 for ever) matching requests get the fault
 //   /_control/requests[?path=P]       "METHOD<TAB>PATH<TAB>RANGE<TAB>ACCEPT-ENCODING" lines
+// Fault and request paths are the paths as the client sent them (still encoded).
 //   /_control/clear                   forgets faults and requests
 //
 // Sockets are plain POSIX sockets: the faults (a reset, a body cut short, a
@@ -331,7 +332,8 @@ bool Serve(int fd, const std::string& method, const std::string& target,
         return SendText(fd, status, status == 200 ? "OK" : "Error", body, head);
     }
 
-    RequestRecord record{method, path, "", ""};
+    // Recorded as sent, so tests see how the client encoded it.
+    RequestRecord record{method, target.substr(0, question), "", ""};
     if (auto found = headers.find("range"); found != headers.end()) {
         record.range = found->second;
     }
