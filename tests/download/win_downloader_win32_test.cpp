@@ -11,6 +11,7 @@
 #include "package_content.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -105,8 +106,12 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
 {
     const std::string name = QuillonTest::UniquePackageName();
     server.MakePackage(name, 4096);
-    const std::string path = "/files/" + name;
-    server.AddFault(path, "method=GET&status=500&times=3");
+    // The server's spare port refuses connections until it is opened. (Wine
+    // stores an error status's body as the file and stalls on a reset, so a
+    // refused connection is the failure it reports.)
+    const std::string spare = server.Get("/_control/spare");
+    ASSERT_FALSE(spare.empty());
+    const std::wstring url = Utils::ToWide("http://127.0.0.1:" + spare + "/files/" + name, Utils::kCodePageUtf8);
 
     std::atomic<long long> failedAfterMs{0};
     const auto started = std::chrono::steady_clock::now();
@@ -117,7 +122,7 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
                     .count();
         }
     };
-    CWinDownloader downloader(events.Callback(), server.Url(path), destination);
+    CWinDownloader downloader(events.Callback(), url, destination);
     downloader.Start();
     downloader.Start();  // a run is going on: nothing more
     ASSERT_TRUE(events.WaitForEnds(1));
@@ -126,13 +131,16 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     EXPECT_EQ(events.Last().text, L"URLDownloadToFile");
     // Each failed call is followed by a one-second pause.
     EXPECT_GE(failedAfterMs.load(), 2900);
-    EXPECT_EQ(CountGets(server.Requests(path)), 3u);
 
-    // The user's retry: a new run with the same notifications.
+    // The user's retry once the server answers: a new run with the same
+    // notifications.
+    EXPECT_EQ(server.Get("/_control/spare?open=1"), spare);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_SUCCESS}));
-    EXPECT_EQ(ReadFileBytes(destination).size(), 4096u);
+    const std::string bytes = ReadFileBytes(destination);
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
 }
 
 TEST_F(WinDownloaderTest, EmptyDestinationFailsWithOne)

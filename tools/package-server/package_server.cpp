@@ -17,6 +17,9 @@
 //   /_control/requests[?path=P]       "METHOD<TAB>PATH<TAB>RANGE<TAB>ACCEPT-ENCODING" lines
 // Fault and request paths are the paths as the client sent them (still encoded).
 //   /_control/clear                   forgets faults and requests
+//   /_control/spare[?open=1]          the port of a second socket that refuses
+//       connections until it is opened; then it serves like the first
+
 //
 // Sockets are plain POSIX sockets: the faults (a reset, a body cut short, a
 // wrong length) live below what an HTTP library lets a handler do.
@@ -70,6 +73,12 @@ std::mutex g_Mutex;
 std::vector<Fault> g_Faults;
 std::vector<RequestRecord> g_Requests;
 std::map<std::string, std::string> g_Md5Cache;
+int g_Spare = -1;  // bound, not listening: connections are refused
+int g_SparePort = 0;
+bool g_SpareOpen = false;
+
+void AcceptLoop(int listener);
+int BindLoopback(int port);
 
 std::string Lower(std::string text)
 {
@@ -237,6 +246,21 @@ std::string Control(const std::string& path, const std::map<std::string, std::st
             }
         }
         return body;
+    }
+    if (path == "/_control/spare") {
+        std::lock_guard lock(g_Mutex);
+        if (g_Spare < 0) {
+            g_Spare = BindLoopback(0);
+            sockaddr_in address{};
+            socklen_t length = sizeof(address);
+            getsockname(g_Spare, reinterpret_cast<sockaddr*>(&address), &length);
+            g_SparePort = ntohs(address.sin_port);
+        }
+        if (get("open") && !g_SpareOpen && listen(g_Spare, 64) == 0) {
+            g_SpareOpen = true;
+            std::thread(AcceptLoop, g_Spare).detach();
+        }
+        return std::to_string(g_SparePort);
     }
     if (path == "/_control/clear") {
         std::lock_guard lock(g_Mutex);
@@ -468,6 +492,35 @@ void Connection(int fd)
     close(fd);
 }
 
+int BindLoopback(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void AcceptLoop(int listener)
+{
+    for (;;) {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0) {
+            continue;
+        }
+        const int noDelay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+        std::thread(Connection, fd).detach();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -491,17 +544,12 @@ int main(int argc, char** argv)
     mkdir(g_Root.c_str(), 0755);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 64) != 0) {
+    const int listener = BindLoopback(port);
+    if (listener < 0 || listen(listener, 64) != 0) {
         std::perror("bind");
         return 1;
     }
+    sockaddr_in address{};
     socklen_t length = sizeof(address);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
@@ -516,13 +564,5 @@ int main(int argc, char** argv)
         }
     }
 
-    for (;;) {
-        const int fd = accept(listener, nullptr, nullptr);
-        if (fd < 0) {
-            continue;
-        }
-        const int noDelay = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
-        std::thread(Connection, fd).detach();
-    }
+    AcceptLoop(listener);
 }
