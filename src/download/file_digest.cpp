@@ -26,6 +26,12 @@ inline uint32_t Load32(const uint8_t* p)
 #define QMD5_STEP(f, a, b, c, d, x, t, s) \
     (a) += f((b), (c), (d)) + (x) + (t);  \
     (a) = Rotate((a), (s)) + (b)
+// G as two disjoint halves added separately: the half that does not depend
+// on the previous step's result can start early.
+#define QMD5_STEP_G(a, b, c, d, x, t, s) \
+    (a) += (x) + (t) + ((c) & ~(d));     \
+    (a) += (b) & (d);                    \
+    (a) = Rotate((a), (s)) + (b)
 
 }  // namespace
 
@@ -58,22 +64,22 @@ void CMd5::Transform(const uint8_t* blocks, size_t count)
         QMD5_STEP(QMD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
         QMD5_STEP(QMD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
 
-        QMD5_STEP(QMD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-        QMD5_STEP(QMD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-        QMD5_STEP(QMD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-        QMD5_STEP(QMD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-        QMD5_STEP(QMD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-        QMD5_STEP(QMD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-        QMD5_STEP(QMD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-        QMD5_STEP(QMD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-        QMD5_STEP(QMD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-        QMD5_STEP(QMD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-        QMD5_STEP(QMD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-        QMD5_STEP(QMD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-        QMD5_STEP(QMD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-        QMD5_STEP(QMD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-        QMD5_STEP(QMD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-        QMD5_STEP(QMD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+        QMD5_STEP_G(a, b, c, d, x[1], 0xf61e2562u, 5);
+        QMD5_STEP_G(d, a, b, c, x[6], 0xc040b340u, 9);
+        QMD5_STEP_G(c, d, a, b, x[11], 0x265e5a51u, 14);
+        QMD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aau, 20);
+        QMD5_STEP_G(a, b, c, d, x[5], 0xd62f105du, 5);
+        QMD5_STEP_G(d, a, b, c, x[10], 0x02441453u, 9);
+        QMD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681u, 14);
+        QMD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8u, 20);
+        QMD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6u, 5);
+        QMD5_STEP_G(d, a, b, c, x[14], 0xc33707d6u, 9);
+        QMD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87u, 14);
+        QMD5_STEP_G(b, c, d, a, x[8], 0x455a14edu, 20);
+        QMD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905u, 5);
+        QMD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8u, 9);
+        QMD5_STEP_G(c, d, a, b, x[7], 0x676f02d9u, 14);
+        QMD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8au, 20);
 
         QMD5_STEP(QMD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
         QMD5_STEP(QMD5_H, d, a, b, c, x[8], 0x8771f681u, 11);

@@ -242,6 +242,23 @@ TEST_F(CurlDownloaderTest, BadStatusOnTheFirstProbeIsReportedAndTheSecondProbeSe
     EXPECT_EQ(g_Reasons, (std::vector<std::wstring>{L"下载失败原因|1.获取文件大小的状态码为=503；|AB=IN"}));
 }
 
+TEST_F(CurlDownloaderTest, APackageThatCannotBeMovedIntoPlaceIsNoSuccess)
+{
+    // The destination is a folder with something in it: the finished part
+    // file cannot replace it.
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 1048576);
+    ASSERT_TRUE(Utils::CreateDirectories(destination));
+    dir.WriteFile(L"__Package_Quillon.exe/keep", "x");
+
+    CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Last().code, DL_CODE_FAIL);
+    EXPECT_NE(events.Last().value, 0.0);
+    EXPECT_TRUE(Utils::DirectoryExists(destination));
+}
+
 TEST_F(CurlDownloaderTest, EmptyDestinationFailsWithOne)
 {
     CCurlDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
