@@ -1,0 +1,300 @@
+#include "download/curl_client.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "download/curl_transfer.h"
+#include "download/failure_report.h"
+#include "utils/log.h"
+#include "utils/strings.h"
+
+using namespace DownloadDetail;
+
+namespace {
+
+size_t WritePart(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+}
+
+// Probes carry no progress function of their own; this one only lets a
+// destroyed client end a probe early.
+int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+void SetProbeOptions(CURL* handle, std::atomic<bool>* stop)
+{
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
+}
+
+void ReportLengthStatus(long status)
+{
+    wchar_t text[201];
+    std::swprintf(text, 201, L"1.获取文件大小的状态码为=%ld；", status);
+    ReportDownloadFailureReason(text);
+}
+
+}  // namespace
+
+CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner)
+    : m_Url(std::move(url)), m_FilePath(std::move(filePath)), m_Owner(owner)
+{
+}
+
+CurlClient::~CurlClient()
+{
+    std::remove(Utils::ToNarrow(GetFilePath(true), Utils::kCodePageAnsi).c_str());
+    m_StopRequested = true;
+}
+
+std::wstring CurlClient::GetFilePath(bool part) const
+{
+    return part ? m_FilePath + L".part" : m_FilePath;
+}
+
+int CurlClient::Start()
+{
+    QLOG(L"start download\r\n");
+    const std::string partPath = Utils::ToNarrow(GetFilePath(true), Utils::kCodePageAnsi);
+    const std::string destination = Utils::ToNarrow(GetFilePath(false), Utils::kCodePageAnsi);
+    const std::string address = NarrowUrl(m_Url);
+
+    int result = 0;
+    BufferedFile part;
+    struct curl_slist* headers = nullptr;
+    do {
+        if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
+            CURL* probe = Head(address);
+            m_RealUrl = GetRealUrl(probe);
+            m_TotalLength = GetDownloadFileLength(probe);
+            curl_easy_cleanup(probe);
+        }
+        if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
+            m_RealUrl = GetRealUrl_Str(address);
+            if (!m_RealUrl.empty()) {
+                m_TotalLength = GetDownloadFileLength_Str(m_RealUrl);
+            }
+            if (m_TotalLength < kMinimumLength) {
+                result = kTooSmall;
+                break;
+            }
+        }
+
+        m_Handle = curl_easy_init();
+        if (m_Handle == nullptr) {
+            result = kNoHandle;
+            break;
+        }
+        if (!part.Open(partPath, "ab+")) {
+            wchar_t text[201] = {};
+            std::swprintf(text, 201, L"%s", Utils::ToWide(std::strerror(errno), Utils::kCodePageAnsi).c_str());
+            m_OpenErrorText = text;
+            result = kOpenFailed;
+            break;
+        }
+
+        // No Accept-Encoding: the body is stored as received, so advertising a
+        // compression would put compressed bytes on disk.
+        headers = curl_slist_append(headers, "Connection: keep-alive");
+        curl_easy_setopt(m_Handle, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPIDLE, 10L);
+        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPINTVL, 10L);
+        curl_easy_setopt(m_Handle, CURLOPT_TIMEOUT, 0L);
+        curl_easy_setopt(m_Handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+        curl_easy_setopt(m_Handle, CURLOPT_NOSIGNAL, 1L);
+
+        int options = 0;
+        options |= curl_easy_setopt(m_Handle, CURLOPT_URL, m_RealUrl.c_str());
+        options |= curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, 1L);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_WRITEFUNCTION, WritePart);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_WRITEDATA, part.Get());
+        options |= curl_easy_setopt(m_Handle, CURLOPT_NOPROGRESS, 0L);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_XFERINFODATA, this);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_FAILONERROR, 1L);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_CONNECTTIMEOUT, 60L);
+
+        const long long size = NarrowFileSize(partPath);
+        m_ResumeOffset = size;
+        if (static_cast<double>(m_ResumeOffset) > 1e-10) {
+            options |= curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
+        }
+        result = options != 0 ? options : curl_easy_perform(m_Handle);
+    } while (false);
+
+    QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
+    curl_easy_cleanup(m_Handle);
+    m_Handle = nullptr;
+    curl_slist_free_all(headers);
+    const bool flushed = !part.IsOpen() || std::fflush(part.Get()) == 0;
+    part.Close();
+
+    if (result == 0) {
+        std::remove(destination.c_str());
+        // A part file that cannot be flushed or moved into place is no
+        // finished download, whatever the transfer said.
+        if (!flushed || std::rename(partPath.c_str(), destination.c_str()) != 0) {
+            result = CURLE_WRITE_ERROR;
+            QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
+        }
+    }
+    QLOG(L"end download\r\n");
+    return result;
+}
+
+CURL* CurlClient::Head(const std::string& url)
+{
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    SetProbeOptions(handle, &m_StopRequested);
+    int options = 0;
+    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
+    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    int code = options;
+    if (options == 0) {
+        code = curl_easy_perform(handle);
+        if (code != CURLE_OK) {
+            QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
+        }
+    }
+    QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
+    return handle;
+}
+
+std::string CurlClient::GetRealUrl(CURL* handle)
+{
+    char* effective = nullptr;
+    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+        effective == nullptr) {
+        return {};
+    }
+    return effective;
+}
+
+double CurlClient::GetDownloadFileLength(CURL* handle)
+{
+    if (handle == nullptr) {
+        return -1.0;
+    }
+    curl_off_t length = -1;
+    const CURLcode lengthResult = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    QLOG(L"error:%d:%s\r\n", static_cast<int>(lengthResult), CurlErrorText(lengthResult));
+    long status = 0;
+    const CURLcode statusResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (lengthResult == CURLE_OK && statusResult == CURLE_OK && status >= 200 && status <= 399) {
+        return static_cast<double>(length);
+    }
+    ReportLengthStatus(statusResult == CURLE_OK ? status : 0);
+    return -1.0;
+}
+
+std::string CurlClient::GetRealUrl_Str(const std::string& url)
+{
+    std::string effective;
+    CURL* handle = curl_easy_init();
+    if (handle != nullptr) {
+        SetProbeOptions(handle, &m_StopRequested);
+        int options = 0;
+        options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+        options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
+        options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        if (options == 0) {
+            const CURLcode code = curl_easy_perform(handle);
+            if (code == CURLE_OK) {
+                effective = GetRealUrl(handle);
+            } else {
+                QLOG(L"error:%d:%s\r\n", static_cast<int>(code), CurlErrorText(code));
+            }
+        }
+        curl_easy_cleanup(handle);
+    }
+    return effective.empty() ? url : effective;
+}
+
+double CurlClient::GetDownloadFileLength_Str(const std::string& url)
+{
+    curl_off_t length = -1;
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        return -1.0;
+    }
+    SetProbeOptions(handle, &m_StopRequested);
+    int options = 0;
+    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
+    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    options |= curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
+    int logged = options;
+    if (options == 0) {
+        curl_easy_perform(handle);
+        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        long status = 0;
+        const CURLcode statusResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (statusResult != CURLE_OK || status < 200 || status > 399) {
+            ReportLengthStatus(statusResult == CURLE_OK ? status : 0);
+        }
+        logged = statusResult;
+    }
+    QLOG(L"error:%d:%s\r\n", logged, CurlErrorText(logged));
+    curl_easy_cleanup(handle);
+    return static_cast<double>(length);
+}
+
+int CurlClient::ProgressCallback(void* user, int64_t downloadTotal, int64_t downloadNow, int64_t, int64_t)
+{
+    CurlClient* client = static_cast<CurlClient*>(user);
+    if (client->m_StopRequested) {
+        return 1;
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (now < client->m_LastProgressTime + 1) {
+        return 0;
+    }
+    client->m_LastProgressTime = now;
+
+    curl_off_t speedValue = 0;
+    double speed = 0.0;
+    if (curl_easy_getinfo(client->m_Handle, CURLINFO_SPEED_DOWNLOAD_T, &speedValue) == CURLE_OK) {
+        speed = static_cast<double>(speedValue);
+    }
+    double percentage;
+    if (client->m_TotalLength > kMinimumLength) {
+        percentage = (static_cast<double>(downloadNow) + static_cast<double>(client->m_ResumeOffset)) /
+                     client->m_TotalLength * 100;
+    } else {
+        if (downloadNow <= 0 || downloadTotal <= 0) {
+            return 0;
+        }
+        percentage = static_cast<double>(downloadNow) * 100 / static_cast<double>(downloadTotal);
+    }
+    if (percentage == 0.0) {
+        return 0;
+    }
+    if (client->m_Sink != nullptr) {
+        client->m_Sink(client->m_Owner, speed, 0.0, percentage);
+    }
+    if (downloadTotal != 0) {
+        QLOG(L" %dM %dM   progress:%f%%  speed:%f \n", static_cast<int>(downloadNow / 1048576),
+             static_cast<int>(downloadTotal / 1048576), static_cast<double>(static_cast<float>(percentage)),
+             static_cast<double>(static_cast<float>(speed / 1024)));
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+// One libcurl transfer of one file into a part file beside the destination,
+// with probes for the real address and the length, resuming and progress.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+typedef void CURL;
+
+// (owner, speed in bytes per second, always 0.0, percentage 0 to 100)
+using ProgressSink = void (*)(void* owner, double speed, double reserved, double percentage);
+
+class CurlClient {
+public:
+    // Result codes besides libcurl's own.
+    static constexpr int kOpenFailed = -996;
+    static constexpr int kNoHandle = -997;
+    static constexpr int kTooSmall = -998;
+    static constexpr double kMinimumLength = 1048576.0;
+
+    CurlClient(std::wstring url, std::wstring filePath, void* owner);
+    ~CurlClient();
+    CurlClient(const CurlClient&) = delete;
+    CurlClient& operator=(const CurlClient&) = delete;
+
+    // Fetches the file; blocks. 0 on success, a libcurl code, or one of the
+    // negative codes above.
+    int Start();
+
+    std::wstring GetFilePath(bool part) const;
+    void SetProgressSink(ProgressSink sink) { m_Sink = sink; }
+    // Makes a running transfer abort at its next progress callback.
+    void RequestStop() { m_StopRequested = true; }
+
+    const std::string& RealUrl() const { return m_RealUrl; }
+    double TotalLength() const { return m_TotalLength; }
+    const std::wstring& OpenErrorText() const { return m_OpenErrorText; }
+
+    // Probes; the handle returned by Head is the caller's to release.
+    CURL* Head(const std::string& url);
+    static std::string GetRealUrl(CURL* handle);
+    static double GetDownloadFileLength(CURL* handle);
+    std::string GetRealUrl_Str(const std::string& url);
+    double GetDownloadFileLength_Str(const std::string& url);
+
+    static int ProgressCallback(void* client, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
+                                int64_t uploadNow);
+
+private:
+    std::wstring m_Url;
+    std::wstring m_FilePath;
+    void* m_Owner;
+    CURL* m_Handle = nullptr;
+    ProgressSink m_Sink = nullptr;
+    double m_TotalLength = -1.0;
+    int64_t m_ResumeOffset = -1;
+    int64_t m_LastProgressTime = 0;
+    std::atomic<bool> m_StopRequested{false};
+    std::wstring m_OpenErrorText;
+    std::string m_RealUrl;
+};

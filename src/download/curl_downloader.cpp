@@ -1,0 +1,139 @@
+#include "download/curl_downloader.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "download/curl_client.h"
+#include "download/file_digest.h"
+#include "download/run_control.h"
+#include "utils/file_system.h"
+#include "utils/log.h"
+#include "utils/strings.h"
+#include "utils/thread.h"
+
+// Everything the worker uses lives here and is shared with it, so a worker
+// that outlives the downloader (destroyed from inside its own notification)
+// never touches freed memory.
+struct CCurlDownloader::State {
+    State(InstallEventCallback cb, std::wstring u, std::wstring path)
+        : callback(std::move(cb)), filePath(std::move(path)), url(std::move(u)), client(url, filePath, this)
+    {
+    }
+
+    void Notify(int code, double value, const wchar_t* text)
+    {
+        if (!control.Stopped() && callback) {
+            callback(code, value, text);
+        }
+    }
+
+    void dlThreadFun();
+
+    InstallEventCallback callback;
+    std::wstring filePath;
+    std::wstring url;
+    CurlClient client;
+    bool digestRetried = false;
+    RunControl control;
+    std::mutex workerMutex;  // the worker pointer: replaced by Start, taken by destruction
+    std::unique_ptr<Utils::Thread> worker;
+};
+
+CCurlDownloader::CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
+    : m_State(std::make_shared<State>(std::move(callback), std::move(url), std::move(filePath)))
+{
+    m_State->client.SetProgressSink(&CCurlDownloader::OnClientProgress);
+    Utils::RemoveFile(m_State->client.GetFilePath(true));
+}
+
+CCurlDownloader::~CCurlDownloader()
+{
+    std::unique_ptr<Utils::Thread> worker;
+    {
+        std::lock_guard lock(m_State->workerMutex);
+        m_State->control.RequestStop();
+        m_State->client.RequestStop();
+        worker = std::move(m_State->worker);
+    }
+    m_State->control.WaitForThreads();
+    // Joining the calling thread itself only lets it finish on its own.
+    worker.reset();
+}
+
+void CCurlDownloader::Start()
+{
+    std::unique_lock lock(m_State->workerMutex);
+    if (m_State->control.Stopped()) {
+        return;
+    }
+    std::unique_ptr<Utils::Thread> previous = std::move(m_State->worker);
+    lock.unlock();
+    // A retry calls Start from the previous run's own thread: Join then lets
+    // that thread end by itself after the notification returns.
+    previous.reset();
+    lock.lock();
+    if (m_State->control.Stopped()) {
+        return;
+    }
+    std::weak_ptr<State> weak = m_State;
+    m_State->worker = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [weak](void*) {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) {
+            return;
+        }
+        RunControl::Scope scope(state->control);
+        state->dlThreadFun();
+    });
+    m_State->control.ThreadLaunched();
+    if (!m_State->worker->Resume()) {
+        m_State->control.ThreadNotLaunched();
+    }
+}
+
+void CCurlDownloader::OnClientProgress(void* owner, double speed, double, double percentage)
+{
+    if (speed > 0 && percentage <= 100) {
+        static_cast<State*>(owner)->Notify(DL_CODE_PROGRESS, percentage / 100, L"");
+    }
+}
+
+void CCurlDownloader::State::dlThreadFun()
+{
+    Notify(DL_CODE_START, 1.0, L"");
+    if (filePath.empty()) {
+        Notify(DL_CODE_FAIL, 1.0, L"");
+        return;
+    }
+    int result = client.Start();
+    int budget = 12;
+    while (result != 0) {
+        budget -= result == 18 ? 1 : 2;
+        if (budget <= 0) {
+            Notify(DL_CODE_FAIL, result, L"LibCurl");
+            return;
+        }
+        QLOG(L"CurlDownLoader Code=%d\r\n", result);
+        if (!control.Pause(std::chrono::milliseconds(500))) {
+            return;  // the downloader is going away
+        }
+        result = client.Start();
+    }
+
+    const std::string expected = GetUrlMd5(client.RealUrl());
+    if (expected.size() == 32) {
+        const std::string actual = GetFileMd5(Utils::ToNarrow(filePath, Utils::kCodePageAnsi));
+        if (actual.size() == 32 && actual != expected) {
+            Notify(DL_CODE_MD5, 0.0, L"curl文件md5校验失败");
+            if (digestRetried) {
+                Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+            } else {
+                digestRetried = true;
+                Notify(DL_CODE_RETRY, 0.0, L"LibCurl");
+            }
+            return;
+        }
+    } else {
+        Notify(DL_CODE_MD5, 0.0, L"curl获取url-md5失败");
+    }
+    Notify(DL_CODE_SUCCESS, 0.0, L"LibCurl");
+}

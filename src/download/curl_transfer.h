@@ -1,0 +1,49 @@
+// Helpers shared by the libcurl downloaders.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+typedef void CURL;
+
+namespace DownloadDetail {
+
+// libcurl's largest receive buffer: under Wine every receive is a round trip
+// to the server process, so small reads cost far more than the bytes.
+inline constexpr long kReceiveBufferSize = 512 * 1024;
+// The stdio buffer of part files.
+inline constexpr size_t kFileBufferSize = 1 << 20;
+
+// A write function that accepts and discards everything.
+size_t DiscardBody(char* data, size_t size, size_t count, void* user);
+
+// fopen with a large stdio buffer owned by the returned file.
+class BufferedFile {
+public:
+    BufferedFile() = default;
+    ~BufferedFile() { Close(); }
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    bool Open(const std::string& path, const char* mode);
+    void Close();
+    bool IsOpen() const { return m_File != nullptr; }
+    FILE* Get() const { return m_File; }
+
+private:
+    FILE* m_File = nullptr;
+    char* m_Buffer = nullptr;
+};
+
+// The narrow address handed to libcurl: a "file:///" address in the ANSI
+// code page, any other in UTF-8.
+std::string NarrowUrl(const std::wstring& url);
+
+// Size of a file by its narrow path; -1 when it cannot be read.
+long long NarrowFileSize(const std::string& path);
+
+// The library's text for a code, also for the client's own negative codes.
+const char* CurlErrorText(int code);
+
+}  // namespace DownloadDetail

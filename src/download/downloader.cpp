@@ -1,0 +1,26 @@
+#include "download/downloader.h"
+
+#include "download/curl_downloader.h"
+#include "download/mt_curl_downloader.h"
+#ifdef _WIN32
+#include "download/win_downloader_win32.h"
+#endif
+
+std::unique_ptr<CDownloader> CreateDownloader(int downloadType, InstallEventCallback callback, std::wstring url,
+                                              std::wstring packagePath)
+{
+    switch (downloadType) {
+    case 2:
+#ifdef _WIN32
+        return std::make_unique<CWinDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+#else
+        // No URL moniker here: the single-connection downloader stands in.
+        break;
+#endif
+    case 3:
+        return std::make_unique<CMTCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+    default:
+        break;
+    }
+    return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+}

@@ -1,0 +1,528 @@
+#include "download/mt_curl_downloader.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "app/installer_settings.h"
+#include "download/curl_transfer.h"
+#include "download/file_digest.h"
+#include "download/run_control.h"
+#include "utils/file_system.h"
+#include "utils/log.h"
+#include "utils/strings.h"
+#include "utils/thread.h"
+
+using namespace DownloadDetail;
+
+namespace {
+
+constexpr int kSegmentCount = 2;
+constexpr int32_t kSegmentUnit = 10485760;
+constexpr int32_t kMinimumLength = 256;
+// State of a segment whose part file could not be opened; also the run's
+// error code when the joined file cannot be made.
+constexpr int kPartOpenFailed = -2;
+
+struct DownloadPartNode {
+    ~DownloadPartNode()
+    {
+        if (handle != nullptr) {
+            curl_easy_cleanup(handle);
+        }
+    }
+
+    BufferedFile partFile;
+    int32_t nextOffset = 0;
+    int32_t lastOffset = -1;
+    CURL* handle = nullptr;
+    std::string realUrl;
+    std::string partFileName;
+    int state = -1;
+    std::atomic<int64_t> bytesHeld{0};
+};
+
+int AbortWhenStopped(void* control, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<RunControl*>(control)->Stopped() ? 1 : 0;
+}
+
+}  // namespace
+
+struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
+    void Notify(int code, double value, const wchar_t* text)
+    {
+        if (!control.Stopped() && callback) {
+            callback(code, value, text);
+        }
+    }
+
+    void Start_Down();
+    bool getRealDownloadUrl(const std::string& address);
+    int downloadExe(DownloadPartNode* part);
+    void downloadThreadFun(DownloadPartNode* part);
+    void waitForFinishThreadFun();
+    void DeletePartFiles();
+    void ReleaseParts() { segments.clear(); }
+    bool Join();
+    bool Launch(void (*body)(State&, DownloadPartNode*), DownloadPartNode* part);
+
+    static size_t PartWriteCallback(char* data, size_t size, size_t count, void* part);
+    static int PartProgressCallback(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    std::vector<std::unique_ptr<DownloadPartNode>> segments;
+    InstallEventCallback callback;
+    std::wstring filePath;
+    std::wstring url;
+    std::string realUrl;
+    int32_t length = -1;
+    std::string expectedMd5;
+    double lastPercentage = 0.0;
+    std::atomic<int> activeWorkers{0};
+    std::mutex lock;  // last progress time and last reported percentage
+    int64_t lastProgressTime = 0;
+    bool retried = false;
+    std::string narrowPath;
+
+    RunControl control;
+    std::mutex workerMutex;
+    std::unique_ptr<Utils::Thread> worker;
+};
+
+std::vector<CMTCurlDownloader::SegmentRange> CMTCurlDownloader::PlanSegments(int32_t length)
+{
+    std::vector<SegmentRange> ranges;
+    if (length <= 0) {
+        return ranges;
+    }
+    int32_t count = length / kSegmentUnit;
+    if (count == 0) {
+        count = 1;
+    } else if (count > kSegmentCount) {
+        count = kSegmentCount;
+    }
+    const int32_t size = length / count;
+    int32_t offset = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t first = offset;
+        offset += size + (i == count - 1 ? length % count : 0);
+        ranges.push_back({first, offset - 1});
+    }
+    return ranges;
+}
+
+std::string CMTCurlDownloader::PartFileName(const std::string& destination, int index)
+{
+    return destination + "_" + std::to_string(index);
+}
+
+CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
+    : m_State(std::make_shared<State>())
+{
+    m_State->callback = std::move(callback);
+    m_State->filePath = std::move(filePath);
+    m_State->url = std::move(url);
+    m_State->narrowPath = Utils::ToNarrow(m_State->filePath, Utils::kCodePageAnsi);
+    Utils::RemoveFile(m_State->filePath);
+    m_State->DeletePartFiles();
+}
+
+CMTCurlDownloader::~CMTCurlDownloader()
+{
+    std::unique_ptr<Utils::Thread> worker;
+    {
+        std::lock_guard lock(m_State->workerMutex);
+        m_State->control.RequestStop();
+        worker = std::move(m_State->worker);
+    }
+    m_State->control.WaitForThreads();
+    worker.reset();
+}
+
+void CMTCurlDownloader::Start()
+{
+    std::unique_lock lock(m_State->workerMutex);
+    if (m_State->control.Stopped()) {
+        return;
+    }
+    std::unique_ptr<Utils::Thread> previous = std::move(m_State->worker);
+    lock.unlock();
+    previous.reset();  // the worker only sets a run up: a short wait
+    lock.lock();
+    if (m_State->control.Stopped()) {
+        return;
+    }
+    std::weak_ptr<State> weak = m_State;
+    m_State->worker = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [weak](void*) {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) {
+            return;
+        }
+        RunControl::Scope scope(state->control);
+        state->Start_Down();
+    });
+    m_State->control.ThreadLaunched();
+    if (!m_State->worker->Resume()) {
+        m_State->control.ThreadNotLaunched();
+    }
+}
+
+void CMTCurlDownloader::State::DeletePartFiles()
+{
+    for (int i = 0; i < kSegmentCount; ++i) {
+        std::remove(PartFileName(narrowPath, i).c_str());
+    }
+}
+
+bool CMTCurlDownloader::State::Launch(void (*body)(State&, DownloadPartNode*), DownloadPartNode* part)
+{
+    control.ThreadLaunched();
+    try {
+        std::thread([self = shared_from_this(), body, part]() {
+            RunControl::Scope scope(self->control);
+            body(*self, part);
+        }).detach();
+    } catch (const std::system_error&) {
+        control.ThreadNotLaunched();
+        return false;
+    }
+    return true;
+}
+
+void CMTCurlDownloader::State::Start_Down()
+{
+    Notify(DL_CODE_START, 1.0, L"");
+    QLOG(L"start download\r\n");
+    const std::string address = NarrowUrl(url);
+    Utils::RemoveFile(filePath);
+    double reported;
+    {
+        std::lock_guard guard(lock);
+        reported = lastPercentage;
+    }
+    if (reported == 0.0) {
+        DeletePartFiles();
+    }
+    if (realUrl.empty() || length < kMinimumLength) {
+        if (!getRealDownloadUrl(address)) {
+            Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+            return;
+        }
+    }
+
+    ReleaseParts();
+    int index = 0;
+    for (const SegmentRange& range : PlanSegments(length)) {
+        auto part = std::make_unique<DownloadPartNode>();
+        part->partFileName = PartFileName(narrowPath, index++);
+        long long existing = 0;
+        if (NarrowFileSize(part->partFileName) >= 0) {
+            existing = NarrowFileSize(part->partFileName);
+        }
+        part->bytesHeld = existing;
+        const long long next = range.first + existing;
+        part->nextOffset = next > range.last ? range.last + 1 : static_cast<int32_t>(next);
+        part->lastOffset = range.last;
+        part->handle = curl_easy_init();
+        part->realUrl = realUrl;
+        if (part->nextOffset > part->lastOffset) {
+            part->state = 0;
+        } else {
+            part->state = part->partFile.Open(part->partFileName, "ab+") ? -1 : kPartOpenFailed;
+        }
+        segments.push_back(std::move(part));
+    }
+
+    for (const auto& part : segments) {
+        if (part->state != -1) {
+            continue;
+        }
+        ++activeWorkers;
+        if (!Launch([](State& self, DownloadPartNode* node) { self.downloadThreadFun(node); }, part.get())) {
+            part->state = kPartOpenFailed;
+            --activeWorkers;
+        }
+        if (!control.Pause(std::chrono::milliseconds(100))) {
+            break;
+        }
+    }
+    if (!Launch([](State& self, DownloadPartNode*) { self.waitForFinishThreadFun(); }, nullptr)) {
+        // Without a joiner the run cannot end: report it now, once the
+        // segments are done.
+        while (activeWorkers > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ReleaseParts();
+        Notify(DL_CODE_FAIL, kPartOpenFailed, L"LibCurl");
+    }
+}
+
+bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
+{
+    realUrl.clear();
+    expectedMd5.clear();
+    length = 0;
+    if (!Settings().m_CurlReady) {
+        return false;
+    }
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        return false;
+    }
+    struct curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    int options = 0;
+    options |= curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
+    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    // Lets destruction end the probe early; the probe has no progress of its own.
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &control);
+    if (options != 0 || curl_easy_perform(handle) != CURLE_OK) {
+        curl_easy_cleanup(handle);
+        curl_slist_free_all(headers);
+        return false;
+    }
+    char* effective = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr &&
+        effective[0] != '\0') {
+        realUrl = effective;
+        QLOG(L"Download File real url %s\r\n", realUrl);
+        expectedMd5 = GetUrlMd5(realUrl);
+    }
+    curl_off_t reported = -1;
+    long status = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reported) == CURLE_OK &&
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+        // Offsets are 32-bit: a length that does not fit is no usable length.
+        length = reported <= 0x7fffffff ? static_cast<int32_t>(reported) : 0;
+        QLOG(L"Download File Length %lld\r\n", static_cast<long long>(length));
+    }
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
+    return !realUrl.empty() && length >= kMinimumLength;
+}
+
+size_t CMTCurlDownloader::State::PartWriteCallback(char* data, size_t size, size_t count, void* user)
+{
+    DownloadPartNode* part = static_cast<DownloadPartNode*>(user);
+    const size_t n = size * count;
+    size_t written = 0;
+    if (part->partFile.IsOpen() && part->nextOffset <= part->lastOffset) {
+        const int64_t remaining = static_cast<int64_t>(part->lastOffset) - part->nextOffset + 1;
+        if (static_cast<int64_t>(n) > remaining) {
+            written = std::fwrite(data, 1, static_cast<size_t>(remaining), part->partFile.Get());
+            part->nextOffset = part->lastOffset + 1;
+        } else {
+            written = std::fwrite(data, 1, n, part->partFile.Get());
+            part->nextOffset += static_cast<int32_t>(written);
+        }
+    }
+    part->bytesHeld += static_cast<int64_t>(written);
+    return written;
+}
+
+int CMTCurlDownloader::State::PartProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    State* self = static_cast<State*>(user);
+    if (self->control.Stopped()) {
+        return 1;  // the downloader is going away
+    }
+    std::lock_guard guard(self->lock);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (now < self->lastProgressTime + 1) {
+        return 0;
+    }
+    self->lastProgressTime = now;
+    double percentage = 0.0;
+    if (self->length >= kMinimumLength) {
+        for (const auto& part : self->segments) {
+            const int64_t held = part->bytesHeld.load();
+            if (held > 0) {
+                percentage += static_cast<double>(held) * 100 / self->length;
+            }
+        }
+        if (!self->segments.empty() && percentage > 100) {
+            return 0;
+        }
+    }
+    if (percentage - self->lastPercentage >= 1.0) {
+        self->lastPercentage = percentage;
+        self->Notify(DL_CODE_PROGRESS, percentage / 100, L"");
+    }
+    return 0;
+}
+
+int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
+{
+    char range[64];
+    std::snprintf(range, sizeof(range), "%ld-%ld", static_cast<long>(part->nextOffset),
+                  static_cast<long>(part->lastOffset));
+    CURL* handle = part->handle;
+    if (handle == nullptr) {
+        return CURLE_FAILED_INIT;
+    }
+    int options = 0;
+    options |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_URL, part->realUrl.c_str());
+    options |= curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, PartWriteCallback);
+    options |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, part);
+    options |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, PartProgressCallback);
+    options |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    options |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
+    options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    if (options != 0) {
+        return options;
+    }
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        QLOG(L"error:%d:%s\r\n", static_cast<int>(result), CurlErrorText(result));
+    } else {
+        QLOG(L"curl_easy_cleanup\r\n");
+    }
+    curl_easy_reset(handle);
+    if (result == CURLE_OK) {
+        part->partFile.Close();
+    }
+    part->state = result;
+    return result;
+}
+
+void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
+{
+    int budget = 12;
+    int code = downloadExe(part);
+    while (code != 0 && budget > 0 && !control.Stopped()) {
+        budget -= code == 18 ? 1 : 2;
+        QLOG(L"CurlDownLoader Code=%d\r\n", code);
+        if (!control.Pause(std::chrono::milliseconds(400))) {
+            break;
+        }
+        code = downloadExe(part);
+    }
+    part->partFile.Close();
+    --activeWorkers;
+}
+
+bool CMTCurlDownloader::State::Join()
+{
+    BufferedFile first;
+    if (!first.Open(PartFileName(narrowPath, 0), "ab+")) {
+        return false;
+    }
+    bool written = true;
+    for (size_t i = 1; i < segments.size(); ++i) {
+        const std::string name = PartFileName(narrowPath, static_cast<int>(i));
+        BufferedFile next;
+        if (next.Open(name, "rb+")) {
+            char piece[1024];
+            size_t got;
+            while ((got = std::fread(piece, 1, sizeof(piece), next.Get())) > 0) {
+                written = written && std::fwrite(piece, 1, got, first.Get()) == got;
+            }
+        }
+        QLOG(L"partPath::%s\r\n", name);
+    }
+    written = std::fflush(first.Get()) == 0 && written;
+    first.Close();
+    std::remove(narrowPath.c_str());
+    const bool renamed = written && std::rename(PartFileName(narrowPath, 0).c_str(), narrowPath.c_str()) == 0;
+    DeletePartFiles();
+    return renamed;
+}
+
+void CMTCurlDownloader::State::waitForFinishThreadFun()
+{
+    while (activeWorkers > 0) {
+        if (!control.Pause(std::chrono::milliseconds(200))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (control.Stopped()) {
+        ReleaseParts();
+        return;
+    }
+    int error = 0;
+    for (const auto& part : segments) {
+        if (part->state != 0) {
+            error = part->state;
+            break;
+        }
+    }
+    if (error == 0) {
+        {
+            std::lock_guard guard(lock);
+            lastPercentage = 0.0;
+        }
+        // A joined file that cannot be made is a failed run, never a success
+        // with an incomplete package.
+        if (!Join()) {
+            error = kPartOpenFailed;
+        }
+    }
+    if (error == 0) {
+        if (expectedMd5.size() == 32) {
+            const std::string actual = GetFileMd5(narrowPath);
+            if (actual.size() == 32 && actual != expectedMd5) {
+                Notify(DL_CODE_MD5, 0.0, L"mtcurl文件md5校验失败");
+                Utils::RemoveFile(filePath);
+                ReleaseParts();
+                if (retried) {
+                    QLOG(L"finish recv, md5 chaek failed and retry failed.\r\n");
+                    Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+                } else {
+                    retried = true;
+                    QLOG(L"finish recv, md5 chaek failed retry once.\r\n");
+                    Notify(DL_CODE_RETRY, 0.0, L"LibCurl");
+                }
+                return;
+            }
+        } else {
+            Notify(DL_CODE_MD5, 0.0, L"mtcurl获取url-md5失败");
+        }
+        QLOG(L"finish recv\r\n");
+        ReleaseParts();
+        Notify(DL_CODE_SUCCESS, 0.0, L"LibCurl");
+        return;
+    }
+
+    ReleaseParts();
+    double reported;
+    {
+        std::lock_guard guard(lock);
+        reported = lastPercentage;
+    }
+    if (reported == 0.0) {
+        DeletePartFiles();
+    }
+    if (!retried) {
+        retried = true;
+        Notify(DL_CODE_RETRY, error, L"LibCurl");
+    } else {
+        {
+            std::lock_guard guard(lock);
+            lastPercentage = 0.0;
+        }
+        Notify(DL_CODE_FAIL, error, L"LibCurl");
+    }
+}

@@ -1,0 +1,51 @@
+#include "download/run_control.h"
+
+namespace {
+thread_local const RunControl* t_Current = nullptr;
+}
+
+void RunControl::RequestStop()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Stop = true;
+    m_Changed.notify_all();
+}
+
+bool RunControl::Pause(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(m_Mutex);
+    return !m_Changed.wait_for(lock, duration, [this] { return m_Stop.load(); });
+}
+
+void RunControl::ThreadLaunched()
+{
+    std::lock_guard lock(m_Mutex);
+    ++m_Threads;
+}
+
+void RunControl::ThreadNotLaunched()
+{
+    std::lock_guard lock(m_Mutex);
+    --m_Threads;
+    m_Changed.notify_all();
+}
+
+RunControl::Scope::Scope(RunControl& control) : m_Control(control), m_Previous(t_Current)
+{
+    t_Current = &control;
+}
+
+RunControl::Scope::~Scope()
+{
+    t_Current = m_Previous;
+    std::lock_guard lock(m_Control.m_Mutex);
+    --m_Control.m_Threads;
+    m_Control.m_Changed.notify_all();
+}
+
+void RunControl::WaitForThreads()
+{
+    const int own = t_Current == this ? 1 : 0;
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [&] { return m_Threads <= own; });
+}

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "download/curl_downloader.h"
+#include "download/event_recorder.h"
+#include "download/failure_report.h"
+#include "download/package_server.h"
+#include "package_content.h"
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+
+namespace {
+
+using QuillonTest::EventRecorder;
+using QuillonTest::PackageServer;
+using QuillonTest::ReadFileBytes;
+using QuillonTest::SeenRequest;
+using QuillonTest::TempDir;
+
+const std::string kWrongMd5 = "00000000000000000000000000000000";
+
+std::vector<SeenRequest> Only(const std::vector<SeenRequest>& requests, const std::string& method)
+{
+    std::vector<SeenRequest> chosen;
+    for (const SeenRequest& request : requests) {
+        if (request.method == method) {
+            chosen.push_back(request);
+        }
+    }
+    return chosen;
+}
+
+void ExpectPackage(const std::wstring& path, long long size)
+{
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(static_cast<long long>(bytes.size()), size);
+    EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
+}
+
+class CurlDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Ok()) << "the package server fixture is not running"; }
+
+    PackageServer server;
+    TempDir dir;
+    EventRecorder events;
+    std::wstring destination = dir / L"__Package_Quillon.exe";
+};
+
+TEST_F(CurlDownloaderTest, DownloadsThroughTheRedirectWithProgressAndTheDigestChecked)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * 1048576 + 12345;
+    const std::string md5 = server.MakePackage(name, size);
+    ASSERT_EQ(md5.size(), 32u);
+    const std::string final = "/packages/" + md5 + "/" + name;
+    // Slow enough for the once-a-second progress to be seen.
+    server.AddFault(final, "method=GET&trickle=1048576");
+    dir.WriteFile(L"__Package_Quillon.exe", "an older package");
+
+    CCurlDownloader downloader(events.Callback(), server.Url("/software/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Events().front().value, 1.0);
+    EXPECT_EQ(events.Last().text, L"LibCurl");
+    const std::vector<double> progress = events.Progress();
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_GT(progress[i], 0.0);
+        EXPECT_LE(progress[i], 1.0);
+        if (i > 0) {
+            EXPECT_GE(progress[i], progress[i - 1]);
+        }
+    }
+    ExpectPackage(destination, size);
+    EXPECT_FALSE(Utils::FileExists(destination + L".part"));
+
+    const std::vector<SeenRequest> gets = Only(server.Requests(final), "GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].range, "");
+    // The body is stored as received: no encoding may be asked for.
+    EXPECT_EQ(gets[0].acceptEncoding, "");
+    EXPECT_FALSE(Only(server.Requests("/software/" + name), "HEAD").empty());
+}
+
+TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
+{
+    const struct {
+        const char* fault;
+    } cases[] = {{"reset=1048576"}, {"truncate=1048576"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string name = QuillonTest::UniquePackageName(std::string("_") + c.fault[0] + ".exe");
+        const long long size = 3 * 1048576 + 7;
+        const std::string md5 = server.MakePackage(name, size);
+        const std::string path = "/packages/" + md5 + "/" + name;
+        server.AddFault(path, std::string("method=GET&") + c.fault);
+
+        EventRecorder recorder;
+        CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
+        downloader.Start();
+        ASSERT_TRUE(recorder.WaitForEnds(1));
+        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+        ExpectPackage(destination, size);
+
+        const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
+        ASSERT_EQ(gets.size(), 2u);
+        EXPECT_EQ(gets[0].range, "");
+        EXPECT_EQ(gets[1].range, "bytes=1048576-");
+    }
+}
+
+TEST_F(CurlDownloaderTest, FailsAfterTheBudgetWithTheLastCodeAndLeavesTheDestination)
+{
+    const struct {
+        const char* label;
+        long long size;
+        const char* fault;  // on GET of the final address
+        double code;
+        size_t gets;
+    } cases[] = {
+        // Refused before any transfer: 6 attempts of three probes each.
+        {"below 1 MiB", 1048575, nullptr, -998, 0},
+        {"status 404", 1048576, "status=404&times=-1", 22, 6},
+        {"short body", 2 * 1048576, "truncate=1000&times=-1", 18, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = QuillonTest::UniquePackageName(std::string("_") + std::to_string(c.gets) + ".exe");
+        const std::string md5 = server.MakePackage(name, c.size);
+        const std::string path = "/packages/" + md5 + "/" + name;
+        if (c.fault != nullptr) {
+            server.AddFault(path, std::string("method=GET&") + c.fault);
+        }
+        dir.WriteFile(L"__Package_Quillon.exe", "an older package");
+
+        EventRecorder recorder;
+        CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
+        downloader.Start();
+        ASSERT_TRUE(recorder.WaitForEnds(1));
+        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(recorder.Last().value, c.code);
+        EXPECT_EQ(recorder.Last().text, L"LibCurl");
+        EXPECT_EQ(ReadFileBytes(destination), "an older package");
+
+        const std::vector<SeenRequest> requests = server.Requests(path);
+        const std::vector<SeenRequest> gets = Only(requests, "GET");
+        ASSERT_EQ(gets.size(), c.gets);
+        if (c.gets == 0) {
+            EXPECT_EQ(Only(requests, "HEAD").size(), 18u);
+        }
+        if (c.code == 18) {
+            // Every attempt continues where the previous one stopped.
+            for (size_t i = 1; i < gets.size(); ++i) {
+                EXPECT_EQ(gets[i].range, "bytes=" + std::to_string(1000 * i) + "-");
+            }
+        }
+    }
+}
+
+TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 1048576 + 1);
+    const std::string path = "/packages/" + kWrongMd5 + "/" + name;
+
+    std::unique_ptr<CCurlDownloader> downloader;
+    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_RETRY) {
+            downloader->Start();  // as the owner does, inside the notification
+        }
+    };
+    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
+    downloader->Start();
+    ASSERT_TRUE(events.WaitForEnds(2));
+    EXPECT_EQ(events.Codes(),
+              (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY, DL_CODE_START, DL_CODE_MD5, DL_CODE_FAIL}));
+    for (const auto& event : events.Events()) {
+        if (event.code == DL_CODE_MD5) {
+            EXPECT_EQ(event.text, L"curl文件md5校验失败");
+        }
+        if (event.code == DL_CODE_RETRY || event.code == DL_CODE_FAIL) {
+            EXPECT_EQ(event.value, 0.0);
+        }
+    }
+    // The retried run fetched the whole file again.
+    const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[1].range, "");
+
+    // A retry the user chooses later runs again and fails again.
+    downloader->Start();
+    ASSERT_TRUE(events.WaitForEnds(3));
+    EXPECT_EQ(events.Last().code, DL_CODE_FAIL);
+    downloader.reset();
+}
+
+TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 1048576);  // exactly 1 MiB is allowed
+    CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Events()[1].text, L"curl获取url-md5失败");
+    ExpectPackage(destination, 1048576);
+}
+
+std::mutex g_ReasonsMutex;
+std::vector<std::wstring> g_Reasons;
+
+TEST_F(CurlDownloaderTest, BadStatusOnTheFirstProbeIsReportedAndTheSecondProbeServes)
+{
+    SetDownloadFailureReporter(
+        [](const std::wstring& event, const std::wstring& reason, const std::wstring& key, const std::wstring& value) {
+            std::lock_guard lock(g_ReasonsMutex);
+            g_Reasons.push_back(event + L"|" + reason + L"|" + key + L"=" + value);
+        });
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 1048576 + 99);
+    const std::string final = "/packages/" + md5 + "/" + name;
+    server.AddFault(final, "method=HEAD&status=503&times=1");
+
+    CCurlDownloader downloader(events.Callback(), server.Url("/software/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    SetDownloadFailureReporter(nullptr);
+
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    ExpectPackage(destination, 1048576 + 99);
+    // First probe (refused), then the second probe's two requests, then the body.
+    EXPECT_EQ(Only(server.Requests(final), "HEAD").size(), 3u);
+    std::lock_guard lock(g_ReasonsMutex);
+    EXPECT_EQ(g_Reasons, (std::vector<std::wstring>{L"下载失败原因|1.获取文件大小的状态码为=503；|AB=IN"}));
+}
+
+TEST_F(CurlDownloaderTest, APackageThatCannotBeMovedIntoPlaceIsNoSuccess)
+{
+    // The destination is a folder with something in it: the finished part
+    // file cannot replace it.
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 1048576);
+    ASSERT_TRUE(Utils::CreateDirectories(destination));
+    dir.WriteFile(L"__Package_Quillon.exe/keep", "x");
+
+    CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Last().code, DL_CODE_FAIL);
+    EXPECT_NE(events.Last().value, 0.0);
+    EXPECT_TRUE(Utils::DirectoryExists(destination));
+}
+
+TEST_F(CurlDownloaderTest, EmptyDestinationFailsWithOne)
+{
+    CCurlDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Last().value, 1.0);
+    EXPECT_EQ(events.Last().text, L"");
+}
+
+TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 4 * 1048576);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&trickle=65536");
+
+    auto downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
+    downloader->Start();
+    ASSERT_TRUE(events.WaitFor(DL_CODE_START));
+    // Wait until the body is flowing.
+    for (int i = 0; i < 100 && Only(server.Requests(path), "GET").empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    downloader.reset();
+    const size_t seen = events.Events().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(events.Events().size(), seen);
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_FALSE(Utils::FileExists(destination + L".part")) << "the part file goes with the downloader";
+}
+
+TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 1048576);
+    std::unique_ptr<CCurlDownloader> downloader;
+    std::atomic<bool> destroyed{false};
+    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_START) {
+            downloader.reset();  // on the worker: must not wait for itself
+            destroyed = true;
+        }
+    };
+    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url("/files/" + name), destination);
+    downloader->Start();
+    for (int i = 0; i < 200 && !destroyed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(destroyed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+}
+
+}  // namespace

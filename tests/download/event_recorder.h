@@ -1,0 +1,115 @@
+// Records a downloader's notifications from whatever thread they arrive on and
+// lets a test wait for the end of its runs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "download/downloader.h"
+
+namespace QuillonTest {
+
+struct DownloadEvent {
+    int code;
+    double value;
+    std::wstring text;
+};
+
+class EventRecorder {
+public:
+    // Called inside the notification, on the downloader's thread.
+    std::function<void(const DownloadEvent&)> onEvent;
+
+    InstallEventCallback Callback()
+    {
+        return [this](int code, double value, const wchar_t* text) {
+            const DownloadEvent event{code, value, text};
+            {
+                std::lock_guard lock(m_Mutex);
+                m_Events.push_back(event);
+            }
+            if (onEvent) {
+                onEvent(event);
+            }
+            std::lock_guard lock(m_Mutex);
+            m_Changed.notify_all();
+        };
+    }
+
+    // Waits until count runs have ended (SUCCESS, FAIL or RETRY).
+    bool WaitForEnds(int count, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, timeout, [&] { return EndsLocked() >= count; });
+    }
+    bool WaitFor(int code, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, timeout, [&] {
+            for (const DownloadEvent& event : m_Events) {
+                if (event.code == code) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    std::vector<DownloadEvent> Events() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Events;
+    }
+    // The codes in order, progress left out.
+    std::vector<int> Codes() const
+    {
+        std::vector<int> codes;
+        for (const DownloadEvent& event : Events()) {
+            if (event.code != DL_CODE_PROGRESS) {
+                codes.push_back(event.code);
+            }
+        }
+        return codes;
+    }
+    std::vector<double> Progress() const
+    {
+        std::vector<double> values;
+        for (const DownloadEvent& event : Events()) {
+            if (event.code == DL_CODE_PROGRESS) {
+                values.push_back(event.value);
+            }
+        }
+        return values;
+    }
+    // The last event that is not progress.
+    DownloadEvent Last() const
+    {
+        const std::vector<DownloadEvent> events = Events();
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->code != DL_CODE_PROGRESS) {
+                return *it;
+            }
+        }
+        return {0, 0.0, L""};
+    }
+
+private:
+    int EndsLocked() const
+    {
+        int ends = 0;
+        for (const DownloadEvent& event : m_Events) {
+            ends += event.code == DL_CODE_SUCCESS || event.code == DL_CODE_FAIL || event.code == DL_CODE_RETRY;
+        }
+        return ends;
+    }
+
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<DownloadEvent> m_Events;
+};
+
+}  // namespace QuillonTest

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "download/event_recorder.h"
+#include "download/mt_curl_downloader.h"
+#include "download/package_server.h"
+#include "package_content.h"
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+#include "utils/strings.h"
+
+namespace {
+
+using QuillonTest::EventRecorder;
+using QuillonTest::PackageServer;
+using QuillonTest::ReadFileBytes;
+using QuillonTest::SeenRequest;
+using QuillonTest::TempDir;
+
+const std::string kWrongMd5 = "00000000000000000000000000000000";
+constexpr long long kUnit = 10485760;
+
+std::vector<std::string> GetRanges(const std::vector<SeenRequest>& requests)
+{
+    std::vector<std::string> ranges;
+    for (const SeenRequest& request : requests) {
+        if (request.method == "GET") {
+            ranges.push_back(request.range);
+        }
+    }
+    return ranges;
+}
+
+void ExpectPackage(const std::wstring& path, long long size)
+{
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(static_cast<long long>(bytes.size()), size);
+    EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
+}
+
+TEST(SegmentPlan, OneSegmentPerStartedTenMegabytesAtMostTwo)
+{
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        int32_t length;
+        Ranges ranges;
+    } cases[] = {
+        {256, {{0, 255}}},
+        {10485759, {{0, 10485758}}},
+        {20971519, {{0, 20971518}}},
+        {20971520, {{0, 10485759}, {10485760, 20971519}}},
+        {20971521, {{0, 10485759}, {10485760, 20971520}}},
+        {31457281, {{0, 15728639}, {15728640, 31457280}}},
+        {0x7fffffff, {{0, 1073741822}, {1073741823, 2147483646}}},
+    };
+    for (const auto& c : cases) {
+        Ranges got;
+        for (const auto& range : CMTCurlDownloader::PlanSegments(c.length)) {
+            got.emplace_back(range.first, range.last);
+        }
+        EXPECT_EQ(got, c.ranges) << c.length;
+    }
+}
+
+class MTCurlDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Ok()) << "the package server fixture is not running"; }
+
+    std::string Part(int index) const
+    {
+        return CMTCurlDownloader::PartFileName(Utils::ToNarrow(destination, Utils::kCodePageAnsi), index);
+    }
+
+    PackageServer server;
+    TempDir dir;
+    EventRecorder events;
+    std::wstring destination = dir / L"__Package_Quillon.exe";
+};
+
+TEST_F(MTCurlDownloaderTest, TwoSegmentsAreFetchedJoinedAndVerified)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * kUnit + 1;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string final = "/packages/" + md5 + "/" + name;
+    // Slow enough for progress to be seen.
+    server.AddFault(final, "method=GET&trickle=8388608&times=2");
+
+    CMTCurlDownloader downloader(events.Callback(), server.Url("/software/" + name), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Events().front().value, 1.0);
+    EXPECT_EQ(events.Last().text, L"LibCurl");
+    ExpectPackage(destination, size);
+    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+
+    std::vector<std::string> ranges = GetRanges(server.Requests(final));
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-10485759", "bytes=10485760-20971520"}));
+
+    const std::vector<double> progress = events.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GE(progress.front(), 0.01);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i] - progress[i - 1], 0.01 - 1e-12) << "steps of at least one point";
+    }
+    EXPECT_LE(progress.back(), 1.0);
+}
+
+TEST_F(MTCurlDownloaderTest, AfterASegmentFailureWithProgressTheCompleteSegmentIsNotFetchedAgain)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * kUnit;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    // The second segment fails all seven attempts of the first run; the first
+    // segment completes and is reported as progress meanwhile.
+    server.AddFault(path, "method=GET&range=bytes=10485760-&status=503&times=7");
+
+    std::unique_ptr<CMTCurlDownloader> downloader;
+    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_RETRY) {
+            downloader->Start();
+        }
+    };
+    downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
+    downloader->Start();
+    ASSERT_TRUE(events.WaitForEnds(2));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Events()[0].code, DL_CODE_START);
+    for (const auto& event : events.Events()) {
+        if (event.code == DL_CODE_RETRY) {
+            EXPECT_EQ(event.value, 22.0);
+        }
+    }
+    ExpectPackage(destination, size);
+    const std::vector<std::string> ranges = GetRanges(server.Requests(path));
+    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes=0-10485759"), 1);
+    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes=10485760-20971519"), 8);
+    // Progress had been reported before the retry (which is why the part
+    // files were kept), and the kept segment counts in the second run.
+    bool retried = false;
+    bool progressBeforeRetry = false;
+    for (const auto& event : events.Events()) {
+        retried = retried || event.code == DL_CODE_RETRY;
+        if (event.code == DL_CODE_PROGRESS) {
+            progressBeforeRetry = progressBeforeRetry || !retried;
+            if (retried) {
+                EXPECT_GE(event.value, 0.5);
+            }
+        }
+    }
+    EXPECT_TRUE(progressBeforeRetry);
+    downloader.reset();
+}
+
+TEST_F(MTCurlDownloaderTest, SegmentFailuresRetryOnceThenFail)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 4096);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&status=404&times=-1");
+
+    std::unique_ptr<CMTCurlDownloader> downloader;
+    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_RETRY) {
+            downloader->Start();
+        }
+    };
+    downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
+    downloader->Start();
+    ASSERT_TRUE(events.WaitForEnds(2));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Last().value, 22.0);
+    EXPECT_EQ(GetRanges(server.Requests(path)).size(), 14u) << "seven attempts in each run";
+    EXPECT_FALSE(Utils::PathExists(destination));
+    downloader.reset();
+}
+
+TEST_F(MTCurlDownloaderTest, ProbeFailuresEndTheRunAtOnceWithZero)
+{
+    const struct {
+        const char* label;
+        long long size;
+        const char* fault;
+    } cases[] = {
+        {"shorter than 256 bytes", 255, nullptr},
+        {"status 404 on the probe", 4096, "method=HEAD&status=404"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = QuillonTest::UniquePackageName(std::string("_") + std::to_string(c.size) + ".exe");
+        const std::string md5 = server.MakePackage(name, c.size);
+        const std::string path = "/packages/" + md5 + "/" + name;
+        if (c.fault != nullptr) {
+            server.AddFault(path, c.fault);
+        }
+        EventRecorder recorder;
+        CMTCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
+        downloader.Start();
+        ASSERT_TRUE(recorder.WaitForEnds(1));
+        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(recorder.Last().value, 0.0);
+        EXPECT_TRUE(GetRanges(server.Requests(path)).empty());
+    }
+}
+
+TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANote)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    server.MakePackage(name, 300000);
+
+    std::unique_ptr<CMTCurlDownloader> downloader;
+    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_RETRY) {
+            downloader->Start();
+        }
+    };
+    downloader = std::make_unique<CMTCurlDownloader>(events.Callback(),
+                                                     server.Url("/packages/" + kWrongMd5 + "/" + name), destination);
+    downloader->Start();
+    ASSERT_TRUE(events.WaitForEnds(2));
+    EXPECT_EQ(events.Codes(),
+              (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY, DL_CODE_START, DL_CODE_MD5, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Events()[1].text, L"mtcurl文件md5校验失败");
+    EXPECT_EQ(events.Last().value, 0.0);
+    EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
+    downloader.reset();
+
+    EventRecorder plain;
+    CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
+    noDigest.Start();
+    ASSERT_TRUE(plain.WaitForEnds(1));
+    EXPECT_EQ(plain.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
+    EXPECT_EQ(plain.Events()[1].text, L"mtcurl获取url-md5失败");
+    ExpectPackage(destination, 300000);
+}
+
+TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenamingIt)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * kUnit;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    // The second segment is held back while the first part file is replaced
+    // by a folder, which the join cannot open.
+    server.AddFault(path, "method=GET&range=bytes=10485760-&status=503&times=3");
+
+    CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
+    downloader.Start();
+    const std::filesystem::path first(Utils::ToWide(Part(0), Utils::kCodePageAnsi));
+    bool swapped = false;
+    for (int i = 0; i < 400 && !swapped; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(first, error) == static_cast<uintmax_t>(kUnit)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the segment closes its file
+            std::filesystem::remove(first, error);
+            swapped = std::filesystem::create_directory(first, error);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY}));
+    EXPECT_EQ(events.Last().value, -2.0);
+    EXPECT_FALSE(Utils::FileExists(destination));
+    std::error_code ignored;
+    std::filesystem::remove(first, ignored);
+}
+
+TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 2 * kUnit);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&trickle=65536&times=-1");
+
+    {
+        auto downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
+        downloader->Start();
+        for (int i = 0; i < 200 && GetRanges(server.Requests(path)).size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(GetRanges(server.Requests(path)).size(), 2u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        downloader.reset();
+        const size_t seen = events.Events().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(events.Events().size(), seen);
+        EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+    }
+
+    EventRecorder inside;
+    std::unique_ptr<CMTCurlDownloader> downloader;
+    std::atomic<bool> destroyed{false};
+    inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_START) {
+            downloader.reset();
+            destroyed = true;
+        }
+    };
+    downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
+    downloader->Start();
+    for (int i = 0; i < 200 && !destroyed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(destroyed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(inside.Codes(), (std::vector<int>{DL_CODE_START}));
+}
+
+}  // namespace
