@@ -2,6 +2,7 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
+#include "download/failure_report.h"
 #include "utils/platform.h"
 
 // The main window is not part of the executable yet; start-up runs its other
@@ -22,6 +23,11 @@ void StartAnalytics()
         options.serverUrl = *url;
     }
     InitAnalytics(options);
+    // The transfer client's failure reasons travel as task events.
+    SetDownloadFailureReporter([](const std::wstring& eventName, const std::wstring& reason, const std::wstring& key,
+                                  const std::wstring& value) {
+        SendTaskEvent(eventName, 0, reason, {{key, value}});
+    });
 }
 
 void RunMainWindow(void* /*moduleInstance*/) {}

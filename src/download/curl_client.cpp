@@ -9,6 +9,7 @@
 
 #include "download/curl_transfer.h"
 #include "download/failure_report.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
 
@@ -52,7 +53,7 @@ CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner)
 
 CurlClient::~CurlClient()
 {
-    std::remove(Utils::ToNarrow(GetFilePath(true), Utils::kCodePageAnsi).c_str());
+    std::remove(Utils::NarrowPath(GetFilePath(true)).c_str());
     m_StopRequested = true;
 }
 
@@ -64,8 +65,8 @@ std::wstring CurlClient::GetFilePath(bool part) const
 int CurlClient::Start()
 {
     QLOG(L"start download\r\n");
-    const std::string partPath = Utils::ToNarrow(GetFilePath(true), Utils::kCodePageAnsi);
-    const std::string destination = Utils::ToNarrow(GetFilePath(false), Utils::kCodePageAnsi);
+    const std::string partPath = Utils::NarrowPath(GetFilePath(true));
+    const std::string destination = Utils::NarrowPath(GetFilePath(false));
     const std::string address = NarrowUrl(m_Url);
 
     int result = 0;

@@ -127,7 +127,7 @@ CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring
     m_State->callback = std::move(callback);
     m_State->filePath = std::move(filePath);
     m_State->url = std::move(url);
-    m_State->narrowPath = Utils::ToNarrow(m_State->filePath, Utils::kCodePageAnsi);
+    m_State->narrowPath = Utils::NarrowPath(m_State->filePath);
     Utils::RemoveFile(m_State->filePath);
     m_State->DeletePartFiles();
 }

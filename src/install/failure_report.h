@@ -4,5 +4,5 @@
 
 // The one place where the installer's failure reasons leave for analytics:
 // the event name ("下载失败原因" or "安装失败原因") and the formatted reason.
-// Until analytics is wired in, the reason is only logged.
+// The reason is also logged.
 void SendFailureReport(const std::wstring& eventName, const std::wstring& reason);

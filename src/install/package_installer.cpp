@@ -8,6 +8,7 @@
 #include "install/install_events.h"
 #include "install/status_lines.h"
 #include "utils/exception.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/process.h"
 #include "utils/strings.h"
@@ -233,6 +234,12 @@ void CPackageInstaller::Run()
         m_Process->Close();
     }
     m_Process = std::make_unique<Utils::Process>();
+    // A package fresh from the network may still need leave to run.
+    std::wstring program = m_PackagePath;
+    if (program.size() >= 2 && program.front() == L'"' && program.back() == L'"') {
+        program = program.substr(1, program.size() - 2);
+    }
+    Utils::MarkExecutable(program);
     try {
         m_Process->Start(m_CommandLine);
     } catch (const Utils::Exception& error) {

@@ -17,6 +17,13 @@ bool RenameFile(const std::wstring& from, const std::wstring& to);
 // One level, default security; false when it exists or cannot be made.
 bool MakeDirectory(const std::wstring& path);
 bool RemoveEmptyDirectory(const std::wstring& path);
+// A path as the C runtime and libcurl take it: the ANSI code page on Windows,
+// UTF-8 with "/" separators elsewhere.
+std::string NarrowPath(const std::wstring& path);
+
+// Lets the owner run a downloaded program (POSIX execute bits; nothing to do on
+// Windows, where the file name decides).
+bool MarkExecutable(const std::wstring& path);
 
 // Creates every missing directory of path (at most 260 characters). Existing
 // directories are not an error.

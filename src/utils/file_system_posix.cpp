@@ -93,3 +93,26 @@ bool RemoveEmptyDirectory(const std::wstring& path)
 }
 
 }  // namespace Utils
+
+namespace Utils {
+
+bool MarkExecutable(const std::wstring& path)
+{
+    struct stat info {};
+    const std::string native = NativePath(path);
+    if (::stat(native.c_str(), &info) != 0) {
+        return false;
+    }
+    return ::chmod(native.c_str(), info.st_mode | S_IXUSR) == 0;
+}
+
+}  // namespace Utils
+
+namespace Utils {
+
+std::string NarrowPath(const std::wstring& path)
+{
+    return NativePath(path);
+}
+
+}  // namespace Utils

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "utils/file_system.h"
+#include "utils/strings.h"
 
 namespace Utils {
 
@@ -53,6 +54,24 @@ bool MakeDirectory(const std::wstring& path)
 bool RemoveEmptyDirectory(const std::wstring& path)
 {
     return ::RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+}  // namespace Utils
+
+namespace Utils {
+
+bool MarkExecutable(const std::wstring& path)
+{
+    return FileExists(path);
+}
+
+}  // namespace Utils
+
+namespace Utils {
+
+std::string NarrowPath(const std::wstring& path)
+{
+    return ToNarrow(path, kCodePageAnsi);
 }
 
 }  // namespace Utils

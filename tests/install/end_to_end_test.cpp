@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <vector>
 
+#include "app/installer_settings.h"
+#include "download/file_digest.h"
 #include "install/download_installer.h"
 #include "install/event_recorder.h"
 #include "install/install_events.h"
 #include "install/install_records.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
+#include "package_server.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/profile.h"
@@ -34,7 +38,12 @@ struct HeadlessWindow {
 
     // Runs one installation into directory, as the window does after the user
     // confirmed it; returns the milliseconds from Start to the final event.
-    long long Install(const std::wstring& directory)
+    long long Install(const std::wstring& directory) { return Install(directory, L"", nullptr); }
+
+    // With an address and no factory, the downloader the settings select
+    // fetches the package for real.
+    long long Install(const std::wstring& directory, const std::wstring& url,
+                      CDownloadInstaller::DownloaderFactory factory)
     {
         records.LoadInstallRecord();
         records.m_InstallPath = directory;
@@ -42,15 +51,19 @@ struct HeadlessWindow {
         const std::wstring previous = records.IsOverrideDisabled(directory) ? L"" : records.m_RecordedUninstallerPath;
         const auto begin = std::chrono::steady_clock::now();
         {
-            CDownloadInstaller installer(recorder.Callback(), L"", L"", L"", true, true, true,
-                                         [](int, InstallEventCallback callback, std::wstring,
-                                            std::wstring path) -> std::unique_ptr<CDownloader> {
-                                             return std::make_unique<TestDownloader>(
-                                                 std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
-                                                 TestDownloader::Script::Succeed);
-                                         });
-            installer.Init(L"http://127.0.0.1/00000000000000000000000000000000/Quillon.exe", previous, directory, true,
-                           true, records.m_AdminAccount, records.m_ProcessAdmin);
+            if (url.empty()) {
+                factory = [](int, InstallEventCallback callback, std::wstring,
+                             std::wstring path) -> std::unique_ptr<CDownloader> {
+                    return std::make_unique<TestDownloader>(std::move(callback),
+                                                            QuillonTest::BinProgram(L"demo-package"), path,
+                                                            TestDownloader::Script::Succeed);
+                };
+            } else if (!factory) {
+                factory = CreateDownloader;
+            }
+            CDownloadInstaller installer(recorder.Callback(), L"", L"", L"", true, true, true, factory);
+            installer.Init(url.empty() ? L"http://127.0.0.1/00000000000000000000000000000000/Quillon.exe" : url,
+                           previous, directory, true, true, records.m_AdminAccount, records.m_ProcessAdmin);
             installer.Start();
             EXPECT_TRUE(
                 recorder.WaitFor({INSTALL_SUCCESS, IST_CODE_FAIL, DL_CODE_FAIL, UNIST_CODE_FAIL, UNIST_CODE_ERROR}));
@@ -144,6 +157,52 @@ TEST(EndToEnd, InstallOverAnOlderVersionInAnotherDirectory)
     EXPECT_EQ(second.timers, (std::vector<std::pair<unsigned, uint32_t>>{{10, 3000}, {11, 0xFFFFFFFFu}}));
     std::cout << "uninstall, download and install took " << elapsed << " ms\n";
 
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+}
+
+TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
+{
+    QuillonTest::PackageServer server;
+    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
+    TempDir temp;
+    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
+    EnvScope appData(L"APPDATA", temp / L"appdata");
+    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
+    // The demo package, published on the server under its digest.
+    const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
+    Utils::CreateDirectories(root);
+    const std::string name = QuillonTest::UniquePackageName();
+    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"),
+                                  root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
+
+    std::vector<int> types = {1, 3};
+#ifdef _WIN32
+    types.push_back(2);  // the system's URL moniker
+#endif
+    const int savedType = Settings().m_DownloadType;
+    for (const int type : types) {
+        Settings().m_DownloadType = type;
+        // Each a first installation: no older version to remove.
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+        HeadlessWindow window;
+        const std::wstring dir = Utils::JoinPath(temp / (L"type" + std::to_wstring(type)), L"Quillon");
+        window.Install(dir, server.Url("/software/" + name), nullptr);
+        const auto codes = CodesOf(window.recorder.Events());
+        ASSERT_FALSE(codes.empty()) << "type " << type;
+        EXPECT_EQ(codes.front(), DL_CODE_START) << "type " << type;
+        EXPECT_EQ(codes.back(), INSTALL_SUCCESS) << "type " << type;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), DL_CODE_MD5), 0) << "the digest matched, type " << type;
+        EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe"))) << "type " << type;
+        EXPECT_FALSE(Utils::FileExists(dir + L"\\__Package_Quillon.exe")) << "type " << type;
+    }
+    Settings().m_DownloadType = savedType;
+    // Every downloader was redirected to the address under the package's digest.
+    const std::string digest =
+        GetFileMd5(Utils::ToNarrow(QuillonTest::BinProgram(L"demo-package"), Utils::kCodePageAnsi));
+    ASSERT_EQ(digest.size(), 32u);
+    EXPECT_FALSE(server.Requests("/packages/" + digest + "/" + name).empty());
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
 }
