@@ -210,9 +210,8 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case kReflectedColorEdit:
     case kReflectedColorStatic: {
-        if (host_->IsLayered()) {
-            InvalidateHostOverWindow();
-        }
+        // No invalidation here: the host asks for colours while it prints the
+        // window into its own frame, and would paint again and again.
         const uint32_t bk = owner_->nativeBkColor_;
         if (bk == 0xFFFFFFFFu) {
             return 0;  // the system's own colours
