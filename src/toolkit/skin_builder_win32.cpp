@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_controls_win32.h"
+#include "toolkit/ui_edit_win32.h"
+#include "toolkit/ui_gif_anim_win32.h"
 #include "toolkit/ui_values.h"
 #include "toolkit/ui_window_host_win32.h"
 #include "utils/log.h"
@@ -116,11 +119,22 @@ CControlUI* CSkinBuilder::CreateStandardControl(const std::wstring& elementName)
         {L"TileLayout", []() -> CControlUI* { return new CTileLayoutUI(); }},
         {L"ChildLayout", []() -> CControlUI* { return new CChildLayoutUI(); }},
         {L"ScrollBar", []() -> CControlUI* { return new CScrollBarUI(); }},
+        {L"Label", []() -> CControlUI* { return new CLabelUI(); }},
+        {L"Text", []() -> CControlUI* { return new CTextUI(); }},
+        {L"Button", []() -> CControlUI* { return new CButtonUI(); }},
+        {L"Option", []() -> CControlUI* { return new COptionUI(); }},
+        {L"CheckBox", []() -> CControlUI* { return new CCheckBoxUI(); }},
+        {L"Progress", []() -> CControlUI* { return new CProgressUI(); }},
+        {L"Edit", []() -> CControlUI* { return new CEditUI(); }},
     };
     for (const auto& element : kElements) {
         if (EqualNoCase(elementName.c_str(), element.name)) {
             return element.create();
         }
+    }
+    // The one name matched exactly.
+    if (elementName == L"GifAnim") {
+        return new CGifAnimUI();
     }
     return nullptr;
 }

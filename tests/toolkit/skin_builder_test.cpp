@@ -71,6 +71,33 @@ TEST(SkinBuilder, TreeAndExactRectangles)
     EXPECT_NE(std::find(callback.asked.begin(), callback.asked.end(), L"Unknown"), callback.asked.end());
 }
 
+TEST(SkinBuilder, ElementTable)
+{
+    const struct {
+        const wchar_t* element;
+        const wchar_t* classTag;  // empty: nothing is built
+    } cases[] = {
+        {L"vbox", L"VerticalLayout"}, {L"HBox", L"HorizontalLayout"},
+        {L"TABLAYOUT", L"TabLayout"}, {L"label", L"Label"},
+        {L"Text", L"Text"},           {L"button", L"Button"},
+        {L"Option", L"Option"},       {L"checkbox", L"CheckBox"},
+        {L"Progress", L"Progress"},   {L"edit", L"Edit"},
+        {L"GifAnim", L"GifAnim"},     {L"gifanim", L""},
+        {L"Control", L"Control"},     {L"RichEdit", L""},
+        {L"Nonsense", L""},
+    };
+    for (const auto& c : cases) {
+        CControlUI* control = CSkinBuilder::CreateStandardControl(c.element);
+        if (*c.classTag == 0) {
+            EXPECT_EQ(control, nullptr);
+        } else {
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->ClassTag(), c.classTag);
+            control->Destroy();
+        }
+    }
+}
+
 TEST(SkinBuilder, DeclarationsReachTheHost)
 {
     HostWindow w(100, 50);

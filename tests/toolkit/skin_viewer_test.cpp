@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "toolkit/ui_image.h"
+
+namespace {
+
+DWORD RunProgram(std::wstring commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return 0xDEAD;
+    }
+    ::WaitForSingleObject(info.hProcess, 30000);
+    DWORD code = 0xDEAD;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return code;
+}
+
+// The sample window renders a skin from a 7z archive headless into a picture.
+TEST(SkinViewer, RendersTheSkinFromTheArchiveToAPicture)
+{
+    QuillonTest::TempDir dir;
+    const std::wstring picture = dir / L"MainWnd.png";
+    const std::wstring viewer = QuillonTest::BinProgram(L"quillon-skin-viewer");
+    const std::wstring archive = QuillonTest::BinDir() + L"\\fixtures\\skin.7z";
+    ASSERT_EQ(RunProgram(L"\"" + viewer + L"\" \"" + archive + L"\" mainwnd.xml --png \"" + picture + L"\""), 0u);
+
+    const std::string bytes = QuillonTest::ReadFileBytes(picture);
+    ASSERT_FALSE(bytes.empty());
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool hasAlpha = false;
+    ASSERT_TRUE(UiImageOps::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0, width,
+                                   height, pixels, hasAlpha));
+    EXPECT_EQ(width, 600) << "the skin's window size";
+    EXPECT_EQ(height, 400);
+    // The white page, and the title's text drawn on it.
+    EXPECT_EQ(pixels[static_cast<size_t>(5) * width + 5] & 0xFFFFFF, 0xFFFFFFu);
+    size_t ink = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ink += (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) != 0xFFFFFF;
+        }
+    }
+    EXPECT_GT(ink, 50u) << "the title text";
+}
+
+TEST(SkinViewer, ReportsASkinThatCannotBeBuilt)
+{
+    QuillonTest::TempDir dir;
+    const std::wstring viewer = QuillonTest::BinProgram(L"quillon-skin-viewer");
+    const std::wstring archive = QuillonTest::BinDir() + L"\\fixtures\\skin.7z";
+    EXPECT_EQ(RunProgram(L"\"" + viewer + L"\" \"" + archive + L"\" Missing.xml --png \"" + (dir / L"x.png") + L"\""),
+              1u);
+    EXPECT_EQ(RunProgram(L"\"" + viewer + L"\" \"" + (dir / L"none.7z") + L"\" MainWnd.xml --png x.png"), 2u);
+}
+
+}  // namespace
