@@ -19,6 +19,6 @@ int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, co
                        int32_t defaultValue);
 // Creates the file, section and key as needed; fails when the folder is missing.
 bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& value);
+                       const std::wstring& value);
 
 }  // namespace Utils

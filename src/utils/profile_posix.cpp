@@ -80,7 +80,7 @@ int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, co
 }
 
 bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& value)
+                       const std::wstring& value)
 {
     const std::wstring text = ReadText(file).value_or(std::wstring());
     return WriteText(file, ProfileText::Set(text, section, key, value));

@@ -25,7 +25,7 @@ int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, co
 }
 
 bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& value)
+                       const std::wstring& value)
 {
     return ::WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != FALSE;
 }
