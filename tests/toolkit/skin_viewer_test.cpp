@@ -55,6 +55,35 @@ TEST(SkinViewer, RendersTheSkinFromTheArchiveToAPicture)
     EXPECT_GT(ink, 50u) << "the title text";
 }
 
+// The rendering matches the reference picture made by the same Wine and fonts
+// (scripts/update-reference-pictures makes them again after a deliberate change).
+TEST(SkinViewer, MatchesTheReferencePicture)
+{
+    QuillonTest::TempDir dir;
+    const std::wstring picture = dir / L"MainWnd.png";
+    const std::wstring viewer = QuillonTest::BinProgram(L"quillon-skin-viewer");
+    const std::wstring archive = QuillonTest::BinDir() + L"\\fixtures\\skin.7z";
+    ASSERT_EQ(RunProgram(L"\"" + viewer + L"\" \"" + archive + L"\" MainWnd.xml --png \"" + picture + L"\""), 0u);
+
+    auto decode = [](const std::string& bytes, int& width, int& height, std::vector<uint32_t>& pixels) {
+        bool hasAlpha = false;
+        return UiImageOps::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0, width, height,
+                                  pixels, hasAlpha);
+    };
+    int width = 0, height = 0, refWidth = 0, refHeight = 0;
+    std::vector<uint32_t> pixels, reference;
+    ASSERT_TRUE(decode(QuillonTest::ReadFileBytes(picture), width, height, pixels));
+    ASSERT_TRUE(decode(QuillonTest::ReadFileBytes(QuillonTest::BinDir() + L"\\fixtures\\reference\\MainWnd.png"),
+                       refWidth, refHeight, reference));
+    ASSERT_EQ(width, refWidth);
+    ASSERT_EQ(height, refHeight);
+    size_t different = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        different += (pixels[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF);
+    }
+    EXPECT_EQ(different, 0u) << "pixels differ from the reference picture";
+}
+
 TEST(SkinViewer, ReportsASkinThatCannotBeBuilt)
 {
     QuillonTest::TempDir dir;
