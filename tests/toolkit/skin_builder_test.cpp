@@ -7,6 +7,7 @@
 #include "toolkit/skin_builder_win32.h"
 #include "toolkit/skin_source.h"
 #include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_controls_win32.h"
 #include "toolkit/ui_values.h"
 
 namespace {
@@ -170,6 +171,50 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
     EXPECT_EQ(depth, CSkinBuilder::kMaxIncludeDepth);
     root->Destroy();
     CSkinSource::SetResourcePath(L"");
+}
+
+// A text with a link, from markup: the link is measured where it is drawn and a
+// click on it raises "link" with its index.
+TEST(SkinBuilder, TextLinksAreClickable)
+{
+    struct LinkListener : INotifyUI {
+        void OnNotification(UiNotification& msg) override
+        {
+            if (msg.type == L"link") {
+                links.push_back(static_cast<int>(msg.wParam));
+            }
+        }
+        std::vector<int> links;
+    } listener;
+    HostWindow w(300, 60);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window><VBox><Text name=\"t\" showhtml=\"true\" "
+        L"text=\"go {a http://127.0.0.1/x}here{/a} and {a second}there{/a}\"/>"
+        L"</VBox></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    w.host.AddNotifier(&listener);
+    w.Paint();
+    auto* text = static_cast<CTextUI*>(w.host.FindControl(L"t"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->GetLinkCount(), 2);
+    EXPECT_EQ(text->GetLinkData(0), L"http://127.0.0.1/x");
+    EXPECT_EQ(text->GetLinkData(1), L"second");
+    const UiRect second = text->GetLinkRect(1);
+    EXPECT_GT(second.left, text->GetLinkRect(0).right) << "the second link lies after the first";
+    const LPARAM at = MAKELPARAM((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(w.PumpUntil([&] { return !listener.links.empty(); }));
+    EXPECT_EQ(listener.links, std::vector<int>{1});
+    // Outside every link: no notification.
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 50));
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, MAKELPARAM(2, 50));
+    w.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(listener.links.size(), 1u);
+    w.host.RemoveNotifier(&listener);
 }
 
 TEST(SkinBuilder, BadMarkupReportsItsError)
