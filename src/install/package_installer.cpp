@@ -57,7 +57,7 @@ void ParseVersion(const std::wstring& value, CPackageInstaller::Version& version
 
 CPackageInstaller::CPackageInstaller(InstallEventCallback callback, std::wstring packagePath, std::wstring installDir,
                                      bool desktopShortcut, bool secondShortcut, bool adminAccount)
-    : m_Callback(std::move(callback)),
+    : CStatusRunner(std::move(callback)),
       m_PackagePath(std::move(packagePath)),
       m_InstallDir(std::move(installDir)),
       m_SecondShortcut(secondShortcut),
@@ -69,16 +69,6 @@ CPackageInstaller::CPackageInstaller(InstallEventCallback callback, std::wstring
 CPackageInstaller::~CPackageInstaller()
 {
     Join();
-    if (m_Process) {
-        m_Process->Close();
-    }
-}
-
-void CPackageInstaller::Join()
-{
-    if (m_Thread) {
-        m_Thread->Join();
-    }
 }
 
 void CPackageInstaller::SetOptions(std::wstring installDir, bool desktopShortcut, bool secondShortcut,
@@ -117,25 +107,7 @@ std::wstring CPackageInstaller::BuildCommandLine() const
 
 void CPackageInstaller::Start()
 {
-    Join();
-    m_Thread.reset();
-    m_CommandLine = BuildCommandLine();
-    m_CodePage = 0;
-    m_TerminalSeen = false;
-    m_Thread = std::make_unique<Utils::Thread>(this, L"ABDEF", [this](void*) { Run(); });
-    if (!m_Thread->IsValid()) {
-        QLOG(L"no worker thread for the package\r\n");
-        Raise({IST_CODE_FAIL, 2.0, L""});
-        return;
-    }
-    m_Thread->Resume();
-}
-
-void CPackageInstaller::Raise(const StatusEvent& event) const
-{
-    if (m_Callback) {
-        m_Callback(event.code, event.value, event.text.c_str());
-    }
+    StartWorker(L"ABDEF", BuildCommandLine(), {IST_CODE_FAIL, 2.0, L""});
 }
 
 int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>& event)
@@ -204,68 +176,15 @@ int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusE
     return kParseNone;
 }
 
-int CPackageInstaller::ParseOutput(const std::wstring& block)
-{
-    int result = kParseNone;
-    ForEachLine(block, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return false;
-        }
-        std::optional<StatusEvent> event;
-        const int lineResult = ParseLine(line, event);
-        if (event) {
-            Raise(*event);
-        }
-        if (lineResult != kParseNone) {
-            m_TerminalSeen = true;
-            result = lineResult;
-        }
-        return true;
-    });
-    return result;
-}
-
 void CPackageInstaller::Run()
 {
     Raise({IST_CODE_START, 0.0, L""});
     Raise({IST_CODE_PROGRESS, 0.0, L""});
-
-    if (m_Process) {
-        m_Process->Close();
-    }
-    m_Process = std::make_unique<Utils::Process>();
     // A package fresh from the network may still need leave to run.
     std::wstring program = m_PackagePath;
     if (program.size() >= 2 && program.front() == L'"' && program.back() == L'"') {
         program = program.substr(1, program.size() - 2);
     }
     Utils::MarkExecutable(program);
-    try {
-        m_Process->Start(m_CommandLine);
-    } catch (const Utils::Exception& error) {
-        QLOG(L"package did not start: %s\r\n", error.what());
-        Raise({IST_CODE_FAIL, 2.0, L""});
-        return;
-    }
-
-    // The outcome waits for the package to end: the orchestrator deletes the
-    // package file on it, which a running program would keep locked.
-    std::optional<StatusEvent> outcome;
-    ReadStatusLines(*m_Process, m_CodePage, 100, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return;
-        }
-        std::optional<StatusEvent> event;
-        if (ParseLine(line, event) != kParseNone) {
-            m_TerminalSeen = true;
-            outcome = std::move(event);
-        } else if (event) {
-            Raise(*event);
-        }
-    });
-    const uint32_t exitCode = m_Process->Wait();
-    m_Process->Close();
-    QLOG(L"package ended with %u\r\n", exitCode);
-
-    Raise(outcome ? *outcome : StatusEvent{INSTALL_SUCCESS, 1.0, L""});
+    RunChild(L"package", 100, {IST_CODE_FAIL, 2.0, L""}, {INSTALL_SUCCESS, 1.0, L""});
 }

@@ -20,7 +20,7 @@ const wchar_t* BoolText(bool value)
 }  // namespace
 
 CUnInstaller::CUnInstaller(InstallEventCallback callback, std::wstring uninstallerPath, std::wstring oldInstallDir)
-    : m_Callback(std::move(callback)),
+    : CStatusRunner(std::move(callback)),
       m_UninstallerPath(std::move(uninstallerPath)),
       m_OldInstallDir(std::move(oldInstallDir))
 {
@@ -29,16 +29,6 @@ CUnInstaller::CUnInstaller(InstallEventCallback callback, std::wstring uninstall
 CUnInstaller::~CUnInstaller()
 {
     Join();
-    if (m_Process) {
-        m_Process->Close();
-    }
-}
-
-void CUnInstaller::Join()
-{
-    if (m_Thread) {
-        m_Thread->Join();
-    }
 }
 
 std::wstring CUnInstaller::BuildCommandLine() const
@@ -58,26 +48,7 @@ std::wstring CUnInstaller::BuildCommandLine() const
 
 void CUnInstaller::Start()
 {
-    Join();
-    m_Thread.reset();
-    m_CommandLine = BuildCommandLine();
-    m_CodePage = 0;
-    m_TerminalSeen = false;
-    m_Thread = std::make_unique<Utils::Thread>(this, L"UnInstaller", [this](void*) { Run(); });
-    if (!m_Thread->IsValid()) {
-        // Without a worker nothing would ever report: say it could not start.
-        QLOG(L"no worker thread for the uninstaller\r\n");
-        Raise({UNIST_CODE_FAIL, 2.0, L""});
-        return;
-    }
-    m_Thread->Resume();
-}
-
-void CUnInstaller::Raise(const StatusEvent& event) const
-{
-    if (m_Callback) {
-        m_Callback(event.code, event.value, event.text.c_str());
-    }
+    StartWorker(L"UnInstaller", BuildCommandLine(), {UNIST_CODE_FAIL, 2.0, L""});
 }
 
 int CUnInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>& event)
@@ -115,27 +86,6 @@ int CUnInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>
     return kParseNone;
 }
 
-int CUnInstaller::ParseOutput(const std::wstring& block)
-{
-    int result = kParseNone;
-    ForEachLine(block, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return false;
-        }
-        std::optional<StatusEvent> event;
-        const int lineResult = ParseLine(line, event);
-        if (event) {
-            Raise(*event);
-        }
-        if (lineResult != kParseNone) {
-            m_TerminalSeen = true;
-            result = lineResult;
-        }
-        return true;
-    });
-    return result;
-}
-
 void CUnInstaller::Run()
 {
     if (!Utils::FileExists(m_UninstallerPath)) {
@@ -143,38 +93,5 @@ void CUnInstaller::Run()
         return;
     }
     Raise({UNIST_CODE_PROGRESS, 0.0, L""});
-
-    if (m_Process) {
-        m_Process->Close();
-    }
-    m_Process = std::make_unique<Utils::Process>();
-    try {
-        m_Process->Start(m_CommandLine);
-    } catch (const Utils::Exception& error) {
-        QLOG(L"uninstaller did not start: %s\r\n", error.what());
-        Raise({UNIST_CODE_FAIL, 2.0, L""});
-        return;
-    }
-
-    // The outcome is raised once the uninstaller has ended, so the download
-    // never races an uninstaller still removing files.
-    std::optional<StatusEvent> outcome;
-    ReadStatusLines(*m_Process, m_CodePage, 0, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return;
-        }
-        std::optional<StatusEvent> event;
-        if (ParseLine(line, event) != kParseNone) {
-            m_TerminalSeen = true;
-            outcome = std::move(event);
-        } else if (event) {
-            Raise(*event);
-        }
-    });
-    const uint32_t exitCode = m_Process->Wait();
-    m_Process->Close();
-    QLOG(L"uninstaller ended with %u\r\n", exitCode);
-
-    // No terminal line at all counts as success.
-    Raise(outcome ? *outcome : StatusEvent{UNIST_CODE_SUCCESS, 1.0, L""});
+    RunChild(L"uninstaller", 0, {UNIST_CODE_FAIL, 2.0, L""}, {UNIST_CODE_SUCCESS, 1.0, L""});
 }

@@ -1,0 +1,110 @@
+#include "install/status_runner.h"
+
+#include "install/install_events.h"
+#include "install/status_lines.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/process.h"
+#include "utils/thread.h"
+
+CStatusRunner::CStatusRunner(InstallEventCallback callback) : m_Callback(std::move(callback)) {}
+
+CStatusRunner::~CStatusRunner()
+{
+    // The derived runner joined already (its Run must not outlive it); this
+    // only closes what is left.
+    Join();
+    if (m_Process) {
+        m_Process->Close();
+    }
+}
+
+void CStatusRunner::Join()
+{
+    if (m_Thread) {
+        m_Thread->Join();
+    }
+}
+
+void CStatusRunner::StartWorker(const wchar_t* threadName, std::wstring commandLine, const StatusEvent& noThread)
+{
+    Join();
+    m_Thread.reset();
+    m_CommandLine = std::move(commandLine);
+    m_CodePage = 0;
+    m_TerminalSeen = false;
+    m_Thread = std::make_unique<Utils::Thread>(this, threadName, [this](void*) { Run(); });
+    if (!m_Thread->IsValid()) {
+        QLOG(L"no worker thread for %s\r\n", threadName);
+        Raise(noThread);
+        return;
+    }
+    m_Thread->Resume();
+}
+
+void CStatusRunner::Raise(const StatusEvent& event) const
+{
+    if (m_Callback) {
+        m_Callback(event.code, event.value, event.text.c_str());
+    }
+}
+
+int CStatusRunner::ParseOutput(const std::wstring& block)
+{
+    int result = kParseNone;
+    ForEachLine(block, [&](const std::wstring& line) {
+        if (m_TerminalSeen) {
+            return false;
+        }
+        std::optional<StatusEvent> event;
+        const int lineResult = ParseLine(line, event);
+        if (event) {
+            Raise(*event);
+        }
+        if (lineResult != kParseNone) {
+            m_TerminalSeen = true;
+            result = lineResult;
+        }
+        return true;
+    });
+    return result;
+}
+
+void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
+                             const StatusEvent& noTerminal)
+{
+    if (m_Process) {
+        m_Process->Close();
+    }
+    m_Process = std::make_unique<Utils::Process>();
+    try {
+        m_Process->Start(m_CommandLine);
+    } catch (const Utils::Exception& error) {
+        QLOG(L"%s did not start: %s\r\n", what, error.what());
+        Raise(startFailure);
+        return;
+    }
+
+    // The outcome waits for the child's end: the orchestrator deletes the
+    // package on it (a running program keeps its file locked), and the
+    // download must not race an uninstaller still removing files.
+    std::optional<StatusEvent> outcome;
+    ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, [&](const std::wstring& line) {
+        if (m_TerminalSeen) {
+            return;
+        }
+        std::optional<StatusEvent> event;
+        if (ParseLine(line, event) != kParseNone) {
+            m_TerminalSeen = true;
+            outcome = std::move(event);
+        } else if (event) {
+            Raise(*event);
+        }
+    });
+    const uint32_t exitCode = m_Process->Wait();
+    m_Process->Close();
+    QLOG(L"%s ended with %u\r\n", what, exitCode);
+
+    // No terminal line at all counts as success.
+    Raise(outcome ? *outcome : noTerminal);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "download/downloader.h"
+#include "install/status_event.h"
+
+namespace Utils {
+class Process;
+class Thread;
+}  // namespace Utils
+
+// What the package runner and the uninstall runner share: a worker thread
+// that runs one child program, reads its status lines to the end of its
+// output and raises their events, the outcome last, once the child has ended.
+class CStatusRunner {
+public:
+    virtual ~CStatusRunner();
+    CStatusRunner(const CStatusRunner&) = delete;
+    CStatusRunner& operator=(const CStatusRunner&) = delete;
+
+    // Waits for the worker thread, if any.
+    void Join();
+
+    // Parses one decoded block, raising the events of its lines in order. Only
+    // the first terminal line of a run counts; what follows it is ignored.
+    // Returns 1 (success), 1000 (failure) or 0 (no terminal line).
+    int ParseOutput(const std::wstring& block);
+
+    unsigned CodePage() const { return m_CodePage; }
+
+protected:
+    explicit CStatusRunner(InstallEventCallback callback);
+
+    // One line: its event (if any) and its parse result.
+    virtual int ParseLine(const std::wstring& line, std::optional<StatusEvent>& event) = 0;
+    virtual void Run() = 0;
+
+    // Starts a fresh worker for Run with commandLine; raises noThread when
+    // there can be no worker, since nothing would ever report otherwise.
+    void StartWorker(const wchar_t* threadName, std::wstring commandLine, const StatusEvent& noThread);
+
+    // Runs m_CommandLine and raises its events. The outcome waits for the
+    // child's end; without a terminal line it is noTerminal. A child that
+    // cannot start raises startFailure instead.
+    void RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
+                  const StatusEvent& noTerminal);
+
+    void Raise(const StatusEvent& event) const;
+
+    unsigned m_CodePage = 0;
+
+private:
+    InstallEventCallback m_Callback;
+    std::wstring m_CommandLine;
+    bool m_TerminalSeen = false;
+    std::unique_ptr<Utils::Thread> m_Thread;
+    std::unique_ptr<Utils::Process> m_Process;
+};
