@@ -210,7 +210,7 @@ TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
     EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
-    EXPECT_EQ(events.Events()[1].text, L"curl获取url-md5失败");
+    EXPECT_EQ(events.FirstText(DL_CODE_MD5), L"curl获取url-md5失败");
     ExpectPackage(destination, 1048576);
 }
 

@@ -75,6 +75,17 @@ public:
         }
         return codes;
     }
+    // The text of the first event with this code (progress may come between
+    // the others on a slow run); "(none)" when there is none.
+    std::wstring FirstText(int code) const
+    {
+        for (const DownloadEvent& event : Events()) {
+            if (event.code == code) {
+                return event.text;
+            }
+        }
+        return L"(none)";
+    }
     std::vector<double> Progress() const
     {
         std::vector<double> values;

@@ -230,7 +230,7 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(),
               (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY, DL_CODE_START, DL_CODE_MD5, DL_CODE_FAIL}));
-    EXPECT_EQ(events.Events()[1].text, L"mtcurl文件md5校验失败");
+    EXPECT_EQ(events.FirstText(DL_CODE_MD5), L"mtcurl文件md5校验失败");
     EXPECT_EQ(events.Last().value, 0.0);
     EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
     downloader.reset();
@@ -240,7 +240,7 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     noDigest.Start();
     ASSERT_TRUE(plain.WaitForEnds(1));
     EXPECT_EQ(plain.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
-    EXPECT_EQ(plain.Events()[1].text, L"mtcurl获取url-md5失败");
+    EXPECT_EQ(plain.FirstText(DL_CODE_MD5), L"mtcurl获取url-md5失败");
     ExpectPackage(destination, 300000);
 }
 
