@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utils/strings.h"
+#include "utils/file_system.h"
 
 namespace {
 
@@ -26,13 +26,7 @@ FILE* OpenForReading(const std::wstring& path)
 #else
 FILE* OpenForReading(const std::wstring& path)
 {
-    std::string native = Utils::WideToUtf8(path);
-    for (char& c : native) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return std::fopen(native.c_str(), "rb");
+    return std::fopen(Utils::NarrowPath(path).c_str(), "rb");
 }
 #endif
 

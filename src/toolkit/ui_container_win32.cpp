@@ -755,6 +755,29 @@ void CScrollBarUI::PaintStatusImage(HDC dc)
     CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
 }
 
+void CContainerUI::ArrangeChildren(int align, LayoutPass layout)
+{
+    const UiLayout::Params params = LayoutParams(align);
+    if (items_.empty()) {
+        UpdateScrollBars(params.inner, 0, 0);
+        return;
+    }
+    std::vector<UiLayout::Child> children;
+    children.reserve(items_.size());
+    for (CControlUI* child : items_) {
+        children.push_back(child->LayoutChild());
+    }
+    const UiLayout::Result r = layout(params, children);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (r.placed[i]) {
+            items_[i]->Arrange(r.rects[i], false);
+        } else if (children[i].visible && children[i].floating) {
+            PlaceFloating(static_cast<int>(i));
+        }
+    }
+    UpdateScrollBars(params.inner, r.needed.cx, r.needed.cy);
+}
+
 // Vertical layout.
 
 void* CVerticalLayoutUI::QueryFacet(const std::wstring& tag)
@@ -770,25 +793,7 @@ UINT CVerticalLayoutUI::GetControlFlags() const
 void CVerticalLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    const UiLayout::Params params = LayoutParams(static_cast<int>(childAlign_));
-    if (items_.empty()) {
-        UpdateScrollBars(params.inner, 0, 0);
-        return;
-    }
-    std::vector<UiLayout::Child> children;
-    children.reserve(items_.size());
-    for (CControlUI* child : items_) {
-        children.push_back(child->LayoutChild());
-    }
-    const UiLayout::Result r = UiLayout::Vertical(params, children);
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (r.placed[i]) {
-            items_[i]->Arrange(r.rects[i], false);
-        } else if (children[i].visible && children[i].floating) {
-            PlaceFloating(static_cast<int>(i));
-        }
-    }
-    UpdateScrollBars(params.inner, r.needed.cx, r.needed.cy);
+    ArrangeChildren(static_cast<int>(childAlign_), UiLayout::Vertical);
 }
 
 void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
@@ -858,25 +863,7 @@ UINT CHorizontalLayoutUI::GetControlFlags() const
 void CHorizontalLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    const UiLayout::Params params = LayoutParams(static_cast<int>(childVAlign_));
-    if (items_.empty()) {
-        UpdateScrollBars(params.inner, 0, 0);
-        return;
-    }
-    std::vector<UiLayout::Child> children;
-    children.reserve(items_.size());
-    for (CControlUI* child : items_) {
-        children.push_back(child->LayoutChild());
-    }
-    const UiLayout::Result r = UiLayout::Horizontal(params, children);
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (r.placed[i]) {
-            items_[i]->Arrange(r.rects[i], false);
-        } else if (children[i].visible && children[i].floating) {
-            PlaceFloating(static_cast<int>(i));
-        }
-    }
-    UpdateScrollBars(params.inner, r.needed.cx, r.needed.cy);
+    ArrangeChildren(static_cast<int>(childVAlign_), UiLayout::Horizontal);
 }
 
 void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)

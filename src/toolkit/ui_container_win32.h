@@ -90,6 +90,10 @@ protected:
     // Rectangle minus inset and visible scroll bars.
     UiRect InnerRect() const;
     UiLayout::Params LayoutParams(int align) const;
+    // Places the children with one of the two-pass layouts (floating children
+    // by their own rule) and updates the scroll bars.
+    using LayoutPass = UiLayout::Result (*)(const UiLayout::Params&, const std::vector<UiLayout::Child>&);
+    void ArrangeChildren(int align, LayoutPass layout);
     void DestroyChild(CControlUI* child);
 
     std::vector<CControlUI*> items_;
