@@ -2,10 +2,25 @@ include(GoogleTest)
 enable_testing()
 
 if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QUILLON_WINE_ARCH win64)
+  else()
+    set(QUILLON_WINE_ARCH win32)
+  endif()
+  # Where this machine cannot run the build's programs (32-bit ones without the
+  # kernel's ia32 emulation), the test programs are built but not discovered
+  # or registered: scripts/test then runs the Windows tests from the win64 build.
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-runs.sh ${QUILLON_WINE_ARCH} RESULT_VARIABLE wine_runs)
+  if(wine_runs EQUAL 0)
+    set(QUILLON_RUN_WINDOWS_TESTS ON)
+  else()
+    set(QUILLON_RUN_WINDOWS_TESTS OFF)
+    message(STATUS "Wine cannot run ${QUILLON_WINE_ARCH} programs here: the tests are built, not registered")
+  endif()
   # One wineserver for the whole run: without it every test pays Wine's start-up
   # and ctest waits for Wine's system processes holding the output pipe.
-  add_test(NAME wine.start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh start)
-  add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh stop)
+  add_test(NAME wine.start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh start ${QUILLON_WINE_ARCH})
+  add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh stop ${QUILLON_WINE_ARCH})
   # ctest adds these to any selection (such as -L download) that needs them.
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
@@ -42,6 +57,9 @@ function(quillon_add_gtest name)
   endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+  if(WIN32 AND NOT QUILLON_RUN_WINDOWS_TESTS)
+    return()
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_LABEL}."

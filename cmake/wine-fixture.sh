@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # ctest fixture around the Wine tests: "start" keeps one wineserver and Wine's
 # system processes alive for the whole run, "stop" ends them. Their output is
-# detached from ctest's pipes, which ctest would otherwise wait on.
+# detached from ctest's pipes, which ctest would otherwise wait on. The second
+# argument names the architecture (win32 or win64; default: this machine's
+# test architecture).
 set -eu
-# QUILLON_WINEPREFIX lets parallel work trees each use a copy of the prefix.
-export WINEPREFIX="${QUILLON_WINEPREFIX:-${QUILLON_DEPS:-${HOME:?HOME is not set}/.cache/quillon-deps}/wine}"
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
+# shellcheck source=wine-env.sh
+. "$(dirname "$0")/wine-env.sh"
+quillon_wine_env "${2:-$(quillon_test_arch)}"
 
 case "${1:-}" in
 start)
@@ -16,14 +17,14 @@ start)
   wineserver -w </dev/null >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1
   # Starts the system processes now, so the first test does not pay for them.
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  "$QUILLON_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1
   ;;
 stop)
   # Nothing to stop is fine: the run may never have started Wine.
   wineserver -k </dev/null >/dev/null 2>&1 || true
   ;;
 *)
-  echo "usage: $0 start|stop" >&2
+  echo "usage: $0 start|stop [win32|win64]" >&2
   exit 2
   ;;
 esac

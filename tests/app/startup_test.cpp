@@ -14,6 +14,17 @@ std::wstring Installer()
     return QuillonTest::BinProgram(L"SorvaneSetup");
 }
 
+// The executable that ships: this build's own, or where this build is the
+// 64-bit test build, the 32-bit one of the product build.
+std::wstring Product()
+{
+#ifdef QUILLON_PRODUCT_EXE
+    return QUILLON_PRODUCT_EXE;
+#else
+    return Installer();
+#endif
+}
+
 DWORD RunInstaller(const std::wstring& arguments)
 {
     std::wstring line = L"\"" + Installer() + L"\" " + arguments;
@@ -42,9 +53,44 @@ TEST(Startup, SecondInstanceExitsWithMinusOne)
     ::CloseHandle(held);
 }
 
-TEST(Startup, RunsThroughAndReleasesTheName)
+// Starts the installer, waits for its main window and closes it as the title
+// bar's system menu would; returns the exit code.
+DWORD RunInstallerAndClose(const std::wstring& arguments)
 {
-    EXPECT_EQ(RunInstaller(L""), 0u);
+    // No recorded installation: the welcome page, not the update question.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+    std::wstring line = L"\"" + Installer() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "CreateProcess failed: " << ::GetLastError();
+        return 0x12345678;
+    }
+    // The window is created hidden and shown once its skin is attached.
+    HWND window = nullptr;
+    for (int i = 0; i < 300 && !(window && ::IsWindowVisible(window)); ++i) {
+        window = ::FindWindowW(L"MainWnd", L"Sorvane");
+        ::Sleep(50);
+    }
+    EXPECT_TRUE(window && ::IsWindowVisible(window)) << "no main window shown";
+    if (window) {
+        ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    if (::WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the installer did not end";
+        ::TerminateProcess(info.hProcess, 0x1234);
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return code;
+}
+
+TEST(Startup, ShowsItsWindowRunsThroughAndReleasesTheName)
+{
+    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false"), 0u);
     // The name is free again once the installer has ended.
     HANDLE probe = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
     ASSERT_NE(probe, nullptr);
@@ -55,7 +101,7 @@ TEST(Startup, RunsThroughAndReleasesTheName)
 
 TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
 {
-    const std::string image = QuillonTest::ReadFileBytes(Installer());
+    const std::string image = QuillonTest::ReadFileBytes(Product());
     ASSERT_GT(image.size(), 0x400u);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
     ASSERT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
@@ -65,8 +111,11 @@ TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
     EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    HMODULE module = ::LoadLibraryExW(Installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = ::LoadLibraryExW(Product().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
+    // The skin archive and the icon the windows use.
+    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(147), L"ZIPRES"), nullptr) << "skin archive";
+    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(145), MAKEINTRESOURCEW(14)), nullptr) << "icon";
     HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(resource, nullptr) << "manifest resource";
     const DWORD size = ::SizeofResource(module, resource);
@@ -80,7 +129,8 @@ TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
 TEST(Startup, ImportsOnlySystemLibraries)
 {
     // Static linking: nothing beside the executable is needed to run it.
-    const std::string image = QuillonTest::ReadFileBytes(Installer());
+    const std::string image = QuillonTest::ReadFileBytes(Product());
+    ASSERT_GT(image.size(), 0x400u);
     for (const char* dll : {"libcurl", "libstdc++", "libgcc", "libwinpthread", "zlib1", "libz"}) {
         EXPECT_EQ(image.find(std::string(dll) + "-"), std::string::npos) << dll;
         EXPECT_EQ(image.find(std::string(dll) + ".dll"), std::string::npos) << dll;
