@@ -94,4 +94,77 @@ TEST(SkinViewer, ReportsASkinThatCannotBeBuilt)
     EXPECT_EQ(RunProgram(L"\"" + viewer + L"\" \"" + (dir / L"none.7z") + L"\" MainWnd.xml --png x.png"), 2u);
 }
 
+// Options that put the window in a state before the picture: a malformed
+// value or a control the skin lacks ends the viewer with code 2, before any
+// picture is written.
+TEST(SkinViewer, RejectsStateOptionsItCannotApply)
+{
+    QuillonTest::TempDir dir;
+    const std::wstring viewer = QuillonTest::BinProgram(L"quillon-skin-viewer");
+    const std::wstring archive = QuillonTest::BinDir() + L"\\fixtures\\skin.7z";
+    const struct {
+        const wchar_t* options;
+        DWORD exitCode;
+    } cases[] = {
+        {L"--set title=Hello", 0},
+        {L"--attr root:bkcolor=#FF000000", 0},
+        {L"--set nosuch=Hello", 2},         // no such control
+        {L"--select title=1", 2},           // not a tab layout
+        {L"--select title=one", 2},         // not a page number
+        {L"--select title=99999999", 2},    // too long for a page number
+        {L"--attr title=#FF000000", 2},     // no attribute name
+        {L"--attr :bkcolor=#FF000000", 2},  // no control name
+        {L"--set =Hello", 2},
+        {L"--colour title=red", 2},  // unknown option
+        {L"--set", 2},               // option without its value
+    };
+    for (const auto& c : cases) {
+        const std::wstring picture = dir / L"state.png";
+        ::DeleteFileW(picture.c_str());
+        EXPECT_EQ(
+            RunProgram(L"\"" + viewer + L"\" \"" + archive + L"\" MainWnd.xml --png \"" + picture + L"\" " + c.options),
+            c.exitCode)
+            << c.options;
+        EXPECT_EQ(::GetFileAttributesW(picture.c_str()) != INVALID_FILE_ATTRIBUTES, c.exitCode == 0) << c.options;
+    }
+}
+
+// The state options change what is drawn: a text and an attribute applied to
+// named controls show in the picture.
+TEST(SkinViewer, AppliesTextAndAttributesBeforeThePicture)
+{
+    QuillonTest::TempDir dir;
+    const std::wstring viewer = QuillonTest::BinProgram(L"quillon-skin-viewer");
+    const std::wstring archive = QuillonTest::BinDir() + L"\\fixtures\\skin.7z";
+    auto render = [&](const std::wstring& options, std::vector<uint32_t>& pixels) {
+        const std::wstring picture = dir / L"state.png";
+        if (RunProgram(L"\"" + viewer + L"\" \"" + archive + L"\" MainWnd.xml --png \"" + picture + L"\" " + options) !=
+            0) {
+            return false;
+        }
+        const std::string bytes = QuillonTest::ReadFileBytes(picture);
+        int width = 0;
+        int height = 0;
+        bool hasAlpha = false;
+        return UiImageOps::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0, width, height,
+                                  pixels, hasAlpha) &&
+               width == 600 && height == 400;
+    };
+    auto inkOf = [](const std::vector<uint32_t>& pixels) {
+        size_t ink = 0;
+        for (uint32_t pixel : pixels) {
+            ink += (pixel & 0xFFFFFF) != 0xFFFFFF;
+        }
+        return ink;
+    };
+    std::vector<uint32_t> plain, untitled, dark;
+    ASSERT_TRUE(render(L"", plain));
+    ASSERT_TRUE(render(L"--set title=", untitled));
+    ASSERT_TRUE(render(L"--attr root:bkcolor=#FF000000", dark));
+    EXPECT_GT(inkOf(plain), inkOf(untitled)) << "the title's text is gone";
+    const size_t corner = static_cast<size_t>(395) * 600 + 595;  // below every control of the skin
+    EXPECT_EQ(plain[corner] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(dark[corner] & 0xFFFFFF, 0x000000u) << "the root's background colour";
+}
+
 }  // namespace

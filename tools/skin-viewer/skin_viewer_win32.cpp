@@ -3,9 +3,16 @@
 // the picture and exits (headless under Wine's null driver too).
 //
 //   quillon-skin-viewer <archive.7z | folder> <skin file> [--png OUT.png]
+//                       [--select NAME=PAGE] [--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...
 //
-// Exit codes: 0 done, 1 the skin could not be built, 2 bad arguments or the
-// source could not be read, 3 the picture could not be written.
+// --select shows a page of a tab layout, --set gives a control its text and
+// --attr applies one skin attribute to a control, in the order given, once the
+// window is built: enough to picture the states a program puts its skin in.
+// "SequenceLabel" elements are created as the installer creates them.
+//
+// Exit codes: 0 done, 1 the skin could not be built, 2 bad arguments, the
+// source could not be read or a named control is missing, 3 the picture could
+// not be written.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,22 +22,101 @@
 #include <vector>
 
 #include "toolkit/skin_source.h"
+#include "toolkit/ui_container_win32.h"
 #include "toolkit/ui_png.h"
 #include "toolkit/window_base_win32.h"
+#include "ui/sequence_label_win32.h"
 
 namespace {
 
+// One change to the built window, from the command line.
+struct Change {
+    enum class Kind { Select, Text, Attribute } kind;
+    std::wstring control;
+    std::wstring attribute;  // Attribute only
+    std::wstring value;
+};
+
+// Splits "NAME=VALUE" (or "NAME:ATTRIBUTE=VALUE" for --attr) at the first "="
+// and, for attributes, the first ":" before it.
+bool ParseChange(const std::wstring& option, const std::wstring& text, Change& change)
+{
+    const size_t equals = text.find(L'=');
+    if (equals == std::wstring::npos || equals == 0) {
+        return false;
+    }
+    change.control = text.substr(0, equals);
+    change.value = text.substr(equals + 1);
+    if (option == L"--select") {
+        change.kind = Change::Kind::Select;
+        return !change.value.empty() && change.value.size() <= 6 &&
+               change.value.find_first_not_of(L"0123456789") == std::wstring::npos;
+    }
+    if (option == L"--set") {
+        change.kind = Change::Kind::Text;
+        return true;
+    }
+    change.kind = Change::Kind::Attribute;
+    const size_t colon = change.control.find(L':');
+    if (colon == std::wstring::npos || colon == 0 || colon + 1 == change.control.size()) {
+        return false;
+    }
+    change.attribute = change.control.substr(colon + 1);
+    change.control.resize(colon);
+    return true;
+}
+
 class ViewerWindow : public WindowImplBase {
 public:
-    explicit ViewerWindow(std::wstring skinFile) : m_SkinFile(std::move(skinFile)) {}
+    ViewerWindow(std::wstring skinFile, std::vector<Change> changes)
+        : m_SkinFile(std::move(skinFile)), m_Changes(std::move(changes))
+    {
+    }
 
     bool Built() const { return m_Built; }
+    // The first control a change names that the skin lacks (empty: none).
+    const std::wstring& MissingControl() const { return m_Missing; }
+
+    CControlUI* CreateCustomControl(const wchar_t* name) override
+    {
+        if (std::wstring(name) == L"SequenceLabel") {
+            return new CSequenceLabelUI();
+        }
+        return nullptr;
+    }
 
 protected:
     const wchar_t* GetWindowClassName() const override { return L"QuillonSkinViewer"; }
     std::wstring GetSkinFolder() override { return L""; }
     std::wstring GetSkinFile() override { return m_SkinFile; }
-    void InitWindow() override { m_Built = true; }
+    void InitWindow() override
+    {
+        m_Built = true;
+        for (const Change& change : m_Changes) {
+            CControlUI* control = m_pm.FindControl(change.control);
+            if (!control) {
+                if (m_Missing.empty()) {
+                    m_Missing = change.control;
+                }
+                continue;
+            }
+            switch (change.kind) {
+            case Change::Kind::Select:
+                if (auto* tabs = static_cast<CTabLayoutUI*>(control->QueryFacet(L"TabLayout"))) {
+                    tabs->SelectTab(std::stoi(change.value), false);
+                } else if (m_Missing.empty()) {
+                    m_Missing = change.control + L" (not a tab layout)";
+                }
+                break;
+            case Change::Kind::Text:
+                control->SetText(change.value);
+                break;
+            case Change::Kind::Attribute:
+                control->ApplyAttribute(change.attribute, change.value);
+                break;
+            }
+        }
+    }
     void OnFinalMessage(HWND window) override
     {
         WindowImplBase::OnFinalMessage(window);
@@ -39,6 +125,8 @@ protected:
 
 private:
     std::wstring m_SkinFile;
+    std::vector<Change> m_Changes;
+    std::wstring m_Missing;
     bool m_Built = false;
 };
 
@@ -81,15 +169,34 @@ void ReportSkinFailure(WindowImplBase* /*window*/, const std::wstring& error)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fwprintf(stderr, L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png]\n", argv[0]);
+        std::fwprintf(stderr,
+                      L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png] [--select NAME=PAGE] "
+                      L"[--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...\n",
+                      argv[0]);
         return 2;
     }
     const std::wstring source = argv[1];
     const std::wstring skinFile = argv[2];
     std::wstring png;
-    for (int i = 3; i + 1 < argc; ++i) {
-        if (std::wstring(argv[i]) == L"--png") {
+    std::vector<Change> changes;
+    for (int i = 3; i < argc; ++i) {
+        const std::wstring option = argv[i];
+        if (i + 1 >= argc) {
+            std::fwprintf(stderr, L"%ls needs a value\n", option.c_str());
+            return 2;
+        }
+        if (option == L"--png") {
             png = argv[++i];
+        } else if (option == L"--select" || option == L"--set" || option == L"--attr") {
+            Change change;
+            if (!ParseChange(option, argv[++i], change)) {
+                std::fwprintf(stderr, L"bad value for %ls: %ls\n", option.c_str(), argv[i]);
+                return 2;
+            }
+            changes.push_back(std::move(change));
+        } else {
+            std::fwprintf(stderr, L"unknown option %ls\n", option.c_str());
+            return 2;
         }
     }
 
@@ -108,10 +215,15 @@ int wmain(int argc, wchar_t** argv)
         WindowImplBase::SetSkinFailureHandler(ReportSkinFailure);
     }
 
-    ViewerWindow window(skinFile);
+    ViewerWindow window(skinFile, std::move(changes));
     const DWORD style = png.empty() ? WS_OVERLAPPEDWINDOW : WS_POPUP;
     if (!window.Create(nullptr, L"Sorvane", style, 0, 0, 0, 0, 0)) {
         std::fwprintf(stderr, L"cannot create the window\n");
+        return 2;
+    }
+    if (!window.MissingControl().empty()) {
+        std::fwprintf(stderr, L"the skin has no control %ls\n", window.MissingControl().c_str());
+        ::DestroyWindow(window.GetHWND());
         return 2;
     }
     if (!png.empty()) {
