@@ -80,6 +80,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         double scale = 0.0;
         m_DownloadScale = Utils::ParseLeadingDouble(read(L"DownloadScale", L"0.7"), scale) ? scale : 0.0;
         m_InstCmd = read(L"InstCmd", L"");
+        m_AgreementUrl = read(L"AgreementUrl", kBuiltInAgreementUrl);
     }
     m_AppId = L"Quillon";
     m_Version = L"1.7.9";
@@ -118,6 +119,9 @@ void InstallerSettings::ApplyCommandLine(const std::wstring& commandLine)
     }
     if (args.Has(L"-instcmd")) {
         m_InstCmd = args.GetString(L"-instcmd");
+    }
+    if (args.Has(L"-agreementurl")) {
+        m_AgreementUrl = args.GetString(L"-agreementurl");
     }
 }
 

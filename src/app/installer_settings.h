@@ -38,6 +38,7 @@ private:
 class InstallerSettings {
 public:
     static constexpr const wchar_t* kBuiltInDownloadUrl = L"http://dl.sorvane.example/software/210";
+    static constexpr const wchar_t* kBuiltInAgreementUrl = L"https://www.sorvane.example/legal/license-agreement.html";
     static constexpr const wchar_t* kConfigFileName = L"KorunInstallerConfig.ini";
     static constexpr const wchar_t* kConfigSection = L"Install";
     static constexpr const wchar_t* kRoutePlaceholder = L"${ROUTE}";
@@ -69,6 +70,9 @@ public:
     double m_DownloadScale = 0.7;
     bool m_CurlReady = true;
     std::wstring m_AbGroup = L"IN";
+    // The licence agreement the welcome page links to ("AgreementUrl",
+    // "-agreementurl").
+    std::wstring m_AgreementUrl = kBuiltInAgreementUrl;
 
 private:
     void AssignDefaults();

@@ -3,10 +3,23 @@
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
 #include "download/failure_report.h"
+#include "toolkit/skin_source.h"
+#include "toolkit/ui_window_host_win32.h"
+#include "ui/main_wnd_win32.h"
+#include "ui/wnd_shadow_win32.h"
 #include "utils/platform.h"
 
-// The main window is not part of the executable yet; start-up runs its other
-// steps in order around these calls.
+namespace {
+
+// The one main window of the process, from its creation until start-up's
+// last steps.
+std::unique_ptr<CMainWnd>& MainWindow()
+{
+    static std::unique_ptr<CMainWnd> window;
+    return window;
+}
+
+}  // namespace
 
 void ReportTransferLibraryFailure()
 {
@@ -30,14 +43,26 @@ void StartAnalytics()
     });
 }
 
-void RunMainWindow(void* /*moduleInstance*/) {}
+void RunMainWindow(void* moduleInstance)
+{
+    const auto instance = static_cast<HINSTANCE>(moduleInstance);
+    CWindowHostUI::SetResourceInstance(instance);
+    CSkinSource::SetUse7z(true);
+    CWndShadow::Initialize(instance);
+
+    MainWindow() = std::make_unique<CMainWnd>();
+    MainWindow()->Run();
+}
 
 void StopAnalytics()
 {
     ShutdownAnalytics();
 }
 
-void DestroyMainWindow() {}
+void DestroyMainWindow()
+{
+    MainWindow().reset();
+}
 
 void ReportCrash()
 {

@@ -615,7 +615,10 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
         HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
         const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
         if (!bytes || !CSkinSource::OpenArchive(bytes, ::SizeofResource(instance, resource))) {
-            return 0;  // no skin: the window stays empty
+            // Without its skin a window would stay an empty frame the user
+            // cannot even close: fail as for a skin file that cannot be built.
+            g_SkinFailure(this, L"the skin archive resource is missing or unreadable");
+            return 0;
         }
     }
 
@@ -757,5 +760,11 @@ void WindowImplBase::OnFinalMessage(HWND /*window*/)
 {
     m_pm.RemovePreMessageFilter(this);
     m_pm.RemoveNotifier(this);
-    m_pm.ReapObjects(m_pm.GetRoot());
+    // The window is gone: so is its control tree. The host forgets the root
+    // first, so nothing it keeps points into the freed tree.
+    CControlUI* root = m_pm.GetRoot();
+    m_pm.ReapObjects(root);
+    if (root) {
+        root->Destroy();
+    }
 }

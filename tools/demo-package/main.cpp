@@ -13,6 +13,7 @@
 //   split         writes the terminal line in two pieces with a pause between
 //   burst=<n>     writes n more progress lines at once before the end
 //   gbk           writes a message in GBK before and after "Encode=936"
+//   cmdline=<file> writes its command line into file (for tests)
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -100,6 +101,10 @@ int main(int argc, char** argv)
     const Demo::Options options = Demo::Options::FromEnvironment("QUILLON_DEMO_PACKAGE");
     const int pause = std::atoi(options.Get("slow").c_str());
     const std::string directory = Demo::NativeDirectory(Demo::RestAfter(line, "/D="));
+    if (options.Has("cmdline")) {
+        // Tests read back the arguments the installer gave the package.
+        WriteFile(options.Get("cmdline"), line);
+    }
 
     if (options.Has("gbk")) {
         const std::string diskFull = "\xB4\xC5\xC5\xCC\xD2\xD1\xC2\xFA";  // "磁盘已满" in GBK

@@ -1,0 +1,469 @@
+// The installer's main window, driven under Wine with posted input: its pages,
+// progress, failure boxes and close rules. The downloader copies the demo
+// package; everything after it (package runner, records) is the real thing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "install/test_downloader.h"
+#include "install/test_env.h"
+#include "support/temp_dir.h"
+#include "toolkit/skin_source.h"
+#include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_controls_win32.h"
+#include "ui/main_wnd_win32.h"
+#include "ui/wnd_shadow_win32.h"
+#include "utils/file_system.h"
+#include "utils/user_store.h"
+
+using QuillonTest::EnvScope;
+using QuillonTest::TempDir;
+using QuillonTest::TestDownloader;
+
+namespace {
+
+constexpr uint64_t kGiB = 1073741824;
+constexpr const wchar_t* kProcessRunning = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
+
+// Each run of the downloader follows the script in force when it starts, so a
+// test can fail the first download and let the user's retry succeed.
+class ScriptedDownloader : public CDownloader {
+public:
+    ScriptedDownloader(InstallEventCallback callback, std::wstring path, const TestDownloader::Script& script,
+                       int& runs)
+        : m_Callback(std::move(callback)), m_Path(std::move(path)), m_Script(script), m_Runs(runs)
+    {
+    }
+    void Start() override
+    {
+        ++m_Runs;
+        m_Downloads.push_back(
+            std::make_unique<TestDownloader>(m_Callback, QuillonTest::BinProgram(L"demo-package"), m_Path, m_Script));
+        m_Downloads.back()->Start();
+    }
+
+private:
+    InstallEventCallback m_Callback;
+    std::wstring m_Path;
+    const TestDownloader::Script& m_Script;
+    int& m_Runs;
+    std::vector<std::unique_ptr<TestDownloader>> m_Downloads;
+};
+
+struct BoxCall {
+    std::wstring file;
+    std::wstring text;
+    std::wstring caption;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
+        CSkinSource::SetUse7z(true);
+        CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+    }
+
+    void SetUp() override
+    {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+        InstallerSettings& settings = Settings();
+        settings.m_DownloadScale = 0.7;
+        settings.m_IsCheckNet = false;
+        settings.m_IsEnableAppAnalytics = false;
+        settings.m_DownloadUrl = L"http://127.0.0.1:1/d41d8cd98f00b204e9800998ecf8427e/package.exe";
+    }
+
+    void TearDown() override
+    {
+        m_Window.reset();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+    }
+
+    CMainWnd::Services Services()
+    {
+        CMainWnd::Services services = CMainWnd::Services::System();
+        services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
+        services.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
+        services.downloaderFactory = [this](int, InstallEventCallback callback, std::wstring,
+                                            std::wstring path) -> std::unique_ptr<CDownloader> {
+            return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Script, m_Downloads);
+        };
+        services.messageBox = [this](const std::wstring& file, const wchar_t* text, const wchar_t* caption, HWND) {
+            m_Boxes.push_back({file, text ? text : L"", caption ? caption : L""});
+            if (m_Answers.empty()) {
+                return 1;
+            }
+            const int answer = m_Answers.front();
+            m_Answers.pop_front();
+            return answer;
+        };
+        services.browseFolder = [](HWND) { return std::wstring(); };
+        services.shellOpen = [this](const std::wstring& target, const std::wstring&, bool) {
+            m_Opened.push_back(target);
+        };
+        services.tickMilliseconds = [this] { return m_Now; };
+        return services;
+    }
+
+    CMainWnd& Open()
+    {
+        m_Window = std::make_unique<CMainWnd>(Services());
+        HWND window = m_Window->Create(nullptr, L"Sorvane", 0x10CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       CW_USEDEFAULT);
+        EXPECT_NE(window, nullptr);
+        Pump();
+        return *m_Window;
+    }
+
+    HWND Hwnd() const { return m_Window->GetHWND(); }
+    bool Closed() const { return !m_Window || !::IsWindow(m_Window->GetHWND()); }
+
+    CControlUI* Find(const wchar_t* name) { return m_Window->GetHost().FindControl(name); }
+
+    // Dispatches messages until done() or the time is up.
+    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!CWindowHostUI::TranslateMessage(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageW(&msg);
+                }
+            }
+            if (done()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    void Pump()
+    {
+        PumpUntil([] { return false; }, 60);
+    }
+
+    // A click as the mouse gives it, at the middle of the control.
+    void Click(const wchar_t* name)
+    {
+        CControlUI* control = Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(control->IsVisible()) << name;
+        const UiRect& r = control->GetPos();
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ::PostMessageW(Hwnd(), WM_MOUSEMOVE, 0, at);
+        ::PostMessageW(Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::PostMessageW(Hwnd(), WM_LBUTTONUP, 0, at);
+        Pump();
+    }
+
+    int Bar() { return static_cast<CProgressUI*>(Find(L"installPrg"))->GetValue(); }
+    std::wstring ProgressText() { return Find(L"progressLb")->GetText(); }
+    bool BoxShown(const std::wstring& file, const std::wstring& text = L"") const
+    {
+        for (const BoxCall& box : m_Boxes) {
+            if (box.file == file && (text.empty() || box.text == text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The custom page with a directory of our own, then its install button.
+    void InstallFromCustomPage(const std::wstring& directory, bool desktop = true, bool quickLaunch = true)
+    {
+        Click(L"customeBtn");
+        ASSERT_EQ(m_Window->CurrentPage(), CMainWnd::kCustomPage);
+        Find(L"installDirEdit")->SetText(directory);
+        static_cast<COptionUI*>(Find(L"createDSCb"))->Select(desktop);
+        static_cast<COptionUI*>(Find(L"createQSCb"))->Select(quickLaunch);
+        Click(L"customeInstallBtn");
+    }
+
+    std::unique_ptr<CMainWnd> m_Window;
+    std::optional<uint64_t> m_FreeBytes = 100 * kGiB;
+    std::set<std::wstring> m_Running;
+    TestDownloader::Script m_Script = TestDownloader::Script::Succeed;
+    std::vector<BoxCall> m_Boxes;
+    std::deque<int> m_Answers;
+    std::vector<std::wstring> m_Opened;
+    uint64_t m_Now = 1000000;
+    int m_Downloads = 0;
+};
+
+TEST_F(MainWindowTest, ProgressOfDownloadAndInstallation)
+{
+    CMainWnd& window = Open();
+    struct Step {
+        int code;
+        double value;
+        uint64_t advance;  // milliseconds before the report
+        int bar;
+        const wchar_t* text;
+    };
+    const Step steps[] = {
+        {1001, 1.0, 0, 0, nullptr},
+        {1002, 0.5, 10000, 35, L"正在安装中:35%，请稍候..."},
+        {1002, 0.5, 51000, 35, L"正在安装中:35%，请耐心等待..."},
+        {2002, 0.0, 0, 74, L"正在安装中:74%，请耐心等待..."},
+        {2002, 0.0, 0, 78, nullptr},
+        {2002, 0.0, 0, 83, nullptr},
+    };
+    for (const Step& step : steps) {
+        m_Now += step.advance;
+        window.PostInstallEvent(step.code, step.value, L"");
+        Pump();
+        if (step.text) {
+            EXPECT_EQ(ProgressText(), step.text) << step.code << " " << step.value;
+        }
+        if (step.code != 1001) {
+            EXPECT_EQ(Bar(), step.bar) << step.code << " " << step.value;
+        }
+    }
+
+    // A fresh window: a report of 0.9 after one of 0.0 gives 97.
+    m_Window.reset();
+    CMainWnd& second = Open();
+    second.PostInstallEvent(2002, 0.0, L"");
+    second.PostInstallEvent(2002, 0.9, L"");
+    Pump();
+    EXPECT_EQ(Bar(), 97);
+}
+
+TEST_F(MainWindowTest, InstallsFromTheCustomPageToTheFinishedPage)
+{
+    TempDir temp;
+    const std::wstring arguments = temp / L"arguments.txt";
+    EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
+    CMainWnd& window = Open();
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
+    std::vector<int> pages;
+    InstallFromCustomPage(temp.Path(), true, false);
+    pages.push_back(window.CurrentPage());
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000))
+        << "page " << window.CurrentPage();
+    EXPECT_EQ(pages.front(), CMainWnd::kProgressPage);
+    EXPECT_EQ(Bar(), 100);
+    EXPECT_TRUE(m_Boxes.empty());
+
+    // The product folder is appended to a directory of the user's choosing.
+    const std::wstring installed = temp.Path() + L"\\Quillon";
+    EXPECT_TRUE(Utils::FileExists(installed + L"\\Quillon.exe"));
+    EXPECT_EQ(window.Records().m_InstallPath, installed);
+    EXPECT_EQ(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath").value_or(L""), installed);
+    EXPECT_TRUE(Utils::FileExists(installed + L"\\set.ini"));
+    // The shortcut choices reach the package.
+    const std::string line = QuillonTest::ReadFileBytes(arguments);
+    EXPECT_NE(line.find("-dsc=true"), std::string::npos) << line;
+    EXPECT_NE(line.find("-ssc=false"), std::string::npos) << line;
+
+    // The finished page closes at once.
+    Click(L"closebtn");
+    EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 2000));
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(MainWindowTest, CustomPageChecksTheDirectoryAndTheFreeSpace)
+{
+    TempDir temp;
+    struct Case {
+        const char* what;
+        std::wstring directory;
+        uint64_t freeBytes;
+        const wchar_t* box;
+    };
+    const Case cases[] = {
+        {"261 characters", temp.Path() + L"\\" + std::wstring(261 - temp.Path().size() - 1, L'd'), 100 * kGiB,
+         L"无效路径"},
+        {"one byte less than 1 GiB", temp.Path(), kGiB - 1, L"当前磁盘剩余空间低于1GB，请修改安装路径"},
+        {"exactly 1 GiB", temp.Path(), kGiB, nullptr},
+    };
+    for (const Case& c : cases) {
+        m_Boxes.clear();
+        m_FreeBytes = c.freeBytes;
+        CMainWnd& window = Open();
+        Click(L"customeBtn");
+        // The directory as resolved (the product folder appended) is what is checked.
+        Find(L"installDirEdit")->SetText(c.box && c.freeBytes == 100 * kGiB ? c.directory.substr(0, 252) : c.directory);
+        if (c.box && c.freeBytes == 100 * kGiB) {
+            ASSERT_EQ(window.Records().ResolveInstallDir(Find(L"installDirEdit")->GetText()).size(), 260u);
+            Find(L"installDirEdit")->SetText(c.directory.substr(0, 253));
+            ASSERT_EQ(window.Records().ResolveInstallDir(Find(L"installDirEdit")->GetText()).size(), 261u);
+        }
+        Click(L"customeInstallBtn");
+        if (c.box) {
+            EXPECT_TRUE(BoxShown(L"MessageBox2Wnd.xml", c.box)) << c.what;
+            EXPECT_EQ(window.CurrentPage(), CMainWnd::kCustomPage) << c.what;
+            EXPECT_TRUE(Find(L"customeInstallBtn")->IsEnabled()) << c.what;
+        } else {
+            EXPECT_TRUE(m_Boxes.empty()) << c.what;
+            EXPECT_EQ(window.CurrentPage(), CMainWnd::kProgressPage) << c.what;
+            PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000);
+        }
+        m_Window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, DownloadFailureOffersARetry)
+{
+    TempDir temp;
+    m_Script = TestDownloader::Script::Fail;
+    m_Answers = {1};  // "稍后再试"
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp.Path());
+    ASSERT_TRUE(PumpUntil([&] { return BoxShown(L"NetworkTipWnd.xml"); }));
+    Pump();
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kCustomPage) << "back where it started";
+    EXPECT_FALSE(Closed());
+
+    // "重新安装" starts it again as it was started: this time it succeeds.
+    m_Boxes.clear();
+    m_Answers = {0};
+    m_Script = TestDownloader::Script::Succeed;
+    window.PostInstallEvent(1004, 28.0, L"Timeout was reached");
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000))
+        << "page " << window.CurrentPage() << ", downloads " << m_Downloads << ", boxes " << m_Boxes.size();
+    EXPECT_TRUE(BoxShown(L"NetworkTipWnd.xml"));
+    EXPECT_EQ(m_Downloads, 2);
+}
+
+TEST_F(MainWindowTest, InstallFailureShowsTheReasonAndReturnsToTheWelcomePage)
+{
+    // The package's own failure, and a failure that comes without a reason.
+    struct Case {
+        const wchar_t* package;
+        bool postEmpty;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"fail", false, L"安装包安装失败"},
+        {L"slow=300", true, L"安装失败"},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        m_Boxes.clear();
+        EnvScope demo(L"QUILLON_DEMO_PACKAGE", c.package);
+        CMainWnd& window = Open();
+        InstallFromCustomPage(temp.Path());
+        if (c.postEmpty) {
+            ASSERT_TRUE(PumpUntil([&] { return Bar() >= 70; }, 20000));
+            window.PostInstallEvent(2004, 2.0, L"");
+        }
+        ASSERT_TRUE(PumpUntil([&] { return BoxShown(L"MessageBox2Wnd.xml"); }, 20000));
+        Pump();
+        EXPECT_TRUE(BoxShown(L"MessageBox2Wnd.xml", c.text)) << m_Boxes[0].text.size();
+        EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
+        EXPECT_EQ(Bar(), 0);
+        EXPECT_EQ(ProgressText(), L"正在安装中:0%，请稍候...");
+        m_Window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ExistingInstallationAsksFirst)
+{
+    TempDir temp;
+    struct Case {
+        int answer;
+        bool closes;
+        bool opensProduct;
+        bool installs;
+    };
+    const Case cases[] = {
+        {1, true, true, false},   // "打开软件"
+        {2, true, false, false},  // closed
+        {0, false, false, true},  // "原路径覆盖安装"
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Utils::WriteUserValue(CInstallRecords::kRegistryKey, L"InstallPath", temp.Path()));
+        m_Boxes.clear();
+        m_Opened.clear();
+        m_Answers = {c.answer};
+        CMainWnd& window = Open();
+        EXPECT_TRUE(BoxShown(L"InstalledPathTipWnd.xml")) << c.answer;
+        PumpUntil([&] { return Closed() || window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000);
+        EXPECT_EQ(Closed(), c.closes) << c.answer;
+        EXPECT_EQ(!m_Opened.empty() && m_Opened[0] == temp.Path() + L"\\Quillon.exe", c.opensProduct) << c.answer;
+        if (c.installs) {
+            EXPECT_EQ(window.CurrentPage(), CMainWnd::kFinishedPage);
+            EXPECT_TRUE(Utils::FileExists(temp.Path() + L"\\Quillon.exe"));
+        }
+        m_Window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ProductRunningOverAnExistingInstallationOnlySaysSo)
+{
+    TempDir temp;
+    ASSERT_TRUE(Utils::WriteUserValue(CInstallRecords::kRegistryKey, L"InstallPath", temp.Path()));
+    m_Running = {L"Quillon.exe"};
+    Open();
+    PumpUntil([&] { return Closed(); }, 2000);
+    EXPECT_TRUE(Closed());
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].file, L"MessageBox1Wnd.xml");
+    EXPECT_EQ(m_Boxes[0].text, kProcessRunning);
+    EXPECT_EQ(m_Boxes[0].caption, L"温馨提示");
+}
+
+TEST_F(MainWindowTest, UninstallFailureShowsTheRunningBox)
+{
+    CMainWnd& window = Open();
+    window.PostInstallEvent(5005, 0.0, L"in use");
+    Pump();
+    EXPECT_TRUE(BoxShown(L"MessageBox1Wnd.xml", kProcessRunning));
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
+    EXPECT_FALSE(Closed()) << "nothing was installed before";
+}
+
+TEST_F(MainWindowTest, CloseRulesByPage)
+{
+    CMainWnd& window = Open();
+    // Welcome page: asks first; "否" keeps the window.
+    m_Answers = {1};
+    Click(L"closebtn");
+    EXPECT_TRUE(BoxShown(L"ExitTipWnd.xml"));
+    EXPECT_FALSE(Closed());
+
+    // Progress page: nothing closes it, not even the system's close.
+    static_cast<CTabLayoutUI*>(Find(L"mainTabLt"))->SelectTab(CMainWnd::kProgressPage);
+    EXPECT_FALSE(Find(L"titleGrpCtn")->IsVisible());
+    ::PostMessageW(Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::PostMessageW(Hwnd(), WM_CLOSE, 1, 0);
+    Pump();
+    EXPECT_FALSE(Closed());
+
+    // Back on the welcome page, "是" closes.
+    static_cast<CTabLayoutUI*>(Find(L"mainTabLt"))->SelectTab(CMainWnd::kWelcomePage);
+    m_Answers = {0};
+    Click(L"closebtn");
+    EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 2000));
+}
+
+TEST_F(MainWindowTest, RecordsQueuedWhenTheWindowGoesAreFreed)
+{
+    CMainWnd& window = Open();
+    for (int i = 0; i < 50; ++i) {
+        window.PostInstallEvent(1002, 0.01 * i, L"queued");
+    }
+    EXPECT_EQ(CMainWnd::PendingEventCount(), 50u);
+    ::DestroyWindow(Hwnd());
+    EXPECT_EQ(CMainWnd::PendingEventCount(), 0u);
+    // Reports after the window is gone are dropped, not leaked.
+    window.PostInstallEvent(1002, 0.5, L"late");
+    EXPECT_EQ(CMainWnd::PendingEventCount(), 0u);
+}
+
+}  // namespace

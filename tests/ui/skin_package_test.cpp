@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "toolkit/host_window.h"
+#include "toolkit/skin_builder_win32.h"
+#include "toolkit/skin_source.h"
+#include "ui/sequence_control_win32.h"
+#include "utils/strings.h"
+
+// The product's skin package as the installer reads it: the archive embedded
+// in this test program exactly as in the installer ("ZIPRES" 147), and the
+// icon 145.
+namespace {
+
+bool OpenEmbeddedSkin()
+{
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(147), L"ZIPRES");
+    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
+    const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
+    return bytes && CSkinSource::OpenArchive(bytes, ::SizeofResource(module, resource));
+}
+
+// A PNG's size from its header (big-endian width and height of IHDR).
+bool PngSize(const std::vector<uint8_t>& png, int& width, int& height)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 24 || !std::equal(kSignature, kSignature + 8, png.begin())) {
+        return false;
+    }
+    auto be32 = [&](size_t at) {
+        return static_cast<int>((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]);
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+class SkinPackageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CSkinSource::SetUse7z(true);
+        ASSERT_TRUE(OpenEmbeddedSkin());
+    }
+};
+
+TEST_F(SkinPackageTest, EveryImageIsThereAtItsSizeInBothSpellings)
+{
+    struct Image {
+        std::wstring name;
+        int width;
+        int height;
+    };
+    std::vector<Image> images;
+    for (const wchar_t* state : {L"1", L"2", L"3"}) {
+        images.push_back({std::wstring(L"res\\common\\closebtn") + state + L".png", 24, 24});
+        images.push_back({std::wstring(L"res\\common\\closebtnM_") + state + L".png", 24, 24});
+        images.push_back({std::wstring(L"res\\common\\minbtn") + state + L".png", 24, 24});
+        images.push_back({std::wstring(L"res\\MessageBoxWnd\\yesBtn") + state + L".png", 100, 30});
+        images.push_back({std::wstring(L"res\\MessageBoxWnd\\noBtn") + state + L".png", 100, 30});
+        images.push_back({std::wstring(L"res\\mainWnd\\backBtn") + state + L".png", 16, 16});
+        images.push_back({std::wstring(L"res\\mainWnd\\customeBtn") + state + L".png", 16, 16});
+        images.push_back({std::wstring(L"res\\mainWnd\\chDirBtn") + state + L".png", 80, 40});
+    }
+    for (const wchar_t* icon : {L"icoQuest", L"icoNetwork", L"icoWarn"}) {
+        images.push_back({std::wstring(L"res\\MessageBoxWnd\\") + icon + L".png", 40, 40});
+    }
+    for (const wchar_t* page : {L"bg1", L"bg2", L"bg3", L"bg4"}) {
+        images.push_back({std::wstring(L"res\\mainWnd\\") + page + L".png", 600, 400});
+    }
+    images.push_back({L"res\\mainWnd\\logo.png", 80, 80});
+    images.push_back({L"res\\mainWnd\\ilogo.png", 30, 30});
+    images.push_back({L"res\\mainWnd\\finished.png", 40, 40});
+    images.push_back({L"res\\mainWnd\\Cb1.png", 16, 16});
+    images.push_back({L"res\\mainWnd\\Cb2.png", 16, 16});
+    images.push_back({L"res\\mainWnd\\installDirEdit.png", 340, 36});
+    images.push_back({L"res\\mainWnd\\installPrg1.png", 410, 8});
+    images.push_back({L"res\\mainWnd\\installPrg2.png", 410, 8});
+    images.push_back({L"res\\mainWnd\\installPrg3.png", 410, 8});
+    images.push_back({L"res\\mainWnd\\tipLbl.png", 116, 32});
+    images.push_back({L"res\\mainWnd\\installBtnAnimate\\000.png", 255, 253});
+
+    for (const Image& image : images) {
+        std::vector<uint8_t> backslash;
+        std::vector<uint8_t> slash;
+        std::wstring error;
+        std::wstring forward = image.name;
+        std::replace(forward.begin(), forward.end(), L'\\', L'/');
+        ASSERT_TRUE(CSkinSource::ReadFile(image.name, backslash, error)) << Utils::ToNarrow(image.name, 65001);
+        ASSERT_TRUE(CSkinSource::ReadFile(forward, slash, error)) << Utils::ToNarrow(forward, 65001);
+        EXPECT_EQ(backslash, slash);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(PngSize(backslash, width, height)) << Utils::ToNarrow(image.name, 65001);
+        EXPECT_EQ(width, image.width) << Utils::ToNarrow(image.name, 65001);
+        EXPECT_EQ(height, image.height) << Utils::ToNarrow(image.name, 65001);
+    }
+}
+
+// Each window file builds, carries its window attributes and holds the
+// controls the code looks up (the lookup ignores letter case, so the main
+// window and the exit tip are opened as the code spells them).
+TEST_F(SkinPackageTest, EveryWindowBuildsWithItsNamedControls)
+{
+    struct Window {
+        const wchar_t* file;
+        UiSize size;
+        int caption;
+        UiSize corner;
+        std::vector<std::wstring> names;
+    };
+    const std::vector<Window> windows = {
+        {L"MainWnd.xml",
+         {600, 400},
+         35,
+         {1, 0},
+         {L"winCtn",       L"titleTabLt", L"mainTabLt",         L"backBtn",
+          L"minbtn",       L"closebtn",   L"titleGrpCtn",       L"bTitleLbl1",
+          L"bTitleLbl2",   L"bTitleLbl3", L"defaultInstallBtn", L"tipLbl",
+          L"treatyCb",     L"treatyBtn",  L"customeBtn",        L"installDirEdit",
+          L"chDirBtn",     L"createDSCb", L"createQSCb",        L"customeInstallBtn",
+          L"progressAnLb", L"progressLb", L"installPrg",        L"openProduceBtn"}},
+        {L"MessageBox1Wnd.xml", {360, 100}, 30, {2, 2}, {L"captionLbl", L"textLbl", L"closebtn"}},
+        {L"MessageBox2Wnd.xml", {360, 180}, 30, {2, 2}, {L"captionLbl", L"textLbl", L"closebtn"}},
+        {L"ExitTipWnd.xml", {360, 180}, 30, {2, 2}, {L"closebtn", L"okBtn", L"cancelBtn"}},
+        {L"NetworkTipWnd.xml", {360, 180}, 30, {2, 2}, {L"closebtn", L"okBtn", L"cancelBtn"}},
+        {L"InstalledPathTipWnd.xml", {400, 180}, 30, {1, 0}, {L"closebtn", L"okBtn", L"cancelBtn"}},
+    };
+    struct Callback : IDialogBuilderCallback {
+        CControlUI* CreateCustomControl(const wchar_t* name) override { return CreateSequenceControl(name); }
+    } callback;
+    for (const Window& window : windows) {
+        const std::string file = Utils::ToNarrow(window.file, 65001);
+        ToolkitTest::HostWindow host(window.size.cx, window.size.cy);
+        CSkinBuilder builder;
+        CControlUI* root = builder.BuildTree(window.file, L"", &callback, &host.host);
+        ASSERT_NE(root, nullptr) << file << ": " << Utils::ToNarrow(builder.GetLastErrorMessage(), 65001);
+        ASSERT_TRUE(host.host.AttachDialog(root)) << file;
+        EXPECT_EQ(host.host.GetInitSize().cx, window.size.cx) << file;
+        EXPECT_EQ(host.host.GetInitSize().cy, window.size.cy) << file;
+        EXPECT_EQ(host.host.GetCaptionRect().bottom, window.caption) << file;
+        EXPECT_EQ(host.host.GetRoundCorner().cx, window.corner.cx) << file;
+        EXPECT_EQ(host.host.GetRoundCorner().cy, window.corner.cy) << file;
+        EXPECT_EQ(host.host.GetWindowCustomAttribute(L"showshadow"), L"true") << file;
+        for (const std::wstring& name : window.names) {
+            EXPECT_NE(host.host.FindControl(name), nullptr) << file << ": " << Utils::ToNarrow(name, 65001);
+        }
+    }
+}
+
+TEST_F(SkinPackageTest, ProgressAnimationIsASequenceLabel)
+{
+    struct Callback : IDialogBuilderCallback {
+        CControlUI* CreateCustomControl(const wchar_t* name) override { return CreateSequenceControl(name); }
+    } callback;
+    ToolkitTest::HostWindow host(600, 400);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(L"mainWnd.xml", L"", &callback, &host.host);
+    ASSERT_NE(root, nullptr);
+    host.host.AttachDialog(root);
+    CControlUI* animation = host.host.FindControl(L"progressAnLb");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->ClassTag(), L"SequenceLabel");
+}
+
+// RT_GROUP_ICON 145: one directory entry per image; a width byte of 0 is 256.
+TEST(SkinIcon, TheIconResourceHoldsFourSizes)
+{
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE width;
+        BYTE height;
+        BYTE colors;
+        BYTE reserved;
+        WORD planes;
+        WORD bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+    struct GroupHeader {
+        WORD reserved;
+        WORD type;
+        WORD count;
+    };
+#pragma pack(pop)
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(145), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(resource, nullptr);
+    const auto* data = static_cast<const uint8_t*>(::LockResource(::LoadResource(module, resource)));
+    ASSERT_NE(data, nullptr);
+    const auto* header = reinterpret_cast<const GroupHeader*>(data);
+    ASSERT_EQ(header->type, 1);
+    ASSERT_EQ(header->count, 4);
+    std::vector<int> sizes;
+    const auto* entries = reinterpret_cast<const GroupEntry*>(data + sizeof(GroupHeader));
+    for (int i = 0; i < header->count; ++i) {
+        sizes.push_back(entries[i].width == 0 ? 256 : entries[i].width);
+        EXPECT_EQ(entries[i].width, entries[i].height);
+        EXPECT_EQ(entries[i].bitCount, 32);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
+    // The system loads each size.
+    for (int size : {16, 32, 48, 256}) {
+        HICON icon =
+            static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(145), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        EXPECT_NE(icon, nullptr) << size;
+        if (icon) {
+            ::DestroyIcon(icon);
+        }
+    }
+}
+
+}  // namespace
