@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <mutex>
 #include <set>
@@ -16,6 +15,7 @@
 #include "ui/sequence_label_win32.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
+#include "utils/platform.h"
 #include "utils/system_info.h"
 #include "utils/thread.h"
 
@@ -34,23 +34,6 @@ constexpr UINT kIconId = 145;
 // the process (there is one; tests make several in turn).
 std::mutex g_PendingLock;
 std::set<InstallEvent*> g_Pending;
-
-// A process with exactly this executable file name (no folder) runs.
-bool ProcessRunning(const std::wstring& exeFileName)
-{
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found; more = ::Process32NextW(snapshot, &entry)) {
-        found = exeFileName == entry.szExeFile;
-    }
-    ::CloseHandle(snapshot);
-    return found;
-}
 
 std::wstring BrowseFolder(HWND owner)
 {
@@ -99,7 +82,8 @@ CMainWnd::Services CMainWnd::Services::System()
         }
         return disk.FreeBytesAvailable();
     };
-    services.isProcessRunning = ProcessRunning;
+    // The product's own names, exactly as written.
+    services.isProcessRunning = [](const std::wstring& name) { return Utils::IsProcessRunning(name, true); };
     services.downloaderFactory = CreateDownloader;
     services.messageBox = [](const std::wstring& skinFile, const wchar_t* text, const wchar_t* caption, HWND owner) {
         return CMessageBoxWnd::Show(text, caption, owner, TesselFrameRecord::ForSkinFile(skinFile));

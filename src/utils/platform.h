@@ -63,9 +63,10 @@ std::wstring GetSystemFolder();
 // maximised window instead of a normal one.
 bool ShellOpen(const std::wstring& target, bool showMaximized = false);
 
-// True when a running process has this executable file name (no directory,
-// compared ignoring case on Windows).
-bool IsProcessRunning(const std::wstring& exeFileName);
+// True when a running process has this executable file name (no directory).
+// Windows compares ignoring case unless exactCase is set; POSIX file names
+// always compare exactly.
+bool IsProcessRunning(const std::wstring& exeFileName, bool exactCase = false);
 
 // A fresh GUID as its four fields.
 struct Guid {

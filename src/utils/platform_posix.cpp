@@ -248,7 +248,7 @@ bool ShellOpen(const std::wstring& target, bool /*showMaximized*/)
     return true;
 }
 
-bool IsProcessRunning(const std::wstring& exeFileName)
+bool IsProcessRunning(const std::wstring& exeFileName, bool /*exactCase*/)
 {
     const std::string wanted = WideToUtf8(exeFileName);
     DIR* proc = ::opendir("/proc");

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 // clang-format on
 
+#include <cwchar>
 #include <vector>
 
 #include "utils/platform.h"
@@ -139,7 +140,7 @@ bool ShellOpen(const std::wstring& target, bool showMaximized)
     return result > 32;
 }
 
-bool IsProcessRunning(const std::wstring& exeFileName)
+bool IsProcessRunning(const std::wstring& exeFileName, bool exactCase)
 {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
@@ -149,7 +150,9 @@ bool IsProcessRunning(const std::wstring& exeFileName)
     entry.dwSize = sizeof entry;
     bool found = false;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (::lstrcmpiW(entry.szExeFile, exeFileName.c_str()) == 0) {
+        const int order = exactCase ? std::wcscmp(entry.szExeFile, exeFileName.c_str())
+                                    : ::lstrcmpiW(entry.szExeFile, exeFileName.c_str());
+        if (order == 0) {
             found = true;
             break;
         }

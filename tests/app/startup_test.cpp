@@ -25,22 +25,37 @@ std::wstring Product()
 #endif
 }
 
-DWORD RunInstaller(const std::wstring& arguments)
+// Starts the installer with arguments; false (and a failure) when it cannot.
+bool LaunchInstaller(const std::wstring& arguments, PROCESS_INFORMATION& info)
 {
     std::wstring line = L"\"" + Installer() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         ADD_FAILURE() << "CreateProcess failed: " << ::GetLastError();
-        return 0x12345678;
+        return false;
     }
-    EXPECT_EQ(::WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+    return true;
+}
+
+// Waits for the installer's end and returns its exit code.
+DWORD FinishInstaller(PROCESS_INFORMATION& info)
+{
+    if (::WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the installer did not end";
+        ::TerminateProcess(info.hProcess, 0x1234);
+    }
     DWORD code = 0;
     ::GetExitCodeProcess(info.hProcess, &code);
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
     return code;
+}
+
+DWORD RunInstaller(const std::wstring& arguments)
+{
+    PROCESS_INFORMATION info{};
+    return LaunchInstaller(arguments, info) ? FinishInstaller(info) : 0x12345678;
 }
 
 TEST(Startup, SecondInstanceExitsWithMinusOne)
@@ -59,12 +74,8 @@ DWORD RunInstallerAndClose(const std::wstring& arguments)
 {
     // No recorded installation: the welcome page, not the update question.
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
-    std::wstring line = L"\"" + Installer() + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "CreateProcess failed: " << ::GetLastError();
+    if (!LaunchInstaller(arguments, info)) {
         return 0x12345678;
     }
     // The window is created hidden and shown once its skin is attached.
@@ -77,15 +88,7 @@ DWORD RunInstallerAndClose(const std::wstring& arguments)
     if (window) {
         ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
-    if (::WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the installer did not end";
-        ::TerminateProcess(info.hProcess, 0x1234);
-    }
-    DWORD code = 0;
-    ::GetExitCodeProcess(info.hProcess, &code);
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    return code;
+    return FinishInstaller(info);
 }
 
 TEST(Startup, ShowsItsWindowRunsThroughAndReleasesTheName)

@@ -12,16 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
+#include "collector_client.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
 #include "support/temp_dir.h"
 #include "toolkit/skin_source.h"
 #include "toolkit/ui_container_win32.h"
 #include "toolkit/ui_controls_win32.h"
+#include "tracker_support.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/wnd_shadow_win32.h"
 #include "utils/file_system.h"
+#include "utils/strings.h"
 #include "utils/user_store.h"
 
 using QuillonTest::EnvScope;
@@ -274,6 +280,58 @@ TEST_F(MainWindowTest, InstallsFromTheCustomPageToTheFinishedPage)
     Click(L"closebtn");
     EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 2000));
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+// One installation as a user clicks it, seen by the collector: the clicks,
+// the view, the download and installation tasks in order. The group "AB"
+// goes with every event from the download's start on (the window's property
+// map is filled then).
+TEST_F(MainWindowTest, AnInstallationReportsItsEventsInOrder)
+{
+    QuillonTest::CollectorChannel channel;
+    ASSERT_TRUE(channel.Available()) << "the collector fixture is not running";
+    QuillonTest::TrackerFolders folders;
+    Settings().m_IsEnableAppAnalytics = true;
+    AnalyticsOptions options;
+    options.serverUrl = Utils::Utf8ToWide(channel.Url());
+    options.environment = folders.Environment();
+    InitAnalytics(options);
+
+    TempDir temp;
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp.Path());
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000));
+    Click(L"openProduceBtn");
+    EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 2000));
+    m_Window.reset();
+    ShutdownAnalytics();
+
+    struct Seen {
+        std::string event;
+        std::string name;
+        std::string ab;
+    };
+    std::vector<Seen> seen;
+    for (const std::string& line : channel.Records()) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        const auto& p = record["properties"];
+        Seen s{record.value("event", ""), p.value("kr_task_name", p.value("kr_name", "")), p.value("krc_ab", "")};
+        if (s.event == "KrEventTask" || s.event == "KrEventClick" || s.event == "KrEventView") {
+            seen.push_back(s);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"KrEventClick", "自定义安装"},  {"KrEventClick", "自定义安装_立即安装"},
+        {"KrEventView", "安装中"},       {"KrEventTask", "下载器启动"},
+        {"KrEventTask", "开始下载大包"}, {"KrEventTask", "大包下载完毕"},
+        {"KrEventTask", "安装成功"},     {"KrEventClick", "立即体验"},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].event, expected[i].first) << i;
+        EXPECT_EQ(seen[i].name, expected[i].second) << i;
+        EXPECT_EQ(seen[i].ab, i >= 3 ? "IN" : "") << seen[i].name;
+    }
 }
 
 TEST_F(MainWindowTest, CustomPageChecksTheDirectoryAndTheFreeSpace)

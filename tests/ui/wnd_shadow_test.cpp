@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/skin_source.h"
 #include "toolkit/ui_window_host_win32.h"
 #include "ui/tessel_frame_win32.h"
 #include "ui/wnd_shadow_win32.h"
@@ -411,6 +412,48 @@ TEST_F(ShadowTest, EscapeDoesNothingInAFrame)
     Pump();
     EXPECT_TRUE(::IsWindow(window));
     ::DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+// A skin that cannot be had ends in the skin failure handler (by default the
+// "加载资源文件失败" box and exit code 1), never in an empty frame.
+std::vector<std::wstring> g_SkinFailures;
+void RecordSkinFailure(WindowImplBase* /*window*/, const std::wstring& error)
+{
+    g_SkinFailures.push_back(error);
+}
+
+TEST(FrameSkinFailure, MissingArchiveOrSkinFileReachesTheFailureHandler)
+{
+    CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
+    WindowImplBase::SetSkinFailureHandler(RecordSkinFailure);
+    struct Case {
+        const char* what;
+        int resourceId;
+        const wchar_t* skinFile;
+    };
+    const Case cases[] = {
+        {"no archive resource 148", 148, L"MessageBox2Wnd.xml"},
+        {"no such skin file", 147, L"NoSuchWnd.xml"},
+    };
+    for (const Case& c : cases) {
+        g_SkinFailures.clear();
+        CSkinSource::CloseArchive();  // read the resource again
+        TesselFrameRecord record = TesselFrameRecord::ForSkinFile(c.skinFile);
+        record.resourceId = c.resourceId;
+        CTesselFrame frame(record);
+        frame.Create(nullptr, L"frame", WS_POPUP, 0, 0, 0, 100, 100);
+        EXPECT_EQ(g_SkinFailures.size(), 1u) << c.what;
+        EXPECT_EQ(frame.GetHost().GetRoot(), nullptr) << c.what;
+        if (frame.GetHWND()) {
+            ::DestroyWindow(frame.GetHWND());
+        }
+    }
+    CSkinSource::CloseArchive();
+    WindowImplBase::SetSkinFailureHandler(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
@@ -94,6 +97,14 @@ TEST(Platform, ProcessFacts)
     EXPECT_TRUE(now.milliseconds >= 0 && now.milliseconds <= 999);
     EXPECT_TRUE(Utils::IsProcessRunning(Utils::FileNameOf(module)));
     EXPECT_FALSE(Utils::IsProcessRunning(L"no-such-program-quillon-42.exe"));
+    // Exactly as written, or on Windows also in another case.
+    std::wstring upper = Utils::FileNameOf(module);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::towupper);
+    EXPECT_TRUE(Utils::IsProcessRunning(Utils::FileNameOf(module), true));
+    EXPECT_FALSE(Utils::IsProcessRunning(upper, true));
+#ifdef _WIN32
+    EXPECT_TRUE(Utils::IsProcessRunning(upper));
+#endif
     EXPECT_FALSE(Utils::GetSystemTempPath().empty());
 }
 

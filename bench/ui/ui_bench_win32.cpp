@@ -1,0 +1,259 @@
+// quillon-ui-bench: what the installer's windows cost, measured in-process
+// under the same Wine the tests use.
+//
+//   quillon-ui-bench [--installer PATH] [--rounds N]
+//
+// Prints one line per measurement with the median and the best of N rounds:
+//   shadow update     600x400 owner: spans, kernel, spreading, filling and the
+//                     layered-window update
+//   message box       create, build from the embedded archive, first paint,
+//                     destroy (the first, cold one is printed apart)
+//   main repaint      a full repaint of the main window
+//   window thread     CPU time of the window thread for 10 s of the progress
+//                     page: its animation running and 10 progress reports a
+//                     second
+//   start to paint    the installer from process creation to its first
+//                     painted main window, beside "cmd /c exit" run the same way
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "toolkit/skin_source.h"
+#include "toolkit/ui_container_win32.h"
+#include "toolkit/ui_window_host_win32.h"
+#include "ui/main_wnd_win32.h"
+#include "ui/message_box_wnd_win32.h"
+#include "ui/wnd_shadow_win32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Stats {
+    double median = 0;
+    double best = 0;
+};
+
+Stats Summarise(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples.front()};
+}
+
+void Report(const char* what, const Stats& s, const char* unit = "ms")
+{
+    std::printf("%-34s median %8.3f %s   best %8.3f %s\n", what, s.median, unit, s.best, unit);
+    std::fflush(stdout);
+}
+
+void Pump()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CWindowHostUI::TranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+HWND PlainOwner(int width, int height)
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QuillonBenchOwner";
+        return ::RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    HWND owner = ::CreateWindowExW(0, L"QuillonBenchOwner", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, width, height,
+                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetWindowRgn(owner, ::CreateRoundRectRgn(0, 0, width + 1, height + 1, 2, 2), FALSE);
+    return owner;
+}
+
+void BenchShadow(int rounds)
+{
+    HWND owner = PlainOwner(600, 400);
+    {
+        CWndShadow shadow;
+        shadow.SetSize(6);
+        shadow.SetSharpness(10);
+        shadow.SetDarkness(20);
+        shadow.SetPosition(1, 1);
+        shadow.SetColor(0x26003B76u);
+        shadow.Create(owner);
+        std::vector<double> samples;
+        for (int i = 0; i < rounds; ++i) {
+            const auto begin = Clock::now();
+            shadow.Update(owner);
+            samples.push_back(Milliseconds(Clock::now() - begin));
+        }
+        Report("shadow update (600x400)", Summarise(samples));
+    }
+    ::DestroyWindow(owner);
+    Pump();
+}
+
+void BenchMessageBox(int rounds)
+{
+    HWND owner = PlainOwner(600, 400);
+    std::vector<double> samples;
+    for (int i = 0; i <= rounds; ++i) {
+        const auto begin = Clock::now();
+        auto* box = new CMessageBoxWnd(TesselFrameRecord::ForSkinFile(L"MessageBox2Wnd.xml"));
+        box->Create(owner, L"消息框", 0x10CF0000, 0);
+        ::UpdateWindow(box->GetHWND());
+        ::DestroyWindow(box->GetHWND());
+        delete box;
+        const double ms = Milliseconds(Clock::now() - begin);
+        if (i == 0) {
+            std::printf("%-34s %8.3f ms (opens the archive)\n", "message box, first", ms);
+        } else {
+            samples.push_back(ms);
+        }
+        Pump();
+    }
+    Report("message box create..destroy", Summarise(samples));
+    ::DestroyWindow(owner);
+    Pump();
+}
+
+CMainWnd::Services QuietServices()
+{
+    CMainWnd::Services services = CMainWnd::Services::System();
+    services.messageBox = [](const std::wstring&, const wchar_t*, const wchar_t*, HWND) { return 1; };
+    services.shellOpen = [](const std::wstring&, const std::wstring&, bool) {};
+    return services;
+}
+
+void BenchMainWindow(int rounds)
+{
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+    Settings().m_IsEnableAppAnalytics = false;
+    CMainWnd window(QuietServices());
+    if (!window.Create(nullptr, L"Sorvane", 0x10CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                       CW_USEDEFAULT)) {
+        std::printf("main window could not be created\n");
+        return;
+    }
+    Pump();
+    std::vector<double> samples;
+    for (int i = 0; i < rounds; ++i) {
+        const auto begin = Clock::now();
+        window.GetHost().Invalidate();
+        ::UpdateWindow(window.GetHWND());
+        samples.push_back(Milliseconds(Clock::now() - begin));
+    }
+    Report("main window full repaint", Summarise(samples));
+
+    // The progress page with its animation, and progress reports as the
+    // downloaders send them (at most ten a second).
+    auto* tab = static_cast<CTabLayoutUI*>(window.GetHost().FindControl(L"mainTabLt"));
+    tab->SelectTab(CMainWnd::kProgressPage);
+    FILETIME created, exited, kernel0, user0, kernel1, user1;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel0, &user0);
+    const auto begin = Clock::now();
+    int reports = 0;
+    while (Clock::now() - begin < std::chrono::seconds(10)) {
+        window.PostInstallEvent(1002, (reports % 1000) / 1000.0, L"");
+        ++reports;
+        const auto next = begin + std::chrono::milliseconds(100 * reports);
+        while (Clock::now() < next) {
+            Pump();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel1, &user1);
+    auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    const double busy = static_cast<double>((ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0))) / 1e4;
+    const double wall = Milliseconds(Clock::now() - begin);
+    std::printf("%-34s %8.2f %% of a core (%d reports, animation at 30 ms)\n", "window thread, progress page",
+                100.0 * busy / wall, reports);
+    ::DestroyWindow(window.GetHWND());
+    Pump();
+}
+
+// Runs a command line and waits until done(process) or its end.
+double TimeProcess(std::wstring line, const std::function<bool(const PROCESS_INFORMATION&)>& done)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const auto begin = Clock::now();
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return -1;
+    }
+    while (!done(info) && ::WaitForSingleObject(info.hProcess, 1) == WAIT_TIMEOUT) {
+    }
+    const double ms = Milliseconds(Clock::now() - begin);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return ms;
+}
+
+void BenchStart(const std::wstring& installer, int rounds)
+{
+    std::vector<double> floor;
+    std::vector<double> start;
+    for (int i = 0; i < rounds; ++i) {
+        floor.push_back(TimeProcess(L"cmd.exe /c exit", [](const PROCESS_INFORMATION&) { return false; }));
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+        HWND shown = nullptr;
+        start.push_back(
+            TimeProcess(L"\"" + installer + L"\" -isenableappanalytics=false", [&shown](const PROCESS_INFORMATION&) {
+                HWND w = ::FindWindowW(L"MainWnd", L"Sorvane");
+                RECT dirty{};
+                if (w && ::IsWindowVisible(w) && !::GetUpdateRect(w, &dirty, FALSE)) {
+                    shown = w;
+                    return true;
+                }
+                return false;
+            }));
+        if (shown) {
+            ::PostMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        ::Sleep(300);  // the installer ends and releases its name
+    }
+    Report("cmd /c exit (floor)", Summarise(floor));
+    Report("installer start to first paint", Summarise(start));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring installer;
+    int rounds = 50;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--installer") {
+            installer = argv[++i];
+        } else if (arg == L"--rounds") {
+            rounds = std::max(1, _wtoi(argv[++i]));
+        }
+    }
+    CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
+    CSkinSource::SetUse7z(true);
+    CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+
+    BenchShadow(rounds * 4);
+    BenchMessageBox(rounds);
+    BenchMainWindow(rounds * 4);
+    if (!installer.empty()) {
+        BenchStart(installer, std::max(3, rounds / 5));
+    }
+    return 0;
+}
