@@ -29,6 +29,7 @@
 #include "toolkit/ui_window_host_win32.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/message_box_wnd_win32.h"
+#include "ui/shadow_pixels.h"
 #include "ui/wnd_shadow_win32.h"
 
 namespace {
@@ -102,6 +103,25 @@ void BenchShadow(int rounds)
             samples.push_back(Milliseconds(Clock::now() - begin));
         }
         Report("shadow update (600x400)", Summarise(samples));
+
+        // Its parts: the outline from the region, and the pixels alone.
+        ShadowParams params = shadow.GetParams();
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ::GetWindowRgn(owner, region);
+        std::vector<double> scans;
+        std::vector<double> pixels;
+        std::vector<ShadowSpan> spans;
+        for (int i = 0; i < rounds; ++i) {
+            auto begin = Clock::now();
+            spans = ScanOwnerSpans(600, 400, [region](int x, int y) { return ::PtInRegion(region, x, y) != FALSE; });
+            scans.push_back(Milliseconds(Clock::now() - begin));
+            begin = Clock::now();
+            const ShadowBitmap bitmap = ComputeShadowBitmap(params, 600, 400, spans);
+            pixels.push_back(Milliseconds(Clock::now() - begin));
+        }
+        ::DeleteObject(region);
+        Report("  of which: outline from the region", Summarise(scans));
+        Report("  pixels alone, into a new buffer", Summarise(pixels));
     }
     ::DestroyWindow(owner);
     Pump();

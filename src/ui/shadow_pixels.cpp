@@ -75,15 +75,15 @@ public:
     }
 
     // Centres the kernel on (x, y); each covered pixel keeps the larger value.
-    void Stamp(ShadowBitmap& bitmap, int x, int y) const
+    void Stamp(const ShadowCanvas& canvas, int x, int y) const
     {
         const int top = std::max(y - m_Radius, 0);
-        const int bottom = std::min(y + m_Radius, bitmap.height - 1);
+        const int bottom = std::min(y + m_Radius, canvas.height - 1);
         const int left = std::max(x - m_Radius, 0);
-        const int right = std::min(x + m_Radius, bitmap.width - 1);
+        const int right = std::min(x + m_Radius, canvas.width - 1);
         for (int py = top; py <= bottom; ++py) {
             const uint32_t* row = &m_Pixels[static_cast<size_t>(py - y + m_Radius) * m_Side];
-            uint32_t* out = &bitmap.pixels[static_cast<size_t>(py) * bitmap.width];
+            uint32_t* out = canvas.Row(py);
             for (int px = left; px <= right; ++px) {
                 out[px] = std::max(out[px], row[px - x + m_Radius]);
             }
@@ -96,14 +96,14 @@ private:
     std::vector<uint32_t> m_Pixels;
 };
 
-void FillRow(ShadowBitmap& bitmap, int y, int from, int to, uint32_t value)
+void FillRow(const ShadowCanvas& canvas, int y, int from, int to, uint32_t value)
 {
     from = std::max(from, 0);
-    to = std::min(to, bitmap.width);
-    if (y < 0 || y >= bitmap.height || from >= to) {
+    to = std::min(to, canvas.width);
+    if (y < 0 || y >= canvas.height || from >= to) {
         return;
     }
-    uint32_t* row = &bitmap.pixels[static_cast<size_t>(y) * bitmap.width];
+    uint32_t* row = canvas.Row(y);
     std::fill(row + from, row + to, value);
 }
 
@@ -112,23 +112,50 @@ void FillRow(ShadowBitmap& bitmap, int y, int from, int to, uint32_t value)
 ShadowBitmap ComputeShadowBitmap(const ShadowParams& params, int ownerWidth, int ownerHeight,
                                  const std::vector<ShadowSpan>& ownerSpans)
 {
+    ShadowBitmap bitmap;
+    const ShadowSize size = ShadowBitmapSize(params, ownerWidth, ownerHeight);
+    if (size.width <= 0 || size.height <= 0) {
+        return bitmap;
+    }
+    bitmap.width = size.width;
+    bitmap.height = size.height;
+    bitmap.pixels.assign(static_cast<size_t>(bitmap.width) * bitmap.height, 0);
+    const ShadowCanvas canvas{bitmap.pixels.data(), bitmap.width, bitmap.width, bitmap.height};
+    if (!DrawShadow(params, ownerWidth, ownerHeight, ownerSpans, canvas)) {
+        bitmap = ShadowBitmap{};
+    }
+    return bitmap;
+}
+
+ShadowSize ShadowBitmapSize(const ShadowParams& params, int ownerWidth, int ownerHeight)
+{
+    if (ownerWidth <= 0 || ownerHeight <= 0) {
+        return {};
+    }
+    const int width = ownerWidth + 2 * params.size;
+    const int height = ownerHeight + 2 * params.size;
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    return {width, height};
+}
+
+bool DrawShadow(const ShadowParams& params, int ownerWidth, int ownerHeight, const std::vector<ShadowSpan>& ownerSpans,
+                const ShadowCanvas& canvas)
+{
     const int s = params.size;
     const int h = static_cast<int>(params.sharpness);
     const int ox = params.xOffset;
     const int oy = params.yOffset;
     const int wp = ownerWidth;
     const int hp = ownerHeight;
-
-    ShadowBitmap bitmap;
-    bitmap.width = wp + 2 * s;
-    bitmap.height = hp + 2 * s;
-    if (bitmap.width <= 0 || bitmap.height <= 0 || wp <= 0 || hp <= 0 || ownerSpans.size() < static_cast<size_t>(hp)) {
-        bitmap.width = bitmap.height = 0;
-        return bitmap;
+    const ShadowSize size = ShadowBitmapSize(params, ownerWidth, ownerHeight);
+    if (size.width <= 0 || size.width != canvas.width || size.height != canvas.height ||
+        ownerSpans.size() < static_cast<size_t>(hp)) {
+        return false;
     }
-    const int ws = bitmap.width;
-    const int hs = bitmap.height;
-    bitmap.pixels.assign(static_cast<size_t>(ws) * hs, 0);
+    const int ws = canvas.width;
+    const int hs = canvas.height;
 
     const ShadowSpan empty{wp, 0};
     auto ownerSpan = [&](int py) {
@@ -172,11 +199,11 @@ ShadowBitmap ComputeShadowBitmap(const ShadowParams& params, int ownerWidth, int
         int x = span.start;
         const int leftEnd = std::min(std::max(previous.start, next.start) + 1, span.end);
         for (; x < leftEnd; ++x) {
-            kernel.Stamp(bitmap, x, y);
+            kernel.Stamp(canvas, x, y);
         }
         x = std::max(x, std::min(previous.end, next.end) - 1);
         for (; x < span.end; ++x) {
-            kernel.Stamp(bitmap, x, y);
+            kernel.Stamp(canvas, x, y);
         }
     }
 
@@ -188,15 +215,15 @@ ShadowBitmap ComputeShadowBitmap(const ShadowParams& params, int ownerWidth, int
         const ShadowSpan span = spans[y];
         const int py = y + oy - s;
         if (py < 0 || py >= hp) {
-            FillRow(bitmap, y, span.start, span.end, full);
+            FillRow(canvas, y, span.start, span.end, full);
             continue;
         }
         const ShadowSpan owner = ownerSpan(py);
         const int a = owner.start + s - ox;
         const int b = owner.end + s - ox;
-        FillRow(bitmap, y, span.start, std::min(a, span.end), full);
-        FillRow(bitmap, y, std::max(a, 0), std::min(b, ws), 0);
-        FillRow(bitmap, y, std::max(span.start, b), span.end, full);
+        FillRow(canvas, y, span.start, std::min(a, span.end), full);
+        FillRow(canvas, y, std::max(a, 0), std::min(b, ws), 0);
+        FillRow(canvas, y, std::max(span.start, b), span.end, full);
     }
-    return bitmap;
+    return true;
 }

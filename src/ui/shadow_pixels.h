@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -35,6 +36,22 @@ struct ShadowBitmap {
     uint8_t AlphaAt(int x, int y) const { return static_cast<uint8_t>(At(x, y) >> 24); }
 };
 
+// Where the pixels go: row 0 is the top line; stride (in pixels) may be
+// negative, for a bitmap stored bottom-up.
+struct ShadowCanvas {
+    uint32_t* top = nullptr;
+    ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+
+    uint32_t* Row(int y) const { return top + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+struct ShadowSize {
+    int width = 0;
+    int height = 0;
+};
+
 // The owner's span on each of its lines: the first column from the left and
 // the last from the right that lie inside the outline. Only those columns are
 // probed, not whole lines.
@@ -51,3 +68,12 @@ uint32_t ShadowPixel(uint32_t color, unsigned alpha);
 // empty one.
 ShadowBitmap ComputeShadowBitmap(const ShadowParams& params, int ownerWidth, int ownerHeight,
                                  const std::vector<ShadowSpan>& ownerSpans);
+
+// The bitmap's size for an owner; 0 x 0 when there is none to draw.
+ShadowSize ShadowBitmapSize(const ShadowParams& params, int ownerWidth, int ownerHeight);
+
+// The same pixels drawn onto a canvas of exactly ShadowBitmapSize whose
+// pixels are all 0 (a bitmap the caller owns, such as a DIB section). False,
+// and nothing drawn, for a canvas of another size.
+bool DrawShadow(const ShadowParams& params, int ownerWidth, int ownerHeight, const std::vector<ShadowSpan>& ownerSpans,
+                const ShadowCanvas& canvas);

@@ -44,27 +44,11 @@ void RemoveOwner(HWND owner)
         owners.end());
 }
 
-// Small owners so every path releases the GDI objects of an update.
-struct DcDeleter {
-    void operator()(HDC dc) const { ::DeleteDC(dc); }
-};
+// Deletes a GDI object (a region) on every path.
 struct GdiDeleter {
     void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
 };
-using ScopedDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
 using ScopedGdiObject = std::unique_ptr<void, GdiDeleter>;
-
-class ScopedSelect {
-public:
-    ScopedSelect(HDC dc, HGDIOBJ object) : m_Dc(dc), m_Old(::SelectObject(dc, object)) {}
-    ~ScopedSelect() { ::SelectObject(m_Dc, m_Old); }
-    ScopedSelect(const ScopedSelect&) = delete;
-    ScopedSelect& operator=(const ScopedSelect&) = delete;
-
-private:
-    HDC m_Dc;
-    HGDIOBJ m_Old;
-};
 
 void FreeImage(std::unique_ptr<UiImage>& image)
 {
@@ -88,6 +72,54 @@ std::vector<ShadowSpan> OwnerSpans(HWND owner, int width, int height)
 }
 
 }  // namespace
+
+// A 32-bit bottom-up DIB section selected into a memory context.
+struct CWndShadow::ShadowSurface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    static std::unique_ptr<ShadowSurface> Create(int width, int height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;  // bottom-up
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        auto surface = std::make_unique<ShadowSurface>();
+        void* bits = nullptr;
+        surface->bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        surface->dc = ::CreateCompatibleDC(nullptr);
+        if (!surface->bitmap || !bits || !surface->dc) {
+            return nullptr;  // the destructor releases what was made
+        }
+        surface->previous = ::SelectObject(surface->dc, surface->bitmap);
+        surface->pixels = static_cast<uint32_t*>(bits);
+        surface->width = width;
+        surface->height = height;
+        return surface;
+    }
+    ShadowSurface() = default;
+    ShadowSurface(const ShadowSurface&) = delete;
+    ShadowSurface& operator=(const ShadowSurface&) = delete;
+    ~ShadowSurface()
+    {
+        if (dc && previous) {
+            ::SelectObject(dc, previous);
+        }
+        if (dc) {
+            ::DeleteDC(dc);
+        }
+        if (bitmap) {
+            ::DeleteObject(bitmap);
+        }
+    }
+};
 
 CWndShadow::CWndShadow() = default;
 
@@ -330,22 +362,16 @@ void CWndShadow::Update(HWND owner)
         return;
     }
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = ws;
-    info.bmiHeader.biHeight = hs;  // bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    ScopedGdiObject bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    ScopedDc dc(::CreateCompatibleDC(nullptr));
-    if (!bitmap || !bits || !dc) {
-        return;
+    // The bitmap and its context are kept while the size stays, so a redraw
+    // costs the pixels, not the allocations.
+    if (!m_Surface || m_Surface->width != ws || m_Surface->height != hs) {
+        m_Surface = ShadowSurface::Create(ws, hs);
+        if (!m_Surface) {
+            return;
+        }
     }
-    auto* pixels = static_cast<uint32_t*>(bits);
+    uint32_t* pixels = m_Surface->pixels;
     std::fill(pixels, pixels + static_cast<size_t>(ws) * hs, 0u);
-    ScopedSelect selected(dc.get(), bitmap.get());
 
     if (m_Image) {
         const UiRect whole{0, 0, ws, hs};
@@ -353,15 +379,12 @@ void CWndShadow::Update(HWND owner)
         const UiRect borders{m_ImageMargins.left + m_ImageCorners.left, m_ImageMargins.top + m_ImageCorners.top,
                              m_ImageMargins.right + m_ImageCorners.right,
                              m_ImageMargins.bottom + m_ImageCorners.bottom};
-        CUIRender::PaintImagePart(dc.get(), *m_Image, whole, whole, source, borders, true, 255, true, false, false);
+        CUIRender::PaintImagePart(m_Surface->dc, *m_Image, whole, whole, source, borders, true, 255, true, false,
+                                  false);
     } else {
-        const ShadowBitmap shadow = ComputeShadowBitmap(m_Params, wp, hp, OwnerSpans(owner, wp, hp));
-        if (shadow.width == ws && shadow.height == hs) {
-            for (int y = 0; y < hs; ++y) {
-                std::copy_n(&shadow.pixels[static_cast<size_t>(y) * ws], ws,
-                            pixels + static_cast<size_t>(hs - 1 - y) * ws);
-            }
-        }
+        // Bottom-up storage: the top line is the last row in memory.
+        const ShadowCanvas canvas{pixels + static_cast<size_t>(hs - 1) * ws, -static_cast<ptrdiff_t>(ws), ws, hs};
+        DrawShadow(m_Params, wp, hp, OwnerSpans(owner, wp, hp), canvas);
     }
 
     POINT origin = ShadowOrigin(rect);
@@ -369,7 +392,7 @@ void CWndShadow::Update(HWND owner)
     SIZE size{ws, hs};
     POINT sourcePoint{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    g_UpdateLayered(m_hWnd, nullptr, &origin, &size, dc.get(), &sourcePoint, 0, &blend, ULW_ALPHA);
+    g_UpdateLayered(m_hWnd, nullptr, &origin, &size, m_Surface->dc, &sourcePoint, 0, &blend, ULW_ALPHA);
 }
 
 void CWndShadow::AfterChange()

@@ -87,6 +87,8 @@ private:
     WORD m_LastHeight = 0;
     bool m_UpdatePending = false;
     std::unique_ptr<UiImage> m_Image;
+    struct ShadowSurface;
+    std::unique_ptr<ShadowSurface> m_Surface;
     UiRect m_ImageMargins;
     UiRect m_ImageCorners;
 };
