@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/skin_source.h"
+#include "toolkit/ui_png.h"
 #include "toolkit/ui_window_host_win32.h"
 #include "ui/tessel_frame_win32.h"
 #include "ui/wnd_shadow_win32.h"
@@ -286,6 +287,36 @@ TEST_F(ShadowTest, SettersRefuseValuesOutOfRange)
     EXPECT_EQ(shadow.GetParams().xOffset, -20);
     EXPECT_EQ(shadow.GetParams().yOffset, 20);
     EXPECT_FALSE(shadow.HasImage());
+}
+
+// Image mode: a nine-slice picture around the owner instead of the computed
+// pixels, reaching the margins beyond it, with its centre left out.
+TEST_F(ShadowTest, ImageModeDrawsTheNineSliceAroundTheOwner)
+{
+    // A 30x30 picture: alpha 200 everywhere (premultiplied blue-grey).
+    std::vector<uint32_t> picture(30 * 30, 0xC8101820u);
+    const std::vector<uint8_t> png = UiPng::Encode(picture.data(), 30, 30);
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"quillon-shadow-image.png";
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+    ::CloseHandle(file);
+
+    CWndShadow shadow;
+    ASSERT_TRUE(shadow.SetImage(path, UiRect{10, 10, 10, 10}, UiRect{0, 0, 0, 0}));
+    EXPECT_TRUE(shadow.HasImage());
+    shadow.Create(MakeOwner(200, 100, true));
+    ASSERT_GE(g_Capture.calls, 1);
+    EXPECT_EQ(g_Capture.size.cx, 220);
+    EXPECT_EQ(g_Capture.size.cy, 120);
+    EXPECT_EQ(g_Capture.origin.x, 90);  // margins.left beyond the owner
+    EXPECT_EQ(g_Capture.origin.y, 70);
+    EXPECT_GT(g_Capture.Alpha(5, 60), 0) << "the left border";
+    EXPECT_GT(g_Capture.Alpha(110, 115), 0) << "the bottom border";
+    EXPECT_EQ(g_Capture.At(110, 60), 0u) << "the hole under the owner";
+    ::DeleteFileW(path.c_str());
 }
 
 TEST_F(ShadowTest, ClicksPassThroughAndNeverActivate)
