@@ -13,6 +13,10 @@ class Process;
 // line split across two reads is still seen whole.
 class StatusLineBuffer {
 public:
+    // The longest line kept: a key and the longest value with room to spare.
+    // Beyond it the rest of the line is dropped.
+    static constexpr size_t kMaxPendingLine = 4096;
+
     // Appends one block as read; only the bytes before its first NUL count.
     void Append(const char* data, size_t size);
     // Takes the next complete line (without its line feed); false when none.
@@ -23,11 +27,12 @@ public:
 private:
     std::string m_Pending;
     size_t m_Begin = 0;
+    bool m_Dropping = false;  // inside a line beyond the limit
 };
 
 // Key and value of one status line: the value is everything after the key up
-// to the end of the line (a carriage return stays), cut to the longest value a
-// line may carry.
+// to the end of the line, without the carriage return of a "\r\n" ending, cut
+// to the longest value a line may carry.
 inline constexpr size_t kStatusValueLimit = 771;
 bool MatchStatusKey(const std::wstring& line, const wchar_t* key, std::wstring& value);
 
@@ -36,10 +41,11 @@ bool MatchStatusKey(const std::wstring& line, const wchar_t* key, std::wstring& 
 // never lost to an unusable "Encode=" value.
 std::wstring DecodeStatusLine(const std::string& line, unsigned codePage);
 
-// Reads the child's standard output to its end and hands each line, decoded
-// with the code page current when the line is reached, to onLine. Reading goes
-// on to the end even after the child has exited, so nothing left in the pipe
-// is lost, and a child that keeps writing never blocks on a full pipe.
+// Reads the child's standard output and hands each line, decoded with the code
+// page current when the line is reached, to onLine. Whatever the pipe holds is
+// read at once; the pause applies only when it is empty. Once the child has
+// exited, what is left in the pipe is read and reading ends, even when a
+// process the child left behind still holds the pipe open.
 void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
                      const std::function<void(const std::wstring&)>& onLine);
 

@@ -40,9 +40,10 @@ std::wstring CUnInstaller::BuildCommandLine() const
     }
     const bool adminAccount = Utils::IsAdminAccount(user);
     const bool processAdmin = Utils::IsProcessAdmin();
-    // The old directory goes last and unquoted: the uninstaller takes the rest
-    // of the line after "_?=" as the directory.
-    return m_UninstallerPath + L" /S -adminact=" + BoolText(adminAccount) + L" -authorizationact=" +
+    // The program path is quoted (a temporary folder may hold a blank); the
+    // old directory goes last and unquoted: the uninstaller takes the rest of
+    // the line after "_?=" as the directory.
+    return L"\"" + m_UninstallerPath + L"\" /S -adminact=" + BoolText(adminAccount) + L" -authorizationact=" +
            BoolText(processAdmin) + L" -console=show _?=" + m_OldInstallDir;
 }
 

@@ -7,8 +7,9 @@
 
 namespace Utils {
 
-// A child process with piped standard handles. The child's standard output is
-// read through ReadOutput; its standard error is piped and never read.
+// A child process with piped standard input and output. The child's standard
+// output is read through ReadOutput; its standard error goes to the null
+// device (nobody reads it, and a full pipe would stop the child).
 class Process {
 public:
     // The command line buffer holds 1024 characters including the terminator.
@@ -25,8 +26,19 @@ public:
     // something else.
     void Start(const std::wstring& commandLine);
 
-    // Reads the child's standard output; 0 at its end (or on error).
+    // Reads the child's standard output; 0 at its end (or on error). Blocks
+    // until something arrives.
     size_t ReadOutput(char* buffer, size_t size);
+
+    // What ReadOutput would get now without waiting: the number of bytes
+    // ready, or kOutputEnded once every writer has closed the output and
+    // nothing is left in it.
+    static constexpr size_t kOutputEnded = static_cast<size_t>(-1);
+    size_t AvailableOutput();
+
+    // The child has ended (its exit code is kept for Wait). A process it
+    // left behind may still hold the output open.
+    bool HasExited();
 
     // Waits for the child to end; its exit code.
     uint32_t Wait();

@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +19,7 @@ extern char** environ;
 namespace Utils {
 
 struct Process::Impl {
-    // Pipes for the child's standard error, output and input: [0] read, [1] write.
-    int errorPipe[2] = {-1, -1};
+    // Pipes for the child's standard output and input: [0] read, [1] write.
     int outputPipe[2] = {-1, -1};
     int inputPipe[2] = {-1, -1};
     pid_t pid = -1;
@@ -34,7 +35,7 @@ struct Process::Impl {
     }
     void CloseAll()
     {
-        for (int* fd : {&errorPipe[0], &errorPipe[1], &outputPipe[0], &outputPipe[1], &inputPipe[0], &inputPipe[1]}) {
+        for (int* fd : {&outputPipe[0], &outputPipe[1], &inputPipe[0], &inputPipe[1]}) {
             CloseFd(*fd);
         }
     }
@@ -58,12 +59,18 @@ void Process::Start(const std::wstring& commandLine)
     }
     m_CommandLine = commandLine;
     Impl& impl = *m_Impl;
-    for (int* pipe : {impl.errorPipe, impl.outputPipe, impl.inputPipe}) {
+    for (int* pipe : {impl.outputPipe, impl.inputPipe}) {
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             impl.CloseAll();
             throw Exception();
         }
     }
+
+    // Room for a burst of output while the reader is between looks (Linux
+    // grants up to its pipe-max-size; elsewhere the default stays).
+#ifdef F_SETPIPE_SZ
+    ::fcntl(impl.outputPipe[0], F_SETPIPE_SZ, 1 << 20);
+#endif
 
     std::vector<std::wstring> arguments = SplitCommandLineArguments(commandLine);
     if (arguments.empty() || arguments[0].empty()) {
@@ -87,7 +94,7 @@ void Process::Start(const std::wstring& commandLine)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, impl.inputPipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, impl.outputPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, impl.errorPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int result = ::posix_spawnp(&pid, narrow[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -98,7 +105,6 @@ void Process::Start(const std::wstring& commandLine)
     impl.pid = pid;
     // The child's ends belong to the child now.
     Impl::CloseFd(impl.outputPipe[1]);
-    Impl::CloseFd(impl.errorPipe[1]);
     Impl::CloseFd(impl.inputPipe[0]);
 }
 
@@ -114,6 +120,45 @@ size_t Process::ReadOutput(char* buffer, size_t size)
         }
         return n > 0 ? static_cast<size_t>(n) : 0;
     }
+}
+
+size_t Process::AvailableOutput()
+{
+    const int fd = m_Impl->outputPipe[0];
+    if (fd < 0) {
+        return kOutputEnded;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 0) < 0) {
+        return 0;
+    }
+    int available = 0;
+    if (::ioctl(fd, FIONREAD, &available) == 0 && available > 0) {
+        return static_cast<size_t>(available);
+    }
+    return (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) ? kOutputEnded : 0;
+}
+
+bool Process::HasExited()
+{
+    Impl& impl = *m_Impl;
+    if (impl.pid <= 0 || impl.exited) {
+        return true;
+    }
+    int status = 0;
+    const pid_t result = ::waitpid(impl.pid, &status, WNOHANG);
+    if (result == 0) {
+        return false;
+    }
+    impl.exited = true;
+    if (result < 0) {
+        impl.exitCode = static_cast<uint32_t>(-1);
+    } else if (WIFEXITED(status)) {
+        impl.exitCode = static_cast<uint32_t>(WEXITSTATUS(status));
+    } else {
+        impl.exitCode = static_cast<uint32_t>(128 + WTERMSIG(status));
+    }
+    return true;
 }
 
 uint32_t Process::Wait()

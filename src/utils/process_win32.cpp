@@ -16,7 +16,8 @@ struct Pipe {
     bool Create()
     {
         SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-        if (!::CreatePipe(&read, &write, &attributes, 0)) {
+        // Room for a burst of output while the reader is between looks.
+        if (!::CreatePipe(&read, &write, &attributes, 1 << 20)) {
             read = write = nullptr;
             return false;
         }
@@ -40,14 +41,14 @@ struct Pipe {
 
 struct Process::Impl {
     wchar_t commandLine[kCommandLineCapacity] = {};
-    Pipe error;
+    HANDLE nullDevice = nullptr;
     Pipe output;
     Pipe input;
     PROCESS_INFORMATION info{};
 
     void CloseAll()
     {
-        error.Close();
+        Pipe::CloseHandle(nullDevice);
         output.Close();
         input.Close();
         Pipe::CloseHandle(info.hThread);
@@ -73,15 +74,22 @@ void Process::Start(const std::wstring& commandLine)
     commandLine.copy(impl.commandLine, commandLine.size());
     impl.commandLine[commandLine.size()] = L'\0';
 
-    for (Pipe* pipe : {&impl.error, &impl.output, &impl.input}) {
+    for (Pipe* pipe : {&impl.output, &impl.input}) {
         if (!pipe->Create()) {
             impl.CloseAll();
             throw Exception();
         }
     }
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    impl.nullDevice = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (impl.nullDevice == INVALID_HANDLE_VALUE) {
+        impl.nullDevice = nullptr;
+        impl.CloseAll();
+        throw Exception();
+    }
     // The installer's ends are not inherited.
     ::SetHandleInformation(impl.output.read, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(impl.error.read, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(impl.input.write, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
@@ -90,7 +98,7 @@ void Process::Start(const std::wstring& commandLine)
     startup.wShowWindow = SW_HIDE;
     startup.hStdInput = impl.input.read;
     startup.hStdOutput = impl.output.write;
-    startup.hStdError = impl.error.write;
+    startup.hStdError = impl.nullDevice;
     if (!::CreateProcessW(nullptr, impl.commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                           &impl.info)) {
         impl.info = PROCESS_INFORMATION{};
@@ -98,7 +106,7 @@ void Process::Start(const std::wstring& commandLine)
         throw Exception();
     }
     Pipe::CloseHandle(impl.output.write);
-    Pipe::CloseHandle(impl.error.write);
+    Pipe::CloseHandle(impl.nullDevice);
     Pipe::CloseHandle(impl.input.read);
 }
 
@@ -112,6 +120,23 @@ size_t Process::ReadOutput(char* buffer, size_t size)
         return 0;
     }
     return read;
+}
+
+size_t Process::AvailableOutput()
+{
+    if (!m_Impl->output.read) {
+        return kOutputEnded;
+    }
+    DWORD available = 0;
+    if (!::PeekNamedPipe(m_Impl->output.read, nullptr, 0, nullptr, &available, nullptr)) {
+        return kOutputEnded;  // broken: every writer has gone
+    }
+    return available;
+}
+
+bool Process::HasExited()
+{
+    return !m_Impl->info.hProcess || ::WaitForSingleObject(m_Impl->info.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 uint32_t Process::Wait()

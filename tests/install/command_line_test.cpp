@@ -73,7 +73,7 @@ TEST(UninstallCommandLine, PathsStayUnquotedAndTheDirectoryGoesLast)
     CUnInstaller runner({}, L"C:\\Users\\A B\\Temp\\~KoRunTemp.92482B06FB471E17\\\\Quillon_un_asa.exe",
                         L"C:\\Program Files\\Quillon");
     EXPECT_EQ(runner.BuildCommandLine(),
-              L"C:\\Users\\A B\\Temp\\~KoRunTemp.92482B06FB471E17\\\\Quillon_un_asa.exe /S "
+              L"\"C:\\Users\\A B\\Temp\\~KoRunTemp.92482B06FB471E17\\\\Quillon_un_asa.exe\" /S "
               L"-adminact=" +
                   account + L" -authorizationact=" + process + L" -console=show _?=C:\\Program Files\\Quillon");
 }

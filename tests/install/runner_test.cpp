@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,48 @@ TEST(PackageRunner, OutcomeTable)
     }
 }
 
+// Packages that misbehave in ways real ones do: the outcome still arrives,
+// with clean values.
+TEST(PackageRunner, HelpersErrorOutputTextModeAndEndlessLines)
+{
+    struct Case {
+        std::wstring options;
+        const char* what;
+    };
+    const Case cases[] = {
+        // A helper that keeps the output open for a minute after the package ended.
+        {L"helper=60000", "a process left behind"},
+        // 1 MiB on standard error, which nobody reads.
+        {L"stderr=1048576", "standard error"},
+        // "\r\n" line ends.
+        {L"crlf", "text mode"},
+        // 280 KB of progress refreshes without a line feed before the real lines.
+        {L"cr-only=20000", "no line feed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageRun run;
+        const auto begin = std::chrono::steady_clock::now();
+        const auto events = run.Run(c.options);
+        // Not a speed figure: the helper lives a minute, so a run that waited
+        // for it would take that long.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), (RecordedEvent{INSTALL_SUCCESS, 0.0, L""}));
+        for (const auto& event : events) {
+            EXPECT_EQ(event.text.find(L'\r'), std::wstring::npos) << event.code;
+        }
+        bool pathSeen = false;
+        for (const auto& event : events) {
+            if (event.code == IST_INFO_INST_PATH) {
+                pathSeen = true;
+                EXPECT_EQ(event.text, run.installDir);
+            }
+        }
+        EXPECT_TRUE(pathSeen);
+    }
+}
+
 TEST(PackageRunner, EncodeLineSwitchesTheDecodingOfLaterLines)
 {
     PackageRun run;
@@ -160,6 +203,29 @@ TEST(UninstallRunner, RemovesTheOldInstallation)
         {UNIST_CODE_PROGRESS, 1.0, L""}, {UNIST_CODE_SUCCESS, 0.0, L""},
     };
     EXPECT_EQ(events, expected);
+    EXPECT_FALSE(Utils::PathExists(run.oldDir));
+}
+
+// The private copy lives in a folder with a blank; a decoy program where the
+// unquoted path would be cut must not run in its place.
+TEST(UninstallRunner, ProgramPathWithABlankRunsTheRightProgram)
+{
+    UninstallRun run;
+    const std::wstring folder = run.temp / L"Temp Dir";
+    Utils::CreateDirectories(folder);
+    const std::wstring copy = Utils::JoinPath(folder, L"Quillon_un_asa.exe");
+    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-uninstaller"), copy, false));
+    // The decoy: the demo package, which with "/S" and no directory reports an error.
+    const std::wstring decoy =
+        QuillonTest::BinProgram(L"demo-package").ends_with(L".exe") ? run.temp / L"Temp.exe" : run.temp / L"Temp";
+    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"), decoy, false));
+    Utils::MarkExecutable(decoy);
+    CUnInstaller runner(run.recorder.Callback(), copy, run.oldDir);
+    runner.Start();
+    runner.Join();
+    const auto events = run.recorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), (RecordedEvent{UNIST_CODE_SUCCESS, 0.0, L""}));
     EXPECT_FALSE(Utils::PathExists(run.oldDir));
 }
 

@@ -27,7 +27,7 @@ TEST(UninstallerStatusLines, TableOfLines)
         {L"Progress=0.5", {{UNIST_CODE_PROGRESS, 0.5, L""}}, 0, 0},
         {L"Progress=abc", {{UNIST_CODE_PROGRESS, 0.0, L""}}, 0, 0},
         {L"Progress=0.75 of it\r", {{UNIST_CODE_PROGRESS, 0.75, L""}}, 0, 0},
-        {L"Error=disk full\r", {{UNIST_CODE_ERROR, 0.0, L"disk full\r"}}, 1000, 0},
+        {L"Error=disk full\r", {{UNIST_CODE_ERROR, 0.0, L"disk full"}}, 1000, 0},
         {L"State= Success \r", {{UNIST_CODE_SUCCESS, 0.0, L""}}, 1, 0},
         {L"State=Fail", {{UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"}}, 1000, 0},
         {L"State=success", {}, 0, 0},
@@ -53,7 +53,7 @@ TEST(PackageStatusLines, TableOfLines)
     const std::wstring longValue(900, L'v');
     const std::vector<LineCase> cases = {
         {L"Progress=0.25", {{IST_CODE_PROGRESS, 0.25, L""}}, 0, 0},
-        {L"InstPath=C:\\Program Files\\Quillon\r", {{IST_INFO_INST_PATH, 0.0, L"C:\\Program Files\\Quillon\r"}}, 0, 0},
+        {L"InstPath=C:\\Program Files\\Quillon\r", {{IST_INFO_INST_PATH, 0.0, L"C:\\Program Files\\Quillon"}}, 0, 0},
         {L"State=Success", {{INSTALL_SUCCESS, 0.0, L""}}, 1, 0},
         {L"State=\tFail \r", {{IST_CODE_FAIL, 0.0, L"安装包安装失败"}}, 1000, 0},
         {L"State=success", {}, 0, 0},
@@ -62,7 +62,7 @@ TEST(PackageStatusLines, TableOfLines)
         {L"UninstExePath=C:\\q\\un.exe", {{IST_INFO_UNINST_EXE, 0.0, L"C:\\q\\un.exe"}}, 0, 0},
         {L"UninstExe=C:\\q\\un2.exe", {{IST_INFO_UNINST_EXE, 0.0, L"C:\\q\\un2.exe"}}, 0, 0},
         {L"UninstEp=C:\\q\\uninst.ep", {{IST_INFO_UNINST_EP, 0.0, L"C:\\q\\uninst.ep"}}, 0, 0},
-        {L"Error=disk full\r", {{IST_CODE_FAIL, 1000.0, L"disk full\r"}}, 1000, 0},
+        {L"Error=disk full\r", {{IST_CODE_FAIL, 1000.0, L"disk full"}}, 1000, 0},
         {L"TopShowDetention=1500", {{IST_INFO_TOP_SHOW_DETENTION, 1500.0, L""}}, 0, 0},
         {L"TopShowDetention=-1", {{IST_INFO_TOP_SHOW_DETENTION, 4294967295.0, L""}}, 0, 0},
         {L"TopShowDetention=soon", {{IST_INFO_TOP_SHOW_DETENTION, 0.0, L""}}, 0, 0},
@@ -143,6 +143,40 @@ TEST(StatusLineBuffer, KeepsAnIncompleteLineForTheNextBlock)
     ASSERT_TRUE(buffer.TakeRest(line));
     EXPECT_EQ(line, "Er");
     EXPECT_FALSE(buffer.TakeRest(line));
+}
+
+// A line without end keeps only its beginning: it is handed over once it
+// reaches the limit, the rest of it is dropped up to its line feed, and the
+// lines after it are whole.
+TEST(StatusLineBuffer, AnEndlessLineIsCutAndTheNextLinesSurvive)
+{
+    StatusLineBuffer buffer;
+    std::string line;
+    std::vector<std::string> lines;
+    const std::string refresh = "Progress=0.5\r";
+    for (int i = 0; i < 100000; ++i) {
+        buffer.Append(refresh.data(), refresh.size());
+        while (buffer.NextLine(line)) {
+            lines.push_back(line);
+        }
+    }
+    buffer.Append("tail\nState=Success\n", 19);
+    while (buffer.NextLine(line)) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), StatusLineBuffer::kMaxPendingLine);
+    EXPECT_EQ(lines[0].compare(0, refresh.size(), refresh), 0);
+    EXPECT_EQ(lines[1], "State=Success");
+
+    // A long line cut inside one block, followed by a normal one.
+    const std::string block = std::string(10000, 'x') + "\nProgress=0.9\n";
+    buffer.Append(block.data(), block.size());
+    ASSERT_TRUE(buffer.NextLine(line));
+    EXPECT_EQ(line, std::string(StatusLineBuffer::kMaxPendingLine, 'x'));
+    ASSERT_TRUE(buffer.NextLine(line));
+    EXPECT_EQ(line, "Progress=0.9");
+    EXPECT_FALSE(buffer.NextLine(line));
 }
 
 TEST(StatusLineBuffer, ABlockEndsAtItsFirstNul)

@@ -174,9 +174,16 @@ inline void Write(const std::string& bytes)
     std::fflush(stdout);
 }
 
+// How lines end: "\n", or "\r\n" as the C runtime's text mode writes them.
+inline std::string& LineEnd()
+{
+    static std::string end = "\n";
+    return end;
+}
+
 inline void Line(const std::string& text, int pause = 0)
 {
-    Write(text + "\n");
+    Write(text + LineEnd());
     Pause(pause);
 }
 

@@ -14,11 +14,20 @@
 //   burst=<n>     writes n more progress lines at once before the end
 //   gbk           writes a message in GBK before and after "Encode=936"
 //   cmdline=<file> writes its command line into file (for tests)
+//   crlf          ends its lines with "\r\n", as a package in text mode does
+//   cr-only=<n>   first writes n progress refreshes ended by "\r" alone
+//   stderr=<n>    writes n bytes to standard error before it ends
+//   helper=<ms>   leaves a helper process behind (holding its output) that
+//                 lives that long after the package has ended
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "demo_common.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -90,10 +99,39 @@ void Terminal(const std::string& text, const Demo::Options& options, int pause)
 
 }  // namespace
 
+// Starts a copy of this program that only waits; it inherits the standard
+// handles, as a helper a real package starts would.
+void LeaveHelper(int milliseconds)
+{
+#ifdef _WIN32
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" -linger=" + std::to_wstring(milliseconds);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+    }
+#else
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        std::_Exit(0);
+    }
+#endif
+}
+
 int main(int argc, char** argv)
 {
     Demo::UseBinaryOutput();
     const std::string line = Demo::RawCommandLine(argc, argv);
+    const std::string linger = Demo::RestAfter(line, "-linger=");
+    if (!linger.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(linger.c_str())));
+        return 0;
+    }
     if (!Demo::HasArgument(line, "/S")) {
         Demo::Line("Sorvane demo product is running.");
         return 0;
@@ -104,6 +142,19 @@ int main(int argc, char** argv)
     if (options.Has("cmdline")) {
         // Tests read back the arguments the installer gave the package.
         WriteFile(options.Get("cmdline"), line);
+    }
+    if (options.Has("crlf")) {
+        Demo::LineEnd() = "\r\n";
+    }
+    if (options.Has("helper")) {
+        LeaveHelper(std::atoi(options.Get("helper").c_str()));
+    }
+    const int crOnly = std::atoi(options.Get("cr-only").c_str());
+    for (int i = 0; i < crOnly; ++i) {
+        Demo::Write("Progress=0.05\r");
+    }
+    if (crOnly > 0) {
+        Demo::Write("\n");
     }
 
     if (options.Has("gbk")) {
@@ -154,6 +205,14 @@ int main(int argc, char** argv)
     Demo::Line("StartupStyle=NonStartup", pause);
     Demo::Line("InstallVersion=1.7.9", pause);
     Demo::Line("Progress=1", pause);
+    const long errorBytes = std::atol(options.Get("stderr").c_str());
+    if (errorBytes > 0) {
+        const std::string chunk(4096, 'e');
+        for (long written = 0; written < errorBytes; written += static_cast<long>(chunk.size())) {
+            std::fwrite(chunk.data(), 1, chunk.size(), stderr);
+        }
+        std::fflush(stderr);
+    }
     if (!options.Has("no-state")) {
         Terminal("State=Success", options, pause);
     }
