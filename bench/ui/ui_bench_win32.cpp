@@ -9,9 +9,9 @@
 //   message box       create, build from the embedded archive, first paint,
 //                     destroy (the first, cold one is printed apart)
 //   main repaint      a full repaint of the main window
-//   window thread     CPU time of the window thread for 10 s of the progress
+//   window thread     CPU time of the window thread for 5 s of the progress
 //                     page: its animation running and 10 progress reports a
-//                     second
+//                     second, then each of the two alone
 //   start to paint    the installer from process creation to its first
 //                     painted main window, beside "cmd /c exit" run the same way
 #include <windows.h>
@@ -180,28 +180,46 @@ void BenchMainWindow(int rounds)
     Report("main window full repaint", Summarise(samples));
 
     // The progress page with its animation, and progress reports as the
-    // downloaders send them (at most ten a second).
+    // downloaders send them (at most ten a second); then each alone.
     auto* tab = static_cast<CTabLayoutUI*>(window.GetHost().FindControl(L"mainTabLt"));
     tab->SelectTab(CMainWnd::kProgressPage);
-    FILETIME created, exited, kernel0, user0, kernel1, user1;
-    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel0, &user0);
-    const auto begin = Clock::now();
-    int reports = 0;
-    while (Clock::now() - begin < std::chrono::seconds(10)) {
-        window.PostInstallEvent(1002, (reports % 1000) / 1000.0, L"");
-        ++reports;
-        const auto next = begin + std::chrono::milliseconds(100 * reports);
-        while (Clock::now() < next) {
-            Pump();
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    CControlUI* animation = window.GetHost().FindControl(L"progressAnLb");
+    struct Variant {
+        const char* what;
+        bool animate;
+        bool report;
+    };
+    for (const Variant& v :
+         {Variant{"window thread, progress page", true, true}, Variant{"  animation alone", true, false},
+          Variant{"  progress reports alone", false, true}}) {
+        if (animation && !v.animate) {
+            window.GetHost().KillTimer(animation, 2100);
         }
+        FILETIME created, exited, kernel0, user0, kernel1, user1;
+        ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel0, &user0);
+        const auto begin = Clock::now();
+        int reports = 0;
+        while (Clock::now() - begin < std::chrono::seconds(5)) {
+            if (v.report) {
+                window.PostInstallEvent(1002, (reports % 1000) / 1000.0, L"");
+            }
+            ++reports;
+            const auto next = begin + std::chrono::milliseconds(100 * reports);
+            while (Clock::now() < next) {
+                Pump();
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            }
+        }
+        ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel1, &user1);
+        auto ticks = [](const FILETIME& f) {
+            return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+        };
+        const double busy =
+            static_cast<double>((ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0))) / 1e4;
+        const double wall = Milliseconds(Clock::now() - begin);
+        std::printf("%-34s %8.2f %% of a core\n", v.what, 100.0 * busy / wall);
+        std::fflush(stdout);
     }
-    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel1, &user1);
-    auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-    const double busy = static_cast<double>((ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0))) / 1e4;
-    const double wall = Milliseconds(Clock::now() - begin);
-    std::printf("%-34s %8.2f %% of a core (%d reports, animation at 30 ms)\n", "window thread, progress page",
-                100.0 * busy / wall, reports);
     ::DestroyWindow(window.GetHWND());
     Pump();
 }

@@ -270,7 +270,18 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
     }
     MemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap));
     const bool plainCopy = corners.IsZero();
-    for (const auto& p : parts) {
+    for (auto p : parts) {
+        // An unscaled part is cut to the paint rectangle first: the system
+        // would otherwise blend all of it for the few pixels a repaint needs.
+        if (p.dest.Width() == p.source.Width() && p.dest.Height() == p.source.Height()) {
+            const UiRect cut = p.dest.Intersect(paint);
+            if (cut.IsEmpty()) {
+                continue;
+            }
+            p.source = UiRect{p.source.left + (cut.left - p.dest.left), p.source.top + (cut.top - p.dest.top),
+                              p.source.left + (cut.right - p.dest.left), p.source.top + (cut.bottom - p.dest.top)};
+            p.dest = cut;
+        }
         if (blend) {
             BLENDFUNCTION bf{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
             fns.alphaBlend(dc, p.dest.left, p.dest.top, p.dest.Width(), p.dest.Height(), mem.get(), p.source.left,

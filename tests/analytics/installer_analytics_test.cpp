@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "analytics/installer/installer_analytics.h"
 #include "analytics/sdk/sdk.h"
@@ -121,6 +122,29 @@ TEST_F(InstallerEvents, DisabledAnalyticsCreatesAndSendsNothing)
     SendCrashEvent();
     ShutdownAnalytics();
     EXPECT_EQ(channel.Requests(), 0);
+}
+
+// Starting analytics again while it runs keeps the running tracker: events
+// before and after the second start all arrive.
+TEST_F(InstallerEvents, ASecondStartChangesNothing)
+{
+    CollectorChannel channel;
+    Start(channel.Url());
+    // Only its address: a reference kept here would keep the tracker (and
+    // its final flush) alive past the shutdown.
+    const void* first = CurrentUsageTracker().get();
+    ASSERT_NE(first, nullptr);
+    SendTaskEvent(L"开始下载大包", 0, L"", InstallerAbProperties());
+    Start(QuillonTest::UnreachableUrl());
+    EXPECT_EQ(CurrentUsageTracker().get(), first);
+    SendTaskEvent(L"大包下载完毕", 0, L"", InstallerAbProperties());
+    ShutdownAnalytics();
+    std::vector<std::string> names;
+    for (const std::string& line : channel.Records()) {
+        const json record = json::parse(line);
+        names.push_back(record["properties"].value("kr_task_name", ""));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"开始下载大包", "大包下载完毕"}));
 }
 
 TEST_F(InstallerEvents, ClicksViewsAndTheAbGroup)

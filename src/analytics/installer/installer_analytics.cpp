@@ -68,6 +68,14 @@ void InitAnalytics(const AnalyticsOptions& options)
     if (!settings.m_IsEnableAppAnalytics) {
         return;
     }
+    {
+        // A second start changes nothing: making another tracker would
+        // restart the collection SDK under the live one.
+        std::lock_guard lock(g_TrackerLock);
+        if (g_Tracker) {
+            return;
+        }
+    }
     korun::usage::KrInitParams params;
     params.appName = Utf8(settings.m_AppId + settings.m_DlAppNameSuffix);
     params.appVersion = Utf8(settings.m_Version);

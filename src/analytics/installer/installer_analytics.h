@@ -21,7 +21,8 @@ struct AnalyticsOptions {
     std::optional<korun::usage::TrackerEnvironment> environment;  // empty: the system's folders
 };
 
-// Creates the tracker from the settings when analytics is enabled.
+// Creates the tracker from the settings when analytics is enabled; does
+// nothing while a tracker exists.
 void InitAnalytics();
 void InitAnalytics(const AnalyticsOptions& options);
 // Releases the tracker; its teardown flushes and keeps what is left.
