@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/installer_settings.h"
@@ -198,18 +199,26 @@ void BenchMainWindow(int rounds)
         FILETIME created, exited, kernel0, user0, kernel1, user1;
         ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel0, &user0);
         const auto begin = Clock::now();
-        int reports = 0;
-        while (Clock::now() - begin < std::chrono::seconds(5)) {
-            if (v.report) {
-                window.PostInstallEvent(1002, (reports % 1000) / 1000.0, L"");
+        // The reports come from another thread, as the downloaders' do; the
+        // window thread sits in its message loop as the modal loop does.
+        const DWORD windowThread = ::GetCurrentThreadId();
+        std::thread reporter([&window, windowThread, report = v.report] {
+            for (int i = 0; i < 50; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (report) {
+                    window.PostInstallEvent(1002, (i % 100) / 100.0, L"");
+                }
             }
-            ++reports;
-            const auto next = begin + std::chrono::milliseconds(100 * reports);
-            while (Clock::now() < next) {
-                Pump();
-                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            ::PostThreadMessageW(windowThread, WM_QUIT, 0, 0);
+        });
+        MSG msg;
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (!CWindowHostUI::TranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
             }
         }
+        reporter.join();
         ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel1, &user1);
         auto ticks = [](const FILETIME& f) {
             return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
