@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,14 +200,17 @@ std::string GetFileMd5(const std::string& path)
     }
     try {
         CMd5 md5;
-        unsigned char piece[1024];
+        std::vector<unsigned char> piece(64 * 1024);
         size_t got;
-        while ((got = std::fread(piece, 1, sizeof(piece), file)) > 0) {
-            md5.Update(piece, got);
+        while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
+            md5.Update(piece.data(), got);
         }
-        uint8_t digest[16];
-        md5.Final(digest);
-        result = CMd5::ToHex(digest);
+        // A read that failed part of the way is no digest of the file.
+        if (!std::ferror(file)) {
+            uint8_t digest[16];
+            md5.Final(digest);
+            result = CMd5::ToHex(digest);
+        }
     } catch (const std::exception&) {
         result.clear();
     }
