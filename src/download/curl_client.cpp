@@ -1,5 +1,7 @@
 #include "download/curl_client.h"
 
+#include <atomic>
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -14,6 +16,19 @@
 #include "utils/strings.h"
 
 using namespace DownloadDetail;
+
+namespace {
+
+std::atomic<long> g_LowSpeedBytes{1024};
+std::atomic<long> g_LowSpeedSeconds{60};
+
+}  // namespace
+
+void CurlClient::SetLowSpeedLimit(long bytesPerSecond, long seconds)
+{
+    g_LowSpeedBytes = bytesPerSecond;
+    g_LowSpeedSeconds = seconds;
+}
 
 namespace {
 
@@ -124,6 +139,8 @@ int CurlClient::Start()
         options |= curl_easy_setopt(m_Handle, CURLOPT_XFERINFODATA, this);
         options |= curl_easy_setopt(m_Handle, CURLOPT_FAILONERROR, 1L);
         options |= curl_easy_setopt(m_Handle, CURLOPT_CONNECTTIMEOUT, 60L);
+        options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load());
+        options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
 
         const long long size = NarrowFileSize(partPath);
         m_ResumeOffset = size;

@@ -33,6 +33,12 @@ public:
     // Makes a running transfer abort at its next progress callback.
     void RequestStop() { m_StopRequested = true; }
 
+    // A transfer slower than bytesPerSecond for seconds in a row is abandoned
+    // (CURLE_OPERATION_TIMEDOUT), so a server that stops sending but keeps
+    // the connection open cannot hold the installation for ever. Process-wide;
+    // 1 KiB/s for 60 s unless a test shortens it.
+    static void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+
     const std::string& RealUrl() const { return m_RealUrl; }
     double TotalLength() const { return m_TotalLength; }
     const std::wstring& OpenErrorText() const { return m_OpenErrorText; }

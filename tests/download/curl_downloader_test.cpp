@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "download/curl_client.h"
 #include "download/curl_downloader.h"
 #include "download/event_recorder.h"
 #include "download/failure_report.h"
@@ -163,6 +164,28 @@ TEST_F(CurlDownloaderTest, FailsAfterTheBudgetWithTheLastCodeAndLeavesTheDestina
             }
         }
     }
+}
+
+// A server that keeps the connection open but (almost) stops sending: each
+// attempt is abandoned once it stays below the low-speed limit, and the run
+// ends in a failure instead of waiting for ever.
+TEST_F(CurlDownloaderTest, AStalledServerEndsInAFailure)
+{
+    CurlClient::SetLowSpeedLimit(1024, 1);  // 1 KiB/s for a second, not a minute
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 2 * 1048576);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&trickle=100&times=-1");
+    EventRecorder recorder;
+    {
+        CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
+        downloader.Start();
+        ASSERT_TRUE(recorder.WaitForEnds(1));
+    }
+    CurlClient::SetLowSpeedLimit(1024, 60);
+    EXPECT_EQ(recorder.Codes().back(), DL_CODE_FAIL);
+    EXPECT_EQ(recorder.Last().value, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_FALSE(Utils::FileExists(destination));
 }
 
 TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
