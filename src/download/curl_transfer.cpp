@@ -28,14 +28,16 @@ bool BufferedFile::Open(const std::string& path, const char* mode)
     return true;
 }
 
-void BufferedFile::Close()
+bool BufferedFile::Close()
 {
+    bool closed = true;
     if (m_File != nullptr) {
-        std::fclose(m_File);
+        closed = std::fclose(m_File) == 0;
         m_File = nullptr;
     }
     delete[] m_Buffer;
     m_Buffer = nullptr;
+    return closed;
 }
 
 std::string NarrowUrl(const std::wstring& url)

@@ -27,7 +27,9 @@ public:
     BufferedFile& operator=(const BufferedFile&) = delete;
 
     bool Open(const std::string& path, const char* mode);
-    void Close();
+    // False when writing out what the buffer held failed (a full disk shows
+    // only here, as the buffer is flushed at close).
+    bool Close();
     bool IsOpen() const { return m_File != nullptr; }
     FILE* Get() const { return m_File; }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/installer_settings.h"
 #include "download/curl_transfer.h"
@@ -142,6 +143,10 @@ CMTCurlDownloader::~CMTCurlDownloader()
     }
     m_State->control.WaitForThreads();
     worker.reset();
+    // Gone with the downloader: a later installation starts afresh anyway.
+    // (The segments closed their files as they ended; one destroying the
+    // downloader from its own notification still holds its file open.)
+    m_State->DeletePartFiles();
 }
 
 void CMTCurlDownloader::Start()
@@ -339,27 +344,34 @@ int CMTCurlDownloader::State::PartProgressCallback(void* user, curl_off_t, curl_
     if (self->control.Stopped()) {
         return 1;  // the downloader is going away
     }
-    std::lock_guard guard(self->lock);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    if (now < self->lastProgressTime + 1) {
-        return 0;
-    }
-    self->lastProgressTime = now;
-    double percentage = 0.0;
-    if (self->length >= kMinimumLength) {
-        for (const auto& part : self->segments) {
-            const int64_t held = part->bytesHeld.load();
-            if (held > 0) {
-                percentage += static_cast<double>(held) * 100 / self->length;
-            }
-        }
-        if (!self->segments.empty() && percentage > 100) {
+    double report = -1.0;
+    {
+        std::lock_guard guard(self->lock);
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        if (now < self->lastProgressTime + 1) {
             return 0;
         }
+        self->lastProgressTime = now;
+        double percentage = 0.0;
+        if (self->length >= kMinimumLength) {
+            for (const auto& part : self->segments) {
+                const int64_t held = part->bytesHeld.load();
+                if (held > 0) {
+                    percentage += static_cast<double>(held) * 100 / self->length;
+                }
+            }
+            if (!self->segments.empty() && percentage > 100) {
+                return 0;
+            }
+        }
+        if (percentage - self->lastPercentage >= 1.0) {
+            self->lastPercentage = percentage;
+            report = percentage / 100;
+        }
     }
-    if (percentage - self->lastPercentage >= 1.0) {
-        self->lastPercentage = percentage;
-        self->Notify(DL_CODE_PROGRESS, percentage / 100, L"");
+    // Reported outside the lock: the receiver may destroy the downloader.
+    if (report >= 0.0) {
+        self->Notify(DL_CODE_PROGRESS, report, L"");
     }
     return 0;
 }
@@ -401,11 +413,14 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
         QLOG(L"curl_easy_cleanup\r\n");
     }
     curl_easy_reset(handle);
-    if (result == CURLE_OK) {
-        part->partFile.Close();
+    int code = result;
+    if (result == CURLE_OK && !part->partFile.Close()) {
+        // The last of the segment never reached the disk.
+        QLOG(L"part file %s could not be written out\r\n", part->partFileName);
+        code = CURLE_WRITE_ERROR;
     }
-    part->state = result;
-    return result;
+    part->state = code;
+    return code;
 }
 
 void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
@@ -431,20 +446,26 @@ bool CMTCurlDownloader::State::Join()
         return false;
     }
     bool written = true;
-    for (size_t i = 1; i < segments.size(); ++i) {
+    std::vector<char> piece(64 * 1024);
+    for (size_t i = 1; i < segments.size() && written; ++i) {
         const std::string name = PartFileName(narrowPath, static_cast<int>(i));
         BufferedFile next;
-        if (next.Open(name, "rb+")) {
-            char piece[1024];
-            size_t got;
-            while ((got = std::fread(piece, 1, sizeof(piece), next.Get())) > 0) {
-                written = written && std::fwrite(piece, 1, got, first.Get()) == got;
-            }
+        // A segment that cannot be read makes a short package, never a join.
+        if (!next.Open(name, "rb")) {
+            written = false;
+            break;
         }
+        size_t got;
+        while ((got = std::fread(piece.data(), 1, piece.size(), next.Get())) > 0) {
+            written = written && std::fwrite(piece.data(), 1, got, first.Get()) == got;
+        }
+        written = written && !std::ferror(next.Get());
         QLOG(L"partPath::%s\r\n", name);
     }
     written = std::fflush(first.Get()) == 0 && written;
-    first.Close();
+    written = first.Close() && written;
+    // The joined file must be exactly as long as the server said.
+    written = written && NarrowFileSize(PartFileName(narrowPath, 0)) == static_cast<long long>(length);
     std::remove(narrowPath.c_str());
     const bool renamed = written && std::rename(PartFileName(narrowPath, 0).c_str(), narrowPath.c_str()) == 0;
     DeletePartFiles();
@@ -455,7 +476,11 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
 {
     while (activeWorkers > 0) {
         if (!control.Pause(std::chrono::milliseconds(200))) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The downloader is going away, perhaps from inside a segment's
+            // own report: that segment is still counted and never ends while
+            // its destroyer waits for this thread. The segments keep the
+            // state alive and release it with the last of them.
+            return;
         }
     }
     if (control.Stopped()) {
@@ -523,6 +548,9 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
             std::lock_guard guard(lock);
             lastPercentage = 0.0;
         }
+        // Nothing will resume them: the user's installation folder is not
+        // left holding up to a package's size.
+        DeletePartFiles();
         Notify(DL_CODE_FAIL, error, L"LibCurl");
     }
 }

@@ -277,6 +277,95 @@ TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenami
     std::filesystem::remove(first, ignored);
 }
 
+// A segment the server cuts short while announcing the shorter length looks
+// complete to the transfer; without a digest in the address only the joined
+// size can tell, and it must: no success for a short package.
+TEST_F(MTCurlDownloaderTest, AShortSegmentWithoutADigestIsNoSuccess)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * kUnit;
+    server.MakePackage(name, size);
+    const std::string path = "/files/" + name;
+    server.AddFault(path, "method=GET&range=bytes=10485760-&length=100&times=-1");
+
+    CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes().back(), DL_CODE_RETRY);
+    EXPECT_EQ(events.Last().value, -2.0);
+    EXPECT_FALSE(Utils::FileExists(destination));
+}
+
+// The final failure and the downloader's end leave no part files in the
+// installation folder.
+TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 2 * kUnit);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    {
+        // The first segment arrives, the second never does.
+        server.AddFault(path, "method=GET&range=bytes=10485760-&status=503&times=-1");
+        std::unique_ptr<CMTCurlDownloader> downloader;
+        events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+            if (event.code == DL_CODE_RETRY) {
+                downloader->Start();
+            }
+        };
+        downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
+        downloader->Start();
+        ASSERT_TRUE(events.WaitForEnds(2));
+        EXPECT_EQ(events.Codes().back(), DL_CODE_FAIL);
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+        events.onEvent = nullptr;
+        downloader.reset();
+    }
+    server.Get("/_control/clear");
+    {
+        server.AddFault(path, "method=GET&trickle=65536&times=-1");
+        EventRecorder slow;
+        auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), destination);
+        downloader->Start();
+        for (int i = 0; i < 200 && !Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+        downloader.reset();
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+    }
+}
+
+// Destroying the downloader from inside a progress report: the report comes
+// with no lock held, so the other segment is not left waiting on it.
+TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const std::string md5 = server.MakePackage(name, 2 * kUnit);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&trickle=2097152&times=-1");
+    EventRecorder inside;
+    std::unique_ptr<CMTCurlDownloader> downloader;
+    std::atomic<bool> destroyed{false};
+    inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+        if (event.code == DL_CODE_PROGRESS && !destroyed) {
+            downloader.reset();
+            destroyed = true;
+        }
+    };
+    downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
+    downloader->Start();
+    for (int i = 0; i < 1000 && !destroyed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(destroyed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Nothing after the report it was destroyed in.
+    EXPECT_EQ(inside.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(inside.Progress().size(), 1u);
+}
+
 TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
 {
     const std::string name = QuillonTest::UniquePackageName();
