@@ -77,6 +77,9 @@ CDownloadInstaller::CDownloadInstaller(InstallEventCallback callback, std::wstri
 
 CDownloadInstaller::~CDownloadInstaller()
 {
+    // No phase starts another from now on.
+    m_NextDownloader = nullptr;
+    m_NextPackageInstaller = nullptr;
     // In the order of the chain: each phase may start the next from its own
     // thread, so a phase is stopped only once the one before it has ended.
     m_UnInstaller.reset();
@@ -113,6 +116,8 @@ void CDownloadInstaller::Start()
             L"\"" + m_PackagePath + L"\"", m_InstallDir, m_DesktopShortcut, m_SecondShortcut, m_AdminAccount);
     }
     m_PackageInstaller->SetOptions(m_InstallDir, m_DesktopShortcut, m_SecondShortcut, m_AdminAccount, m_ProcessAdmin);
+    m_NextDownloader = m_Downloader.get();
+    m_NextPackageInstaller = m_PackageInstaller.get();
 
     if (!m_PreviousUninstaller.empty() && Utils::FileExists(m_PreviousUninstaller)) {
         const std::wstring tempFolder = Utils::GetTempFolder();
@@ -155,8 +160,8 @@ void CDownloadInstaller::OnDownloadEvent(int code, double value, const wchar_t* 
         break;
     case DL_CODE_SUCCESS:
         QLOG(L"DOWNLOAD_SUCCESS\r\n");
-        if (m_PackageInstaller) {
-            m_PackageInstaller->Start();
+        if (CPackageInstaller* next = m_NextPackageInstaller.load()) {
+            next->Start();
         }
         QLOG(L"DL_CODE_SUCCESS\r\n");
         break;
@@ -166,8 +171,8 @@ void CDownloadInstaller::OnDownloadEvent(int code, double value, const wchar_t* 
         break;
     case DL_CODE_RETRY:
         QLOG(L"DL_CODE_RETRY\r\n");
-        if (m_Downloader) {
-            m_Downloader->Start();
+        if (CDownloader* downloader = m_NextDownloader.load()) {
+            downloader->Start();
         }
         break;
     default:
@@ -187,8 +192,8 @@ void CDownloadInstaller::OnUninstallEvent(int code, double value, const wchar_t*
         break;
     case UNIST_CODE_SUCCESS:
         QLOG(L"UNIST_CODE_SUCCESS\r\n");
-        if (m_PackageInstaller && m_Downloader) {
-            m_Downloader->Start();
+        if (CDownloader* downloader = m_NextDownloader.load(); downloader && m_NextPackageInstaller.load()) {
+            downloader->Start();
         }
         break;
     case UNIST_CODE_FAIL:

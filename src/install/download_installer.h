@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ private:
     std::unique_ptr<CUnInstaller> m_UnInstaller;
     std::unique_ptr<CDownloader> m_Downloader;
     std::unique_ptr<CPackageInstaller> m_PackageInstaller;
+    // What the phases' threads use to start the next phase. The owners above
+    // are only touched on the owner's thread; these are read by the workers
+    // and cleared first when the orchestrator goes away.
+    std::atomic<CDownloader*> m_NextDownloader{nullptr};
+    std::atomic<CPackageInstaller*> m_NextPackageInstaller{nullptr};
     std::wstring m_DownloadUrl;
     std::wstring m_PreviousUninstaller;
     std::wstring m_InstallDir;

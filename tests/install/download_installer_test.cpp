@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <thread>
+
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -221,6 +227,41 @@ TEST(DownloadInstaller, DownloadTypeReachesTheFactory)
         EXPECT_EQ(chain.factoryType, type);
     }
     Settings().m_DownloadType = saved;
+}
+
+// The orchestrator destroyed while its chain runs, at every point of it
+// (uninstall, download and its retry, install): nothing waits for ever and
+// nothing touches a phase that is going away (the ThreadSanitizer preset
+// watches the hand-offs).
+TEST(DownloadInstaller, DestroyedMidChainInEveryPhase)
+{
+    for (int delay : {0, 1, 3, 10, 30, 60, 120, 250, 400}) {
+        SCOPED_TRACE(delay);
+        Chain chain;
+        chain.InstallOldVersion();
+        EnvScope tmpdir(L"TMPDIR", chain.tempRoot);
+        EnvScope tmp(L"TMP", chain.tempRoot);
+        EnvScope tmpWin(L"TEMP", chain.tempRoot);
+        EnvScope options(L"QUILLON_DEMO_PACKAGE", L"slow=20");
+        const std::wstring source = QuillonTest::BinProgram(L"demo-package");
+        auto factory = [source](int, InstallEventCallback callback, std::wstring,
+                                std::wstring path) -> std::unique_ptr<CDownloader> {
+            return std::make_unique<TestDownloader>(std::move(callback), source, path,
+                                                    TestDownloader::Script::RetryOnceThenSucceed);
+        };
+        std::atomic<int> events{0};
+        {
+            CDownloadInstaller installer([&events](int, double, const wchar_t*) { ++events; }, L"", L"", L"", true,
+                                         true, true, factory);
+            installer.Init(L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe",
+                           Utils::JoinPath(chain.oldDir, L"uninst.ep"), chain.installDir, true, true, true, true);
+            installer.Start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }  // destroyed here, whatever phase runs
+        const int seen = events.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(events.load(), seen) << "no event after the orchestrator is gone";
+    }
 }
 
 TEST(FailureReports, ReasonTexts)
