@@ -148,6 +148,21 @@ int CurlClient::Start()
             options |= curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
         }
         result = options != 0 ? options : curl_easy_perform(m_Handle);
+        if (result == CURLE_RANGE_ERROR && m_ResumeOffset > 0) {
+            // The server answered the resumed request with the whole file:
+            // resuming can never work there, so the file starts over.
+            QLOG(L"no ranges from the server: starting the file over\r\n");
+            part.Close();
+            std::remove(partPath.c_str());
+            if (!part.Open(partPath, "ab+")) {
+                result = kOpenFailed;
+                break;
+            }
+            m_ResumeOffset = 0;
+            curl_easy_setopt(m_Handle, CURLOPT_WRITEDATA, part.Get());
+            curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+            result = curl_easy_perform(m_Handle);
+        }
     } while (false);
 
     QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));

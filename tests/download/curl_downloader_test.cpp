@@ -188,6 +188,25 @@ TEST_F(CurlDownloaderTest, AStalledServerEndsInAFailure)
     EXPECT_FALSE(Utils::FileExists(destination));
 }
 
+// The first transfer breaks off half-way; from then on the server answers
+// every range request with the whole file. Resuming cannot work there: the
+// file starts over and the download completes.
+TEST_F(CurlDownloaderTest, AServerThatIgnoresRangesGetsTheFileStartedOver)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * 1048576;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&reset=1048576&times=1");
+    server.AddFault(path, "method=GET&ignorerange=1&times=-1");
+    EventRecorder recorder;
+    CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
+    downloader.Start();
+    ASSERT_TRUE(recorder.WaitForEnds(1));
+    EXPECT_EQ(recorder.Codes().back(), DL_CODE_SUCCESS);
+    ExpectPackage(destination, size);
+}
+
 TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
 {
     const std::string name = QuillonTest::UniquePackageName();

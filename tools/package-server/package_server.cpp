@@ -13,6 +13,7 @@
 //   /_control/make?name=N&size=S      writes a generated package, answers its md5
 //   /_control/fault?path=P[&method=GET|HEAD][&range=PREFIX][&times=K]
 //       &status=CODE | &reset=BYTES | &truncate=BYTES | &trickle=BYTES_PER_SECOND | &length=ANNOUNCED
+//       | &ignorerange=1 (the whole file with 200, whatever Range asked)
 //       the next K (default 1, -1 for ever) matching requests get the fault
 //   /_control/requests[?path=P]       "METHOD<TAB>PATH<TAB>RANGE<TAB>ACCEPT-ENCODING" lines
 // Fault and request paths are the paths as the client sent them (still encoded).
@@ -62,6 +63,7 @@ struct Fault {
     long long truncate = -1;
     long long trickle = 0;
     long long length = -1;
+    bool ignoreRange = false;
 };
 
 struct RequestRecord {
@@ -232,6 +234,7 @@ std::string Control(const std::string& path, const std::map<std::string, std::st
         fault.truncate = std::atoll(get("truncate").value_or("-1").c_str());
         fault.trickle = std::atoll(get("trickle").value_or("0").c_str());
         fault.length = std::atoll(get("length").value_or("-1").c_str());
+        fault.ignoreRange = get("ignorerange").value_or("0") == "1";
         std::lock_guard lock(g_Mutex);
         g_Faults.push_back(fault);
         return "ok\n";
@@ -401,7 +404,7 @@ bool Serve(int fd, const std::string& method, const std::string& target,
     long long first = 0;
     long long last = size - 1;
     bool partial = false;
-    if (!record.range.empty()) {
+    if (!record.range.empty() && !(fault && fault->ignoreRange)) {
         long long a = -1, b = -1;
         if (std::sscanf(record.range.c_str(), "bytes=%lld-%lld", &a, &b) >= 1 && a >= 0) {
             if (a >= size) {
