@@ -300,11 +300,11 @@ TEST_F(MTCurlDownloaderTest, AShortSegmentWithoutADigestIsNoSuccess)
 // installation folder.
 TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
 {
-    const std::string name = QuillonTest::UniquePackageName();
-    const std::string md5 = server.MakePackage(name, 2 * kUnit);
-    const std::string path = "/packages/" + md5 + "/" + name;
     {
         // The first segment arrives, the second never does.
+        const std::string name = QuillonTest::UniquePackageName("_fail.exe");
+        const std::string md5 = server.MakePackage(name, 2 * kUnit);
+        const std::string path = "/packages/" + md5 + "/" + name;
         server.AddFault(path, "method=GET&range=bytes=10485760-&status=503&times=-1");
         std::unique_ptr<CMTCurlDownloader> downloader;
         events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
@@ -321,8 +321,12 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         events.onEvent = nullptr;
         downloader.reset();
     }
-    server.Get("/_control/clear");
     {
+        // Faults are per address: the server is shared with tests running
+        // beside this one, so nothing is cleared, a second package is used.
+        const std::string name = QuillonTest::UniquePackageName("_slow.exe");
+        const std::string md5 = server.MakePackage(name, 2 * kUnit);
+        const std::string path = "/packages/" + md5 + "/" + name;
         server.AddFault(path, "method=GET&trickle=65536&times=-1");
         EventRecorder slow;
         auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), destination);
