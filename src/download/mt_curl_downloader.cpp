@@ -144,8 +144,11 @@ CMTCurlDownloader::~CMTCurlDownloader()
     m_State->control.WaitForThreads();
     worker.reset();
     // Gone with the downloader: a later installation starts afresh anyway.
-    // (The segments closed their files as they ended; one destroying the
-    // downloader from its own notification still holds its file open.)
+    // Every thread has ended, unless this one is a segment destroying the
+    // downloader from its own notification: then the parts stay with it.
+    if (!m_State->control.OnOwnThread()) {
+        m_State->ReleaseParts();  // closes part files never handed to a thread
+    }
     m_State->DeletePartFiles();
 }
 

@@ -49,3 +49,8 @@ void RunControl::WaitForThreads()
     std::unique_lock lock(m_Mutex);
     m_Changed.wait(lock, [&] { return m_Threads <= own; });
 }
+
+bool RunControl::OnOwnThread() const
+{
+    return t_Current == this;
+}

@@ -39,6 +39,8 @@ public:
     // Waits until every counted thread has ended, except the calling thread
     // when it is one of them.
     void WaitForThreads();
+    // The calling thread is one of the counted ones.
+    bool OnOwnThread() const;
 
 private:
     std::atomic<bool> m_Stop{false};

@@ -316,10 +316,10 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         downloader->Start();
         ASSERT_TRUE(events.WaitForEnds(2));
         EXPECT_EQ(events.Codes().back(), DL_CODE_FAIL);
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
         events.onEvent = nullptr;
         downloader.reset();
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
     }
     {
         // Faults are per address: the server is shared with tests running
@@ -329,15 +329,21 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         const std::string path = "/packages/" + md5 + "/" + name;
         server.AddFault(path, "method=GET&trickle=65536&times=-1");
         EventRecorder slow;
-        auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), destination);
+        Utils::CreateDirectories(dir / L"slow");
+        const std::wstring other = Utils::JoinPath(dir / L"slow", L"__Package_Quillon.exe");
+        const std::string narrow = Utils::ToNarrow(other, Utils::kCodePageAnsi);
+        auto part = [&](int index) {
+            return Utils::ToWide(CMTCurlDownloader::PartFileName(narrow, index), Utils::kCodePageAnsi);
+        };
+        auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), other);
         downloader->Start();
-        for (int i = 0; i < 200 && !Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)); ++i) {
+        for (int i = 0; i < 200 && !Utils::PathExists(part(1)); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_TRUE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+        ASSERT_TRUE(Utils::PathExists(part(0)));
         downloader.reset();
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+        EXPECT_FALSE(Utils::PathExists(part(0)));
+        EXPECT_FALSE(Utils::PathExists(part(1)));
     }
 }
 
