@@ -1,17 +1,4 @@
-# mingw-w64 i686 with the posix thread model: the win32 model has no
-# std::thread or std::mutex in GCC 12.
-set(CMAKE_SYSTEM_NAME Windows)
+# mingw-w64 i686: the product's toolchain.
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(QUILLON_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUILLON_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUILLON_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUILLON_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QUILLON_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test-launcher.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

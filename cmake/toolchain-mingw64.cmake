@@ -1,17 +1,5 @@
-# mingw-w64 x86_64 with the posix thread model. The product is 32-bit; this
-# build runs the Windows tests on machines that cannot run 32-bit programs.
-set(CMAKE_SYSTEM_NAME Windows)
+# mingw-w64 x86_64. The product is 32-bit; this build runs the Windows tests
+# on machines that cannot run 32-bit programs.
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(QUILLON_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUILLON_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUILLON_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUILLON_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QUILLON_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test-launcher.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

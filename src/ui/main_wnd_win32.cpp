@@ -1,6 +1,5 @@
 #include "ui/main_wnd_win32.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <mutex>
@@ -58,12 +57,6 @@ std::wstring BrowseFolder(HWND owner)
     return chosen;
 }
 
-void ShellOpen(const std::wstring& target, const std::wstring& directory, bool maximized)
-{
-    ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, directory.empty() ? nullptr : directory.c_str(),
-                    maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-}
-
 template <typename T>
 T* As(CControlUI* control, const wchar_t* tag)
 {
@@ -89,7 +82,9 @@ CMainWnd::Services CMainWnd::Services::System()
         return CMessageBoxWnd::Show(text, caption, owner, TesselFrameRecord::ForSkinFile(skinFile));
     };
     services.browseFolder = BrowseFolder;
-    services.shellOpen = ShellOpen;
+    services.shellOpen = [](const std::wstring& target, const std::wstring& directory, bool maximized) {
+        Utils::ShellOpen(target, maximized, directory);
+    };
     services.tickMilliseconds = [] { return static_cast<uint64_t>(::GetTickCount64()); };
     return services;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-// One conversion specification, as far as it matters for an int.
+// One conversion, as far as it matters for an int.
 struct Conversion {
     size_t begin = 0;  // the "%" in the format
     size_t end = 0;    // one past the conversion letter

@@ -1,48 +1,10 @@
 #include "ui/tessel_frame_win32.h"
 
 #include <cwctype>
-#include <vector>
 
-#include "utils/strings.h"
+#include "toolkit/ui_values.h"
 
 namespace {
-
-// A list of decimal integers, each followed by exactly one separator.
-std::vector<int32_t> ReadIntegers(const std::wstring& text, size_t count)
-{
-    std::vector<int32_t> values;
-    size_t at = 0;
-    while (values.size() < count) {
-        int32_t value = 0;
-        Utils::ParseLeadingInt(at < text.size() ? text.substr(at) : std::wstring(), value);
-        values.push_back(value);
-        // Skip the number, then one character.
-        size_t end = at;
-        while (end < text.size() && std::iswspace(text[end])) {
-            ++end;
-        }
-        if (end < text.size() && (text[end] == L'-' || text[end] == L'+')) {
-            ++end;
-        }
-        while (end < text.size() && std::iswdigit(text[end])) {
-            ++end;
-        }
-        at = end + 1;
-    }
-    return values;
-}
-
-uint32_t ReadHexColor(const std::wstring& text)
-{
-    size_t at = !text.empty() && text[0] == L'#' ? 1 : 0;
-    uint32_t value = 0;
-    for (; at < text.size() && std::iswxdigit(text[at]); ++at) {
-        const wchar_t c = text[at];
-        const uint32_t digit = c <= L'9' ? c - L'0' : (std::towlower(c) - L'a' + 10);
-        value = (value << 4) | digit;
-    }
-    return value;
-}
 
 bool EqualsTrueIgnoringCase(const std::wstring& text)
 {
@@ -107,31 +69,23 @@ void CTesselFrame::InitWindow()
     if (attribute(L"shadowimage", value)) {
         // The skin's corner widths serve as margins and as corners.
         std::wstring corner;
-        const std::vector<int32_t> c =
-            attribute(L"shadowcorner", corner) ? ReadIntegers(corner, 4) : std::vector<int32_t>{0, 0, 0, 0};
-        const UiRect rect{c[0], c[1], c[2], c[3]};
+        const UiRect rect = attribute(L"shadowcorner", corner) ? UiValue::ReadRect(corner) : UiRect{};
         m_Shadow.SetImage(value, rect, rect);
     }
-    int32_t number = 0;
     if (attribute(L"shadowsize", value)) {
-        Utils::ParseLeadingInt(value, number);
-        m_Shadow.SetSize(number);
+        m_Shadow.SetSize(UiValue::ReadInt(value));
     }
     if (attribute(L"shadowsharpness", value)) {
-        number = 0;
-        Utils::ParseLeadingInt(value, number);
-        m_Shadow.SetSharpness(static_cast<unsigned>(number));
+        m_Shadow.SetSharpness(static_cast<unsigned>(UiValue::ReadInt(value)));
     }
     if (attribute(L"shadowdarkness", value)) {
-        number = 0;
-        Utils::ParseLeadingInt(value, number);
-        m_Shadow.SetDarkness(static_cast<unsigned>(number));
+        m_Shadow.SetDarkness(static_cast<unsigned>(UiValue::ReadInt(value)));
     }
     if (attribute(L"shadowposition", value)) {
-        const std::vector<int32_t> xy = ReadIntegers(value, 2);
-        m_Shadow.SetPosition(xy[0], xy[1]);
+        const UiPoint xy = UiValue::ReadPoint(value);
+        m_Shadow.SetPosition(xy.x, xy.y);
     }
     if (attribute(L"shadowcolor", value)) {
-        m_Shadow.SetColor(ReadHexColor(value));
+        m_Shadow.SetColor(UiValue::ReadColor(value));
     }
 }

@@ -60,8 +60,9 @@ std::wstring GetSpecialFolder(SpecialFolder folder);
 std::wstring GetSystemFolder();
 
 // Opens a file or address with the shell's "open" verb. showMaximized selects a
-// maximised window instead of a normal one.
-bool ShellOpen(const std::wstring& target, bool showMaximized = false);
+// maximised window instead of a normal one; a non-empty directory becomes the
+// started program's working directory.
+bool ShellOpen(const std::wstring& target, bool showMaximized = false, const std::wstring& directory = {});
 
 // True when a running process has this executable file name (no directory).
 // Windows compares ignoring case unless exactCase is set; POSIX file names

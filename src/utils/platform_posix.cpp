@@ -223,7 +223,7 @@ std::wstring GetSystemFolder()
     return {};
 }
 
-bool ShellOpen(const std::wstring& target, bool /*showMaximized*/)
+bool ShellOpen(const std::wstring& target, bool /*showMaximized*/, const std::wstring& /*directory*/)
 {
     // The desktop's opener; a missing opener is a failed open.
     const std::string path = WideToUtf8(target);

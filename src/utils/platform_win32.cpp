@@ -133,9 +133,10 @@ std::wstring GetSystemFolder()
     return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
 }
 
-bool ShellOpen(const std::wstring& target, bool showMaximized)
+bool ShellOpen(const std::wstring& target, bool showMaximized, const std::wstring& directory)
 {
-    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr,
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr,
+                                                                  directory.empty() ? nullptr : directory.c_str(),
                                                                   showMaximized ? SW_MAXIMIZE : SW_SHOWNORMAL));
     return result > 32;
 }

@@ -1,0 +1,16 @@
+# What both mingw-w64 toolchains share; QUILLON_MINGW_PREFIX (the target
+# triple) and CMAKE_SYSTEM_PROCESSOR are set by the including file. The posix
+# thread model: the win32 model has no std::thread or std::mutex in GCC 12.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${QUILLON_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUILLON_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${QUILLON_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUILLON_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test-launcher.sh)
