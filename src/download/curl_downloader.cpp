@@ -1,7 +1,6 @@
 #include "download/curl_downloader.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "download/curl_client.h"
 #include "download/file_digest.h"
@@ -9,7 +8,6 @@
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
-#include "utils/thread.h"
 
 // Everything the worker uses lives here and is shared with it, so a worker
 // that outlives the downloader (destroyed from inside its own notification)
@@ -35,8 +33,7 @@ struct CCurlDownloader::State {
     CurlClient client;
     bool digestRetried = false;
     RunControl control;
-    std::mutex workerMutex;  // the worker pointer: replaced by Start, taken by destruction
-    std::unique_ptr<Utils::Thread> worker;
+    WorkerSlot worker{control};
 };
 
 CCurlDownloader::CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
@@ -48,46 +45,17 @@ CCurlDownloader::CCurlDownloader(InstallEventCallback callback, std::wstring url
 
 CCurlDownloader::~CCurlDownloader()
 {
-    std::unique_ptr<Utils::Thread> worker;
-    {
-        std::lock_guard lock(m_State->workerMutex);
-        m_State->control.RequestStop();
-        m_State->client.RequestStop();
-        worker = std::move(m_State->worker);
-    }
-    m_State->control.WaitForThreads();
-    // Joining the calling thread itself only lets it finish on its own.
-    worker.reset();
+    m_State->worker.Retire([this] { m_State->client.RequestStop(); });
 }
 
 void CCurlDownloader::Start()
 {
-    std::unique_lock lock(m_State->workerMutex);
-    if (m_State->control.Stopped()) {
-        return;
-    }
-    std::unique_ptr<Utils::Thread> previous = std::move(m_State->worker);
-    lock.unlock();
-    // A retry calls Start from the previous run's own thread: Join then lets
-    // that thread end by itself after the notification returns.
-    previous.reset();
-    lock.lock();
-    if (m_State->control.Stopped()) {
-        return;
-    }
-    std::weak_ptr<State> weak = m_State;
-    m_State->worker = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [weak](void*) {
-        std::shared_ptr<State> state = weak.lock();
-        if (!state) {
-            return;
+    m_State->worker.Start([weak = std::weak_ptr<State>(m_State)] {
+        if (std::shared_ptr<State> state = weak.lock()) {
+            RunControl::Scope scope(state->control);
+            state->dlThreadFun();
         }
-        RunControl::Scope scope(state->control);
-        state->dlThreadFun();
     });
-    m_State->control.ThreadLaunched();
-    if (!m_State->worker->Resume()) {
-        m_State->control.ThreadNotLaunched();
-    }
 }
 
 void CCurlDownloader::OnClientProgress(void* owner, double speed, double, double percentage)

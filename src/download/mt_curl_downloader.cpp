@@ -17,7 +17,6 @@
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
-#include "utils/thread.h"
 
 using namespace DownloadDetail;
 
@@ -39,6 +38,13 @@ struct DownloadPartNode {
     }
 
     BufferedFile partFile;
+    // A segment asks for its range; the single stream of a server that
+    // ignores ranges asks for the whole file.
+    bool ranged = true;
+    // Set when a ranged request was answered with the whole file.
+    std::atomic<bool>* rangesIgnored = nullptr;
+    bool statusChecked = false;  // the answer of the current transfer was looked at
+    int32_t fileLength = 0;
     int32_t nextOffset = 0;
     int32_t lastOffset = -1;
     CURL* handle = nullptr;
@@ -69,6 +75,8 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     void downloadThreadFun(DownloadPartNode* part);
     void waitForFinishThreadFun();
     void DeletePartFiles();
+    bool PlanParts();
+    int RunSingleStream();
     void ReleaseParts() { segments.clear(); }
     bool Join();
     bool Launch(void (*body)(State&, DownloadPartNode*), DownloadPartNode* part);
@@ -89,10 +97,12 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     int64_t lastProgressTime = 0;
     bool retried = false;
     std::string narrowPath;
+    // The server answered a range request with the whole file: from then on
+    // every run is one stream from the start (resuming cannot work there).
+    std::atomic<bool> rangesIgnored{false};
 
     RunControl control;
-    std::mutex workerMutex;
-    std::unique_ptr<Utils::Thread> worker;
+    WorkerSlot worker{control};
 };
 
 std::vector<CMTCurlDownloader::SegmentRange> CMTCurlDownloader::PlanSegments(int32_t length)
@@ -135,14 +145,7 @@ CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring
 
 CMTCurlDownloader::~CMTCurlDownloader()
 {
-    std::unique_ptr<Utils::Thread> worker;
-    {
-        std::lock_guard lock(m_State->workerMutex);
-        m_State->control.RequestStop();
-        worker = std::move(m_State->worker);
-    }
-    m_State->control.WaitForThreads();
-    worker.reset();
+    m_State->worker.Retire();
     // Gone with the downloader: a later installation starts afresh anyway.
     // Every thread has ended, unless this one is a segment destroying the
     // downloader from its own notification: then the parts stay with it.
@@ -154,30 +157,13 @@ CMTCurlDownloader::~CMTCurlDownloader()
 
 void CMTCurlDownloader::Start()
 {
-    std::unique_lock lock(m_State->workerMutex);
-    if (m_State->control.Stopped()) {
-        return;
-    }
-    std::unique_ptr<Utils::Thread> previous = std::move(m_State->worker);
-    lock.unlock();
-    previous.reset();  // the worker only sets a run up: a short wait
-    lock.lock();
-    if (m_State->control.Stopped()) {
-        return;
-    }
-    std::weak_ptr<State> weak = m_State;
-    m_State->worker = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [weak](void*) {
-        std::shared_ptr<State> state = weak.lock();
-        if (!state) {
-            return;
+    // The worker only sets a run up: waiting for the previous one is short.
+    m_State->worker.Start([weak = std::weak_ptr<State>(m_State)] {
+        if (std::shared_ptr<State> state = weak.lock()) {
+            RunControl::Scope scope(state->control);
+            state->Start_Down();
         }
-        RunControl::Scope scope(state->control);
-        state->Start_Down();
     });
-    m_State->control.ThreadLaunched();
-    if (!m_State->worker->Resume()) {
-        m_State->control.ThreadNotLaunched();
-    }
 }
 
 void CMTCurlDownloader::State::DeletePartFiles()
@@ -223,27 +209,9 @@ void CMTCurlDownloader::State::Start_Down()
         }
     }
 
-    ReleaseParts();
-    int index = 0;
-    for (const SegmentRange& range : PlanSegments(length)) {
-        auto part = std::make_unique<DownloadPartNode>();
-        part->partFileName = PartFileName(narrowPath, index++);
-        long long existing = 0;
-        if (NarrowFileSize(part->partFileName) >= 0) {
-            existing = NarrowFileSize(part->partFileName);
-        }
-        part->bytesHeld = existing;
-        const long long next = range.first + existing;
-        part->nextOffset = next > range.last ? range.last + 1 : static_cast<int32_t>(next);
-        part->lastOffset = range.last;
-        part->handle = curl_easy_init();
-        part->realUrl = realUrl;
-        if (part->nextOffset > part->lastOffset) {
-            part->state = 0;
-        } else {
-            part->state = part->partFile.Open(part->partFileName, "ab+") ? -1 : kPartOpenFailed;
-        }
-        segments.push_back(std::move(part));
+    if (!PlanParts()) {
+        Notify(DL_CODE_FAIL, kPartOpenFailed, L"LibCurl");
+        return;
     }
 
     for (const auto& part : segments) {
@@ -268,6 +236,60 @@ void CMTCurlDownloader::State::Start_Down()
         ReleaseParts();
         Notify(DL_CODE_FAIL, kPartOpenFailed, L"LibCurl");
     }
+}
+
+bool CMTCurlDownloader::State::PlanParts()
+{
+    ReleaseParts();
+    if (rangesIgnored) {
+        // Nothing can be resumed from such a server: one stream from the start.
+        DeletePartFiles();
+        auto part = std::make_unique<DownloadPartNode>();
+        part->partFileName = PartFileName(narrowPath, 0);
+        part->ranged = false;
+        part->lastOffset = length - 1;
+        part->handle = curl_easy_init();
+        part->realUrl = realUrl;
+        part->state = part->partFile.Open(part->partFileName, "wb") ? -1 : kPartOpenFailed;
+        segments.push_back(std::move(part));
+        return true;
+    }
+    int index = 0;
+    for (const SegmentRange& range : PlanSegments(length)) {
+        auto part = std::make_unique<DownloadPartNode>();
+        part->partFileName = PartFileName(narrowPath, index++);
+        long long existing = 0;
+        if (NarrowFileSize(part->partFileName) >= 0) {
+            existing = NarrowFileSize(part->partFileName);
+        }
+        part->bytesHeld = existing;
+        const long long next = range.first + existing;
+        part->nextOffset = next > range.last ? range.last + 1 : static_cast<int32_t>(next);
+        part->lastOffset = range.last;
+        part->rangesIgnored = &rangesIgnored;
+        part->fileLength = length;
+        part->handle = curl_easy_init();
+        part->realUrl = realUrl;
+        if (part->nextOffset > part->lastOffset) {
+            part->state = 0;
+        } else {
+            part->state = part->partFile.Open(part->partFileName, "ab+") ? -1 : kPartOpenFailed;
+        }
+        segments.push_back(std::move(part));
+    }
+    return !segments.empty();
+}
+
+int CMTCurlDownloader::State::RunSingleStream()
+{
+    QLOG(L"no ranges from the server: one stream from the start\r\n");
+    PlanParts();
+    DownloadPartNode* part = segments.front().get();
+    if (part->state == -1) {
+        ++activeWorkers;
+        downloadThreadFun(part);
+    }
+    return part->state;
 }
 
 bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
@@ -326,6 +348,24 @@ size_t CMTCurlDownloader::State::PartWriteCallback(char* data, size_t size, size
 {
     DownloadPartNode* part = static_cast<DownloadPartNode*>(user);
     const size_t n = size * count;
+    if (part->ranged) {
+        if (!part->statusChecked) {
+            part->statusChecked = true;
+            long status = 0;
+            // A whole file where a part was asked for: the server ignores
+            // ranges. Only a request from the start for the whole file can
+            // use that answer as it is.
+            const bool wholeAsked = part->nextOffset == 0 && part->lastOffset + 1 == part->fileLength;
+            if (curl_easy_getinfo(part->handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+                !wholeAsked) {
+                QLOG(L"range %ld- answered with the whole file\r\n", static_cast<long>(part->nextOffset));
+                part->rangesIgnored->store(true);
+            }
+        }
+        if (part->rangesIgnored->load()) {
+            return 0;  // ends this segment's transfer: the run goes on as one stream
+        }
+    }
     size_t written = 0;
     if (part->partFile.IsOpen() && part->nextOffset <= part->lastOffset) {
         const int64_t remaining = static_cast<int64_t>(part->lastOffset) - part->nextOffset + 1;
@@ -404,7 +444,10 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
-    options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
+    if (part->ranged) {
+        options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
+    }
+    part->statusChecked = false;
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (options != 0) {
         return options;
@@ -430,7 +473,7 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 {
     int budget = 12;
     int code = downloadExe(part);
-    while (code != 0 && budget > 0 && !control.Stopped()) {
+    while (code != 0 && budget > 0 && !control.Stopped() && !(part->ranged && rangesIgnored)) {
         budget -= code == 18 ? 1 : 2;
         QLOG(L"CurlDownLoader Code=%d\r\n", code);
         if (!control.Pause(std::chrono::milliseconds(400))) {
@@ -489,6 +532,13 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
     if (control.Stopped()) {
         ReleaseParts();
         return;
+    }
+    if (rangesIgnored && segments.front()->ranged) {
+        RunSingleStream();
+        if (control.Stopped()) {
+            ReleaseParts();
+            return;
+        }
     }
     int error = 0;
     for (const auto& part : segments) {

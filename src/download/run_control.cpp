@@ -1,5 +1,7 @@
 #include "download/run_control.h"
 
+#include "utils/thread.h"
+
 namespace {
 thread_local const RunControl* t_Current = nullptr;
 }
@@ -53,4 +55,44 @@ void RunControl::WaitForThreads()
 bool RunControl::OnOwnThread() const
 {
     return t_Current == this;
+}
+
+WorkerSlot::WorkerSlot(RunControl& control) : m_Control(control) {}
+
+WorkerSlot::~WorkerSlot() = default;
+
+void WorkerSlot::Start(std::function<void()> body)
+{
+    std::unique_lock lock(m_Mutex);
+    if (m_Control.Stopped()) {
+        return;
+    }
+    std::unique_ptr<Utils::Thread> previous = std::move(m_Worker);
+    lock.unlock();
+    // Joining the calling thread itself only lets it finish on its own.
+    previous.reset();
+    lock.lock();
+    if (m_Control.Stopped()) {
+        return;
+    }
+    m_Worker = std::make_unique<Utils::Thread>(nullptr, L"ABDEF", [body = std::move(body)](void*) { body(); });
+    m_Control.ThreadLaunched();
+    if (!m_Worker->Resume()) {
+        m_Control.ThreadNotLaunched();
+    }
+}
+
+void WorkerSlot::Retire(const std::function<void()>& alsoStop)
+{
+    std::unique_ptr<Utils::Thread> worker;
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Control.RequestStop();
+        if (alsoStop) {
+            alsoStop();
+        }
+        worker = std::move(m_Worker);
+    }
+    m_Control.WaitForThreads();
+    worker.reset();
 }

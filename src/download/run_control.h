@@ -6,7 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+
+namespace Utils {
+class Thread;
+}
 
 class RunControl {
 public:
@@ -47,4 +53,32 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Threads = 0;
+};
+
+// The one worker thread of a downloader's run. Start replaces it, Retire ends
+// the downloader's threads at its destruction. Both are safe from inside the
+// worker's own notifications: a retry starts the next run from the previous
+// run's thread, and a receiver may destroy the downloader from any of them.
+class WorkerSlot {
+public:
+    explicit WorkerSlot(RunControl& control);
+    ~WorkerSlot();
+    WorkerSlot(const WorkerSlot&) = delete;
+    WorkerSlot& operator=(const WorkerSlot&) = delete;
+
+    // Runs body on a new worker once the previous one has ended (when the
+    // previous one is the calling thread, it ends on its own after the
+    // notification returns). Nothing happens once a stop was requested.
+    // body must hold a RunControl::Scope on the control for its whole run.
+    void Start(std::function<void()> body);
+
+    // Requests the stop (running alsoStop under the same lock, so no Start
+    // slips in between), waits for every counted thread but the calling one
+    // and lets the worker go.
+    void Retire(const std::function<void()>& alsoStop = {});
+
+private:
+    RunControl& m_Control;
+    std::mutex m_Mutex;  // the worker pointer: replaced by Start, taken by Retire
+    std::unique_ptr<Utils::Thread> m_Worker;
 };

@@ -280,6 +280,49 @@ TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenami
 // A segment the server cuts short while announcing the shorter length looks
 // complete to the transfer; without a digest in the address only the joined
 // size can tell, and it must: no success for a short package.
+// The first transfer breaks off half-way; from then on the server answers
+// every range request with the whole file. The run goes on as one stream from
+// the start instead of failing.
+TEST_F(MTCurlDownloaderTest, AServerThatIgnoresRangesGetsOneStreamFromTheStart)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 2 * kUnit;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&reset=1048576&times=1");
+    server.AddFault(path, "method=GET&ignorerange=1&times=-1");
+
+    CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes().front(), DL_CODE_START);
+    EXPECT_EQ(events.Codes().back(), DL_CODE_SUCCESS);
+    ExpectPackage(destination, size);
+    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
+    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+    const std::vector<std::string> ranges = GetRanges(server.Requests(path));
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.back(), "") << "the last transfer asked for the whole file";
+}
+
+// A package of one segment asks for all of it: a server that answers with the
+// whole file has given exactly what was asked, and nothing is fetched twice.
+TEST_F(MTCurlDownloaderTest, OneSegmentAnsweredWithTheWholeFileIsUsedAsItIs)
+{
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = kUnit / 4;
+    const std::string md5 = server.MakePackage(name, size);
+    const std::string path = "/packages/" + md5 + "/" + name;
+    server.AddFault(path, "method=GET&ignorerange=1&times=-1");
+
+    CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
+    downloader.Start();
+    ASSERT_TRUE(events.WaitForEnds(1));
+    EXPECT_EQ(events.Codes().back(), DL_CODE_SUCCESS);
+    ExpectPackage(destination, size);
+    EXPECT_EQ(GetRanges(server.Requests(path)).size(), 1u);
+}
+
 TEST_F(MTCurlDownloaderTest, AShortSegmentWithoutADigestIsNoSuccess)
 {
     const std::string name = QuillonTest::UniquePackageName();
