@@ -79,15 +79,18 @@ TEST_F(Consumer, BatchesOfThirtyReachTheCollectorByteForByte)
     EXPECT_EQ(consumer.Size(), 0u);
 }
 
-TEST_F(Consumer, RefusedBatchIsPutBackInOrder)
+TEST_F(Consumer, FailedBatchIsPutBackInOrder)
 {
-    // Each way a post can fail keeps the batch at the front of the queue.
+    // Each way a post can fail for now keeps the batch at the front of the
+    // queue: server trouble, "not now" answers, a dropped connection.
     const struct {
         int status;
         bool close;
         const char* message;
     } cases[] = {
         {500, false, "UsageAnalytics SDK send failed: status 500 as told\n"},
+        {408, false, "UsageAnalytics SDK send failed: status 408 as told\n"},
+        {429, false, "UsageAnalytics SDK send failed: status 429 as told\n"},
         {200, true, "UsageAnalytics SDK send failed: "},
     };
     for (const auto& c : cases) {
@@ -104,6 +107,25 @@ TEST_F(Consumer, RefusedBatchIsPutBackInOrder)
         EXPECT_EQ(channel.Requests(), 1);
         EXPECT_EQ(Queue(consumer), Records(0, 35));
         EXPECT_TRUE(channel.Records().empty());
+    }
+}
+
+TEST_F(Consumer, BatchRefusedForGoodIsDroppedAndTheNextOneGoes)
+{
+    for (const int status : {400, 413}) {
+        CollectorChannel channel("refused-" + std::to_string(status));
+        channel.Answer(status);
+        RecordConsumer consumer(channel.Url(), Staging());
+        for (int i = 0; i < 35; ++i) {
+            consumer.SendText(Record(i));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(consumer.FlushBatch()) << status;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Queue(consumer), Records(30, 35)) << status;
+        channel.Answer(200);
+        EXPECT_TRUE(consumer.FlushAll()) << status;
+        EXPECT_EQ(channel.Records(), Records(30, 35)) << status;
     }
 }
 
@@ -158,31 +180,79 @@ TEST_F(Consumer, UnreachableOrSlowServerFailsWithinTheTimeOut)
     }
 }
 
-TEST_F(Consumer, StagingFileKeepsTheNewestLinesInFileOrder)
+TEST_F(Consumer, StagingFileKeepsTheNewestRecordsInFileOrder)
 {
+    const std::string overlong = "{\"big\":\"" + std::string(70 * 1024, 'x') + "\"}";
     std::string file;
     for (int i = 0; i < 2000; ++i) {
         file += Record(i) + "\n";
         if (i == 1500) {
-            file += "\n";                // blank
-            file += "{\"cut\":1\n";      // does not end with }
-            file += " {\"lead\":1}\n";   // does not begin with {
-            file += "{\"crlf\":1}\r\n";  // kept: a Windows line end
+            file += "\n";                          // blank
+            file += "{\"cut\":1\n";                // does not end with }
+            file += " {\"lead\":1}\n";             // white space around one object is fine
+            file += "{\"crlf\":1}\r\n";            // a Windows line end
+            file += "{not json}\n";                // braces around anything
+            file += "{\"a\":1}{\"b\":2}\n";         // two objects
+            file += "{\"a\":1,}\n";                // a trailing comma
+            file += "{\"a\":\"\x01\"}\n";          // a raw control character
+            file += "{\"a\":[1,{\"b\":null}]}\n";   // nested: kept
+            file += overlong + "\n";               // longer than any record
+            file += std::string(1, '\0') + "{}\n";  // a torn block of zeros
         }
     }
     m_Temp.WriteFile(L"app_KRSStaging.txt", file);
     RecordConsumer consumer(QuillonTest::UnreachableUrl(), Staging());
     consumer.LoadStaging();
-    std::vector<std::string> expected = Records(977, 1501);
-    expected.push_back("{\"crlf\":1}");
     const auto rest = Records(1501, 2000);
+    std::vector<std::string> expected = Records(979, 1501);
+    expected.push_back(" {\"lead\":1}");
+    expected.push_back("{\"crlf\":1}");
+    expected.push_back("{\"a\":[1,{\"b\":null}]}");
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(Queue(consumer), expected);
-    EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), "");
+    // Loading leaves the file alone: its records are not sent yet.
+    EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), file);
     // Loaded once per run: a second file content is not read again.
     m_Temp.WriteFile(L"app_KRSStaging.txt", Record(5000) + "\n");
     consumer.LoadStaging();
     EXPECT_EQ(consumer.Size(), 1024u);
+}
+
+// A run that loads the staged records and then ends without a shutdown (a
+// crash while offline) leaves them in the file; the file gives up each batch
+// only once it has been sent.
+TEST_F(Consumer, StagedRecordsLeaveTheFileOnlyOnceSent)
+{
+    std::string file;
+    for (int i = 0; i < 35; ++i) {
+        file += Record(i) + "\n";
+    }
+    m_Temp.WriteFile(L"app_KRSStaging.txt", file);
+    {
+        RecordConsumer offline(QuillonTest::UnreachableUrl(), Staging());
+        offline.SendText(Record(100));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(offline.FlushAll());
+        testing::internal::GetCapturedStderr();
+    }  // no Close: the process went away
+    EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), file);
+
+    CollectorChannel channel;
+    RecordConsumer online(channel.Url(), Staging());
+    online.SendText(Record(100));
+    EXPECT_TRUE(online.FlushBatch());
+    // What is left after the first batch, new records included, is on disk.
+    std::string left;
+    for (int i = 30; i < 35; ++i) {
+        left += Record(i) + "\n";
+    }
+    left += Record(100) + "\n";
+    EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), left);
+    EXPECT_TRUE(online.FlushAll());
+    EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), "");
+    std::vector<std::string> sent = Records(0, 35);
+    sent.push_back(Record(100));
+    EXPECT_EQ(channel.Records(), sent);
 }
 
 TEST_F(Consumer, StagedRecordsGoInFrontOfNewOnes)

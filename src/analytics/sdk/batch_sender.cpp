@@ -145,18 +145,30 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body)
     return result;
 }
 
-bool BatchSender::Send(const std::string& batch)
+SendOutcome BatchSender::OutcomeOf(long status)
+{
+    if (status == 200) {
+        return SendOutcome::Accepted;
+    }
+    // 408 and 429 say "not now", not "not this".
+    if (status >= 400 && status <= 499 && status != 408 && status != 429) {
+        return SendOutcome::Refused;
+    }
+    return SendOutcome::Failed;
+}
+
+SendOutcome BatchSender::Send(const std::string& batch)
 {
     std::string body;
     if (!BuildBody(batch, body)) {
-        return false;
+        return SendOutcome::Failed;
     }
     const PostResult result = Post(m_ServerUrl, body);
-    if (result.code != 200) {
+    const SendOutcome outcome = OutcomeOf(result.code);
+    if (outcome != SendOutcome::Accepted) {
         std::cerr << "UsageAnalytics SDK send failed: " << result.body << std::endl;
-        return false;
     }
-    return true;
+    return outcome;
 }
 
 }  // namespace usage_analytics

@@ -12,14 +12,20 @@ struct PostResult {
     std::string body;  // response body, or the error text
 };
 
+enum class SendOutcome {
+    Accepted,  // the server answered 200
+    Refused,   // a 4xx status other than 408 and 429: the batch itself is turned down
+    Failed,    // no answer or any other status: worth another try later
+};
+
 class BatchSender {
 public:
     static constexpr long kTimeoutSeconds = 3;
 
     explicit BatchSender(std::string serverUrl) : m_ServerUrl(std::move(serverUrl)) {}
 
-    // True when the server answered 200.
-    bool Send(const std::string& batch);
+    SendOutcome Send(const std::string& batch);
+    static SendOutcome OutcomeOf(long status);
 
     const std::string& ServerUrl() const { return m_ServerUrl; }
 

@@ -4,12 +4,59 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <cstring>
+#include <vector>
+
+#include "analytics/sdk/record_line.h"
 
 #include "utils/strings.h"
 
 namespace usage_analytics {
 
 namespace {
+
+// Calls take(line) for every line of in, without its line feed. Lines longer
+// than a record can be are skipped without ever being held whole.
+template <typename Take>
+void ForEachStagedLine(std::istream& in, Take&& take)
+{
+    std::string line;
+    bool overlong = false;
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got == 0) {
+            break;
+        }
+        size_t from = 0;
+        while (from < got) {
+            const void* found = std::memchr(block.data() + from, '\n', got - from);
+            const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - block.data()) : got;
+            if (!overlong) {
+                if (line.size() + (end - from) > kMaxRecordLineLength) {
+                    overlong = true;
+                    line.clear();
+                    line.shrink_to_fit();
+                } else {
+                    line.append(block.data() + from, end - from);
+                }
+            }
+            if (!found) {
+                break;
+            }
+            if (!overlong) {
+                take(line);
+            }
+            line.clear();
+            overlong = false;
+            from = end + 1;
+        }
+    }
+    if (!overlong && !line.empty()) {
+        take(line);
+    }
+}
 
 std::filesystem::path FilePath(const std::string& utf8Path)
 {
@@ -67,30 +114,32 @@ void RecordConsumer::LoadStagingLocked()
     if (!m_LoadPending) {
         return;
     }
-    const size_t room = kCapacity - std::min(kCapacity, m_Queue.size());
-    if (room != 0) {
-        std::deque<std::string> staged;
-        std::ifstream in(FilePath(m_StagingPath), std::ios::binary);
-        std::string line;
-        while (in && std::getline(in, line)) {
-            // Files written on Windows end their lines with CR LF.
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (line.empty() || line.front() != '{' || line.back() != '}') {
-                continue;
-            }
-            staged.push_back(std::move(line));
-            if (staged.size() > room) {
-                staged.pop_front();
-            }
-        }
-        m_Queue.insert(m_Queue.begin(), std::make_move_iterator(staged.begin()), std::make_move_iterator(staged.end()));
-    }
-    {
-        std::ofstream truncate(FilePath(m_StagingPath), std::ios::binary | std::ios::trunc);
-    }
     m_LoadPending = false;
+    std::ifstream in(FilePath(m_StagingPath), std::ios::binary);
+    if (!in) {
+        return;
+    }
+    const size_t room = kCapacity - std::min(kCapacity, m_Queue.size());
+    std::deque<std::string> staged;
+    bool anyText = false;
+    ForEachStagedLine(in, [&](std::string& line) {
+        anyText = true;
+        // Files written on Windows end their lines with CR LF.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (room == 0 || !IsRecordLine(line)) {
+            return;
+        }
+        staged.push_back(std::move(line));
+        if (staged.size() > room) {
+            staged.pop_front();
+        }
+    });
+    m_Queue.insert(m_Queue.begin(), std::make_move_iterator(staged.begin()), std::make_move_iterator(staged.end()));
+    // The file keeps its records until they are sent or written back, so a
+    // run that ends without a shutdown loses nothing an earlier run saved.
+    m_StagingHolds = anyText;
 }
 
 void RecordConsumer::DumpStaging()
@@ -127,7 +176,7 @@ bool RecordConsumer::FlushBatch()
         sender = m_Sender.get();
     }
 
-    bool accepted = false;
+    SendOutcome outcome = SendOutcome::Failed;
     try {
         std::string text = "[";
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -137,13 +186,24 @@ bool RecordConsumer::FlushBatch()
             text += batch[i];
         }
         text += ']';
-        accepted = sender && sender->Send(text);
+        if (sender) {
+            outcome = sender->Send(text);
+        }
     } catch (const std::exception& e) {
         std::cerr << "Exception when flush failed: (" << e.what() << ") " << std::endl;
         return false;
     }
 
-    if (!accepted) {
+    if (outcome != SendOutcome::Failed) {
+        // Sent, or refused for good (posting it again would be refused
+        // again and hold up every later record): either way it is gone, and
+        // the staging file no longer keeps it.
+        std::lock_guard queueLock(m_QueueLock);
+        if (m_StagingHolds) {
+            DumpStagingLocked();
+            m_StagingHolds = !m_Queue.empty();
+        }
+    } else {
         std::lock_guard queueLock(m_QueueLock);
         const size_t room = kCapacity - std::min(kCapacity, m_Queue.size());
         const size_t keep = std::min(batch.size(), room);
@@ -151,7 +211,7 @@ bool RecordConsumer::FlushBatch()
         m_Queue.insert(m_Queue.begin(), std::make_move_iterator(batch.end() - static_cast<ptrdiff_t>(keep)),
                        std::make_move_iterator(batch.end()));
     }
-    return accepted;
+    return outcome == SendOutcome::Accepted;
 }
 
 bool RecordConsumer::FlushAll()

@@ -27,7 +27,9 @@ public:
     void Send(const utils::ObjectNode& record);
     // Appends an already serialised record (the queue's own unit).
     void SendText(std::string record);
-    // True when nothing was to send or the batch was accepted.
+    // True when nothing was to send or the batch was accepted. A batch the
+    // server refuses for good (a 4xx status) is dropped; any other failure
+    // puts it back at the front.
     bool FlushBatch();
     // True when the queue became empty, false at the first failed batch.
     bool FlushAll();
@@ -49,6 +51,9 @@ private:
     std::deque<std::string> m_Queue;
     std::string m_StagingPath;
     bool m_LoadPending = true;
+    // The staging file still holds records: it is rewritten with what is
+    // left each time a batch leaves the queue.
+    bool m_StagingHolds = false;
     std::unique_ptr<BatchSender> m_Sender;
 };
 
