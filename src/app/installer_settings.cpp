@@ -81,6 +81,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_DownloadScale = Utils::ParseLeadingDouble(read(L"DownloadScale", L"0.7"), scale) ? scale : 0.0;
         m_InstCmd = read(L"InstCmd", L"");
         m_AgreementUrl = read(L"AgreementUrl", kBuiltInAgreementUrl);
+        m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
     }
     m_AppId = L"Quillon";
     m_Version = L"1.7.9";

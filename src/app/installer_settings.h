@@ -73,6 +73,9 @@ public:
     // The licence agreement the welcome page links to ("AgreementUrl",
     // "-agreementurl").
     std::wstring m_AgreementUrl = kBuiltInAgreementUrl;
+    // Where usage analytics posts ("AnalyticsUrl"); empty for the built-in
+    // collection endpoint. Only the release engineer's file sets it.
+    std::wstring m_AnalyticsUrl;
 
 private:
     void AssignDefaults();

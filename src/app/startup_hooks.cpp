@@ -31,10 +31,7 @@ void ReportTransferLibraryFailure()
 void StartAnalytics()
 {
     AnalyticsOptions options;
-    // Developers and the demo point the installer at a local collector.
-    if (const auto url = Utils::GetEnv(L"QUILLON_ANALYTICS_URL")) {
-        options.serverUrl = *url;
-    }
+    options.serverUrl = Settings().m_AnalyticsUrl;
     InitAnalytics(options);
     // The transfer client's failure reasons travel as task events.
     SetDownloadFailureReporter([](const std::wstring& eventName, const std::wstring& reason, const std::wstring& key,

@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "app/installer_settings.h"
 #include "app/startup_hooks.h"
 #include "utils/single_instance.h"
+#include "utils/thread.h"
 
 void HardenDllSearchPath()
 {
@@ -28,9 +32,19 @@ void HardenDllSearchPath()
     }
 }
 
+// The faulting thread may hold any lock the report takes (analytics, the
+// queue, a post in flight): the report runs on a thread of its own and the
+// filter waits for it no longer than this. A hung process would keep the
+// single-instance mutex and turn every later start away.
+constexpr std::chrono::milliseconds kCrashReportBudget{1000};
+
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* /*exception*/)
 {
-    ReportCrash();
+    // A crash inside the report itself is not reported again.
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) {
+        Utils::RunWithin(kCrashReportBudget, ReportCrash);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -97,4 +97,26 @@ uint32_t Thread::CallBack(Thread* thread)
     return 0;
 }
 
+bool RunWithin(std::chrono::milliseconds budget, std::function<void()> work)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, work = std::move(work)]() {
+            work();
+            std::lock_guard lock(shared->mutex);
+            shared->done = true;
+            shared->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::unique_lock lock(shared->mutex);
+    return shared->cv.wait_for(lock, budget, [&] { return shared->done; });
+}
+
 }  // namespace Utils

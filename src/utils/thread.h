@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -58,5 +59,12 @@ private:
     std::wstring m_Name;
     std::shared_ptr<Gate> m_Gate;
 };
+
+// Runs work on a thread of its own and waits for it at most budget. False
+// when it did not end in time or no thread could be started; it then goes on
+// by itself (or is abandoned with the process), so work must own everything
+// it uses. The caller never waits on anything work takes: a path that may run
+// while its own thread holds some lock (a crash report) stays bounded.
+bool RunWithin(std::chrono::milliseconds budget, std::function<void()> work);
 
 }  // namespace Utils

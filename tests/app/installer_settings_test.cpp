@@ -35,6 +35,7 @@ TEST(Settings, DefaultsWithoutFileOrOptions)
     EXPECT_EQ(s.m_DlAppVersion, L"");
     EXPECT_TRUE(s.m_CurlReady);
     EXPECT_EQ(s.m_AbGroup, L"IN");
+    EXPECT_EQ(s.m_AnalyticsUrl, L"") << "the built-in collection endpoint";
 }
 
 TEST(Settings, FileWithOnlyTheSectionHeaderTurnsTheFlagsOn)
@@ -60,7 +61,9 @@ TEST(Settings, FileValues)
                                      "DlAppNameSuffix=.web\r\n"
                                      "m_DlAppVersion=2.0\r\n"
                                      "DownloadScale=0.5 of the bar\r\n"
-                                     "InstCmd=-channel=beta\r\n");
+                                     "InstCmd=-channel=beta\r\n"
+                                     "AgreementUrl=https://127.0.0.1/terms.html\r\n"
+                                     "AnalyticsUrl=http://127.0.0.1:9000/sa?project=pc\r\n");
     EXPECT_EQ(s.m_DownloadUrl, L"http://127.0.0.1:8080/software/210");
     EXPECT_EQ(s.m_DownloadType, 3);
     EXPECT_FALSE(s.m_IsCheckNet) << "\"True\" is not \"true\"";
@@ -69,6 +72,8 @@ TEST(Settings, FileValues)
     EXPECT_EQ(s.m_DlAppVersion, L"2.0");
     EXPECT_DOUBLE_EQ(s.m_DownloadScale, 0.5);
     EXPECT_EQ(s.m_InstCmd, L"-channel=beta");
+    EXPECT_EQ(s.m_AgreementUrl, L"https://127.0.0.1/terms.html");
+    EXPECT_EQ(s.m_AnalyticsUrl, L"http://127.0.0.1:9000/sa?project=pc");
 }
 
 TEST(Settings, FileValuesThatAreNotNumbers)

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "utils/platform.h"
 #include "utils/thread.h"
@@ -82,6 +84,37 @@ TEST(Thread, DebugNames)
 {
     EXPECT_EQ(Utils::Thread::DebugName(L"", 1234), L"t1234");
     EXPECT_EQ(Utils::Thread::DebugName(L"UnInstaller", 1234), L"UnInstaller");
+}
+
+}  // namespace
+
+namespace {
+
+// The caller holds a lock the work needs, as a crash inside a locked section
+// does: the wait ends at the budget instead of for ever, and the work still
+// finishes on its own once the lock is free.
+TEST(RunWithin, GivesUpAtTheBudgetWhenTheWorkWaitsOnTheCaller)
+{
+    auto held = std::make_shared<std::mutex>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    held->lock();
+    EXPECT_FALSE(Utils::RunWithin(std::chrono::milliseconds(100), [held, ran] {
+        std::lock_guard lock(*held);
+        *ran = true;
+    }));
+    EXPECT_FALSE(*ran);
+    held->unlock();
+    for (int i = 0; i < 1000 && !*ran; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(*ran);
+}
+
+TEST(RunWithin, WorkThatEndsInTimeIsReported)
+{
+    auto value = std::make_shared<std::atomic<int>>(0);
+    EXPECT_TRUE(Utils::RunWithin(std::chrono::seconds(30), [value] { *value = 7; }));
+    EXPECT_EQ(*value, 7);
 }
 
 }  // namespace
