@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, UninstallFailureShowsTheRunningBox)
 
 TEST_F(MainWindowTest, CloseRulesByPage)
 {
-    CMainWnd& window = Open();
+    Open();
     // Welcome page: asks first; "否" keeps the window.
     m_Answers = {1};
     Click(L"closebtn");
