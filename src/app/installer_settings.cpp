@@ -82,6 +82,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_InstCmd = read(L"InstCmd", L"");
         m_AgreementUrl = read(L"AgreementUrl", kBuiltInAgreementUrl);
         m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
+        m_LogFile = read(L"LogFile", L"");
     }
     m_AppId = L"Quillon";
     m_Version = L"1.7.9";
@@ -124,6 +125,15 @@ void InstallerSettings::ApplyCommandLine(const std::wstring& commandLine)
     if (args.Has(L"-agreementurl")) {
         m_AgreementUrl = args.GetString(L"-agreementurl");
     }
+    if (args.Has(L"-log")) {
+        m_LogFile = args.GetString(L"-log");
+    }
+    m_Silent = m_Silent || args.Has(L"-silent");
+    if (args.Has(L"-instdir")) {
+        m_InstDir = args.GetString(L"-instdir");
+    }
+    m_NoShortcuts = m_NoShortcuts || args.Has(L"-noshortcuts");
+    m_Launch = m_Launch || args.Has(L"-launch");
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& url)

@@ -76,6 +76,17 @@ public:
     // Where usage analytics posts ("AnalyticsUrl"); empty for the built-in
     // collection endpoint. Only the release engineer's file sets it.
     std::wstring m_AnalyticsUrl;
+    // A copy of the diagnostic log ("LogFile", "-log").
+    std::wstring m_LogFile;
+
+    // Unattended installation, from the command line only: "-silent" runs
+    // without any window, "-instdir=DIR" chooses the directory (the product
+    // folder is appended as on the custom page), "-noshortcuts" creates none
+    // and "-launch" starts the product when done.
+    bool m_Silent = false;
+    std::wstring m_InstDir;
+    bool m_NoShortcuts = false;
+    bool m_Launch = false;
 
 private:
     void AssignDefaults();

@@ -6,7 +6,11 @@
 #include <chrono>
 
 #include "app/installer_settings.h"
+#include "analytics/installer/installer_analytics.h"
+#include "app/silent_install.h"
 #include "app/startup_hooks.h"
+#include "utils/log.h"
+#include "utils/platform.h"
 #include "utils/single_instance.h"
 #include "utils/thread.h"
 
@@ -48,6 +52,35 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* /*exception*/)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+namespace {
+
+// Opens the copy of the diagnostic log the settings ask for. A path that
+// cannot be opened is reported once and the installation goes on; an
+// unattended run that then has nowhere at all to report ends at once.
+bool OpenLogFile(const InstallerSettings& settings, bool parentOutput)
+{
+    if (settings.m_LogFile.empty() || Utils::SetLogFile(settings.m_LogFile)) {
+        return true;
+    }
+    QLOG(L"the log file %s cannot be opened\r\n", settings.m_LogFile);
+    if (!settings.m_Silent) {
+        return true;
+    }
+    if (!parentOutput) {
+        return false;
+    }
+    SilentProgress([](const std::string& line) { Utils::WriteParentOutput(line); })
+        .Warn(L"the log file cannot be opened: " + settings.m_LogFile);
+    return true;
+}
+
+int RunUnattended()
+{
+    return CSilentInstall(CSilentInstall::Services::System()).Run(CSilentInstall::FromSettings());
+}
+
+}  // namespace
+
 int RunInstaller(HINSTANCE instance)
 {
     HardenDllSearchPath();
@@ -59,15 +92,31 @@ int RunInstaller(HINSTANCE instance)
         ReportTransferLibraryFailure();
     }
 
+    // An unattended run answers on its parent's console from the start.
+    const bool silent = CommandLineArgs::SplitCommandLine(Utils::GetProcessCommandLine()).Has(L"-silent");
+    const bool parentOutput = silent && Utils::AttachParentOutput();
+
     Utils::SingleInstance instanceGuard(kInstallerInstanceName);
     instanceGuard.Acquire();
     if (!instanceGuard.IsAcquired()) {
-        return -1;
+        if (silent) {
+            SilentProgress([](const std::string& line) { Utils::WriteParentOutput(line); })
+                .Finish(kExitAnotherInstaller, "another-installer", L"another installer is running");
+        }
+        return kExitAnotherInstaller;
     }
 
     StartAnalytics();
     settings.ApplyCommandLine();
-    RunMainWindow(instance);
+    int exitCode = kExitInstalled;
+    if (!OpenLogFile(settings, parentOutput)) {
+        exitCode = kExitInvalidDirectory;
+    } else if (settings.m_Silent) {
+        MarkUnattendedRun();
+        exitCode = RunUnattended();
+    } else {
+        RunMainWindow(instance);
+    }
 
     if (settings.m_IsEnableAppAnalytics) {
         StopAnalytics();
@@ -75,5 +124,5 @@ int RunInstaller(HINSTANCE instance)
     curl_global_cleanup();
     DestroyMainWindow();
     instanceGuard.Release();
-    return 0;
+    return exitCode;
 }

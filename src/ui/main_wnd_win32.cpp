@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/installer_settings.h"
+#include "install/product.h"
 #include "toolkit/skin_source.h"
 #include "toolkit/ui_container_win32.h"
 #include "toolkit/ui_controls_win32.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr const wchar_t* kProductName = L"Sorvane";
-constexpr const wchar_t* kProductExe = L"Quillon.exe";
-constexpr const wchar_t* kUninstallerCopyExe = L"Quillon_un_asa.exe";
 constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
 constexpr UINT kMainStyle = 0x10CF0000;

@@ -1,9 +1,12 @@
 #include "utils/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <new>
+
+#include "utils/strings.h"
 
 namespace Utils {
 
@@ -225,6 +228,62 @@ size_t FormatLogText(wchar_t* out, size_t capacity, const wchar_t* format, const
     return sink.Length();
 }
 
+namespace {
+
+AppendFile g_LogFile;
+std::atomic<bool> g_LogFileOpen{false};
+
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+void AppendToLogFile(const wchar_t* line, size_t length) noexcept
+{
+    if (!g_LogFileOpen.load()) {
+        return;
+    }
+    try {
+        std::string text = WideToUtf8(std::wstring_view(line, length));
+        if (text.empty() || text.back() != '\n') {
+            text += kLineEnd;  // a line without its end would run into the next
+        }
+        g_LogFile.Append(text);
+    } catch (...) {
+        // Out of memory: the file misses this line.
+    }
+}
+
+}  // namespace
+
+bool SetLogFile(const std::wstring& path)
+{
+    g_LogFileOpen = false;
+    g_LogFile.Close();
+    if (path.empty()) {
+        return true;
+    }
+    if (!g_LogFile.Open(path)) {
+        return false;
+    }
+    g_LogFileOpen = true;
+    return true;
+}
+
+void AppendLogFileLine(std::string_view line) noexcept
+{
+    if (!g_LogFileOpen.load()) {
+        return;
+    }
+    try {
+        std::string text(line);
+        text += kLineEnd;
+        g_LogFile.Append(text);
+    } catch (...) {
+    }
+}
+
 void LogArgs(const wchar_t* format, const LogArg* args, size_t count) noexcept
 {
     if (!format) {
@@ -238,6 +297,7 @@ void LogArgs(const wchar_t* format, const LogArg* args, size_t count) noexcept
     }
     FormatLogText(buffer.get(), length + 2, format, args, count);
     DebugOutput(buffer.get());
+    AppendToLogFile(buffer.get(), length);
 }
 
 std::string_view QualifiedFunctionName(std::string_view pretty) noexcept

@@ -123,6 +123,14 @@ void LogAt(std::string_view function, int line, const wchar_t* format, const Arg
         now.milliseconds, function, line, args...);
 }
 
+// Also appends every line, as UTF-8, to this file (created when missing,
+// shared for reading, written through per line). An empty path stops it.
+// False when the file cannot be opened; lines then go to the debug output
+// only. Meant for start-up, before other threads log.
+bool SetLogFile(const std::wstring& path);
+// Appends one UTF-8 line (a line end is added) to the log file, when one is set.
+void AppendLogFileLine(std::string_view line) noexcept;
+
 // "void Utils::Thread::CallBack(Utils::Thread*)" -> "Utils::Thread::CallBack";
 // a lambda keeps its enclosing function's name with a "::<lambda>" suffix.
 std::string_view QualifiedFunctionName(std::string_view prettyFunction) noexcept;

@@ -93,4 +93,33 @@ bool GetUserLocaleNames(std::string& language, std::string& country);
 // system has no short form.
 std::wstring GetShortPath(const std::wstring& path);
 
+// A file that lines are appended to: created when missing, shared for
+// reading and writing while open (a log another program follows), every
+// Append written through at once, so a crash loses nothing already appended
+// and appends of different threads never interleave within one call.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    bool Open(const std::wstring& path);
+    bool IsOpen() const { return m_Handle != kClosed; }
+    bool Append(std::string_view bytes) noexcept;
+    void Close() noexcept;
+
+private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t m_Handle = kClosed;  // the system's handle or descriptor
+};
+
+// Where a program without a window of its own writes lines for whoever
+// started it: its standard output when the parent gave it one (a pipe or a
+// file), else the parent's console, attached. False when there is neither.
+bool AttachParentOutput();
+// One UTF-8 line (the line end is added) to that output; nothing when there
+// is none.
+void WriteParentOutput(std::string_view line) noexcept;
+
 }  // namespace Utils

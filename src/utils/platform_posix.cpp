@@ -344,4 +344,68 @@ std::wstring GetShortPath(const std::wstring& path)
     return path;
 }
 
+AppendFile::~AppendFile()
+{
+    Close();
+}
+
+bool AppendFile::Open(const std::wstring& path)
+{
+    Close();
+    const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    m_Handle = fd;
+    return true;
+}
+
+bool AppendFile::Append(std::string_view bytes) noexcept
+{
+    if (!IsOpen()) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(static_cast<int>(m_Handle), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void AppendFile::Close() noexcept
+{
+    if (IsOpen()) {
+        ::close(static_cast<int>(m_Handle));
+        m_Handle = kClosed;
+    }
+}
+
+bool AttachParentOutput()
+{
+    return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+}
+
+void WriteParentOutput(std::string_view line) noexcept
+{
+    try {
+        const std::string bytes = std::string(line) + "\n";
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+            if (written <= 0) {
+                return;
+            }
+            done += static_cast<size_t>(written);
+        }
+    } catch (...) {
+    }
+}
+
 }  // namespace Utils

@@ -210,4 +210,93 @@ std::wstring GetShortPath(const std::wstring& path)
     return out;
 }
 
+AppendFile::~AppendFile()
+{
+    Close();
+}
+
+bool AppendFile::Open(const std::wstring& path)
+{
+    Close();
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_Handle = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+bool AppendFile::Append(std::string_view bytes) noexcept
+{
+    if (!IsOpen()) {
+        return false;
+    }
+    DWORD written = 0;
+    return ::WriteFile(reinterpret_cast<HANDLE>(m_Handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
+}
+
+void AppendFile::Close() noexcept
+{
+    if (IsOpen()) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_Handle));
+        m_Handle = kClosed;
+    }
+}
+
+namespace {
+
+HANDLE g_ParentOutput = nullptr;
+bool g_ParentOutputIsConsole = false;
+
+}  // namespace
+
+bool AttachParentOutput()
+{
+    if (g_ParentOutput) {
+        return true;
+    }
+    const HANDLE given = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (given && given != INVALID_HANDLE_VALUE && ::GetFileType(given) != FILE_TYPE_UNKNOWN) {
+        DWORD mode = 0;
+        g_ParentOutputIsConsole = ::GetConsoleMode(given, &mode) != 0;
+        g_ParentOutput = given;
+        return true;
+    }
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return false;
+    }
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    g_ParentOutput = console;
+    g_ParentOutputIsConsole = true;
+    return true;
+}
+
+void WriteParentOutput(std::string_view line) noexcept
+{
+    if (!g_ParentOutput) {
+        return;
+    }
+    try {
+        DWORD written = 0;
+        if (g_ParentOutputIsConsole) {
+            // The console shows wide text whatever its code page.
+            const std::wstring wide = Utf8ToWide(line) + L"\r\n";
+            ::WriteConsoleW(g_ParentOutput, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        } else {
+            const std::string bytes = std::string(line) + "\r\n";
+            ::WriteFile(g_ParentOutput, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        }
+    } catch (...) {
+        // Out of memory: the line is lost, the installation is not.
+    }
+}
+
 }  // namespace Utils

@@ -149,6 +149,26 @@ TEST(CommandLine, OptionsOverrideTheFile)
     EXPECT_EQ(s.m_InstCmd, L"-lang=zh /x=1");
 }
 
+TEST(CommandLine, UnattendedOptions)
+{
+    TempDir dir;
+    InstallerSettings s = Load(dir, "[Install]\r\nLogFile=C:\\logs\\from-file.log\r\n");
+    EXPECT_EQ(s.m_LogFile, L"C:\\logs\\from-file.log");
+    EXPECT_FALSE(s.m_Silent);
+    s.ApplyCommandLine(L"setup.exe -downloadtype=1");
+    EXPECT_FALSE(s.m_Silent);
+    EXPECT_FALSE(s.m_NoShortcuts);
+    EXPECT_FALSE(s.m_Launch);
+    EXPECT_EQ(s.m_InstDir, L"");
+    EXPECT_EQ(s.m_LogFile, L"C:\\logs\\from-file.log");
+    s.ApplyCommandLine(L"setup.exe -silent \"-instdir=D:\\Apps Here\" -noshortcuts -launch \"-log=D:\\a b.log\"");
+    EXPECT_TRUE(s.m_Silent);
+    EXPECT_EQ(s.m_InstDir, L"D:\\Apps Here");
+    EXPECT_TRUE(s.m_NoShortcuts);
+    EXPECT_TRUE(s.m_Launch);
+    EXPECT_EQ(s.m_LogFile, L"D:\\a b.log") << "the option overrides the file";
+}
+
 TEST(CommandLine, EdgeCases)
 {
     TempDir dir;

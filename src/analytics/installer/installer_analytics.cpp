@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analytics/sdk/sdk.h"
 #include "analytics/tracker/kr_context_properties.h"
 #include "analytics/tracker/usage_tracker_impl.h"
 #include "app/installer_settings.h"
@@ -101,6 +102,16 @@ void ShutdownAnalytics()
     }
     // The last reference goes here, outside the lock: teardown posts.
     tracker.reset();
+}
+
+void MarkUnattendedRun()
+{
+    if (!ReportTarget()) {
+        return;
+    }
+    usage_analytics::PropertiesNode mode;
+    mode.SetString(kInstallModeProperty, "silent");
+    usage_analytics::Sdk::RegisterSuperProperties(mode);
 }
 
 void SendTaskEvent(const std::wstring& eventName, float elapsedSeconds, const std::wstring& reason,

@@ -28,6 +28,11 @@ void InitAnalytics(const AnalyticsOptions& options);
 // Releases the tracker; its teardown flushes and keeps what is left.
 void ShutdownAnalytics();
 
+// Every later event of this run carries "kr_install_mode": "silent", which
+// tells an unattended installation from one in the window.
+void MarkUnattendedRun();
+inline constexpr const char* kInstallModeProperty = "kr_install_mode";
+
 void SendTaskEvent(const std::wstring& eventName, float elapsedSeconds, const std::wstring& reason,
                    AnalyticsPropertyMap properties);
 void SendClickEvent(const std::wstring& buttonText, AnalyticsPropertyMap properties);
