@@ -12,6 +12,7 @@
 #include "install/install_records.h"
 #include "install/product.h"
 #include "ui/install_checks.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/strings.h"
@@ -229,7 +230,9 @@ int CSilentInstall::Run(const Options& options)
     if (m_Services.isProcessRunning(kUninstallerCopyExe) || m_Services.isProcessRunning(kProductExe)) {
         return progress.Finish(kExitProductRunning, "running", L"Sorvane is running");
     }
-    if (!PrepareInstallDirectory(directory)) {
+    // A relative -instdir would land wherever the distribution tool happens
+    // to start the installer.
+    if (!Utils::IsAbsolutePath(directory) || !PrepareInstallDirectory(directory)) {
         return progress.Finish(kExitInvalidDirectory, "directory", L"无效路径");
     }
     const std::optional<uint64_t> free = m_Services.freeBytes(VolumeOf(directory));

@@ -135,6 +135,17 @@ std::wstring DirectoryOf(const std::wstring& path)
     return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
 }
 
+bool IsAbsolutePath(const std::wstring& path)
+{
+#ifdef _WIN32
+    const bool drive = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && IsSeparator(path[2]);
+    const bool share = path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+    return drive || share;
+#else
+    return !path.empty() && path[0] == L'/';
+#endif
+}
+
 std::wstring RelativePath(const std::wstring& fromDirectory, const std::wstring& toDirectory)
 {
     const auto from = Components(fromDirectory);

@@ -39,6 +39,10 @@ std::wstring JoinPath(const std::wstring& directory, const std::wstring& name);
 std::wstring FileNameOf(const std::wstring& path);
 // The path without its last component and separator.
 std::wstring DirectoryOf(const std::wstring& path);
+// A path that names the same place whatever the current directory: a drive
+// and a separator ("C:\a") or a network share ("\\host\share") on Windows,
+// a leading "/" elsewhere.
+bool IsAbsolutePath(const std::wstring& path);
 
 // Relative path from one directory to another, both treated as directories;
 // "." when they are the same. Case-insensitive on Windows.

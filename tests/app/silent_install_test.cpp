@@ -205,6 +205,8 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
          kExitDownloadFailed, "network"},
         {"directory", tooLong, uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", false,
          kExitInvalidDirectory, "directory"},
+        {"relative directory", L"relative", uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", false,
+         kExitInvalidDirectory, "directory"},
         {"space", Dir(L"d"), (uint64_t{1} << 30) - 1, L"", TestDownloader::Script::Succeed, L"", false,
          kExitInvalidDirectory, "disk-space"},
         {"unknown space", Dir(L"e"), std::nullopt, L"", TestDownloader::Script::Succeed, L"", false,

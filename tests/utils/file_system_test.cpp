@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -110,6 +111,21 @@ TEST(FileSystem, RelativePathBetweenDirectories)
     EXPECT_EQ(Utils::RelativePath(L"C:\\Apps\\Quillon", L"c:\\apps\\QUILLON"), L".");
 #else
     EXPECT_EQ(Utils::RelativePath(L"/opt/Quillon", L"/opt/quillon"), L"..\\quillon");
+#endif
+}
+
+TEST(FileSystem, AbsolutePaths)
+{
+    for (const wchar_t* relative : {L"", L"Apps", L"Apps\\Quillon", L".\\Apps", L"..\\Apps", L"C:Apps"}) {
+        EXPECT_FALSE(Utils::IsAbsolutePath(relative)) << Utils::WideToUtf8(relative);
+    }
+#ifdef _WIN32
+    for (const wchar_t* absolute : {L"C:\\", L"c:/Apps", L"D:\\Program Files\\Quillon", L"\\\\host\\share"}) {
+        EXPECT_TRUE(Utils::IsAbsolutePath(absolute)) << Utils::WideToUtf8(absolute);
+    }
+    EXPECT_FALSE(Utils::IsAbsolutePath(L"\\Apps")) << "the current drive's root";
+#else
+    EXPECT_TRUE(Utils::IsAbsolutePath(L"/opt/Quillon"));
 #endif
 }
 

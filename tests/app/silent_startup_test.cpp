@@ -1,0 +1,238 @@
+// The installer executable run unattended, as a software-distribution tool
+// runs it: no window, JSON progress lines on its standard output, a log file
+// and the exit code; the package comes from the loopback package server.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "install/install_records.h"
+#include "install/test_env.h"
+#include "package_server.h"
+#include "support/temp_dir.h"
+#include "utils/file_system.h"
+#include "utils/process.h"
+#include "utils/strings.h"
+#include "utils/user_store.h"
+
+using QuillonTest::EnvScope;
+using QuillonTest::TempDir;
+
+namespace {
+
+struct Outcome {
+    int exitCode = 0x12345678;
+    std::vector<std::string> lines;  // what the installer wrote to its standard output
+
+    // Every line is one JSON object; the last one.
+    nlohmann::json Last() const
+    {
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+        }
+        return lines.empty() ? nlohmann::json::object() : nlohmann::json::parse(lines.back(), nullptr, false);
+    }
+
+    std::vector<int> Percents(const std::string& phase) const
+    {
+        std::vector<int> percents;
+        for (const std::string& line : lines) {
+            const auto object = nlohmann::json::parse(line, nullptr, false);
+            if (object.is_object() && object.value("phase", "") == phase) {
+                percents.push_back(object.value("percent", -1));
+            }
+        }
+        return percents;
+    }
+};
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+        begin = end + 1;
+    }
+    return lines;
+}
+
+// Runs SorvaneSetup.exe with the arguments, its standard output a pipe.
+Outcome RunSetup(const std::wstring& arguments)
+{
+    Outcome outcome;
+    Utils::Process process;
+    process.Start(L"\"" + QuillonTest::BinProgram(L"SorvaneSetup") + L"\" " + arguments);
+    std::string output;
+    char buffer[4096];
+    while (const size_t got = process.ReadOutput(buffer, sizeof buffer)) {
+        output.append(buffer, got);
+    }
+    outcome.exitCode = static_cast<int>(process.Wait());
+    outcome.lines = SplitLines(output);
+    return outcome;
+}
+
+class UnattendedSetup : public testing::Test {
+protected:
+    UnattendedSetup()
+    {
+        ForgetInstallation();
+        // The demo package published on the server under a name of this test's.
+        const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
+        Utils::CreateDirectories(root);
+        m_Name = QuillonTest::UniquePackageName();
+        EXPECT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"),
+                                      root + L"/" + Utils::ToWide(m_Name, Utils::kCodePageUtf8), false));
+    }
+
+    ~UnattendedSetup() override { ForgetInstallation(); }
+
+    static void ForgetInstallation()
+    {
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+    }
+
+    // The options every run here shares: the package address, no analytics.
+    std::wstring Common(const std::string& packagePath) const
+    {
+        return L"-silent -isenableappanalytics=false -ischecknet=false -downloadtype=1 \"-downloadurl=" +
+               m_Server.Url(packagePath) + L"\"";
+    }
+
+    std::string Package() const { return "/software/" + m_Name; }
+
+    QuillonTest::PackageServer m_Server;
+    TempDir m_Temp;
+    std::string m_Name;
+    EnvScope m_PackageOptions{L"QUILLON_DEMO_PACKAGE", std::nullopt};
+    EnvScope m_UninstallerOptions{L"QUILLON_DEMO_UNINSTALLER", std::nullopt};
+};
+
+TEST_F(UnattendedSetup, InstallsWithProgressLinesALogFileAndExitCodeZero)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::wstring log = m_Temp / L"setup log.txt";
+    // An earlier run's lines stay: the log is appended to.
+    m_Temp.WriteFile(L"setup log.txt", "earlier run\r\n");
+    const Outcome run =
+        RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" \"-log=" + log + L"\" -noshortcuts");
+
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_FALSE(run.lines.empty());
+    const std::wstring installed = Utils::JoinPath(m_Temp / L"Apps", L"Quillon");
+    const nlohmann::json first = nlohmann::json::parse(run.lines.front(), nullptr, false);
+    EXPECT_EQ(first.value("phase", ""), "start") << run.lines.front();
+    EXPECT_EQ(Utils::RelativePath(Utils::Utf8ToWide(first.value("directory", "")), installed), L".");
+    const nlohmann::json last = run.Last();
+    EXPECT_EQ(last.value("outcome", ""), "installed") << run.lines.back();
+    EXPECT_EQ(last.value("exit", -9), 0);
+    for (const char* phase : {"download", "install"}) {
+        const std::vector<int> percents = run.Percents(phase);
+        ASSERT_FALSE(percents.empty()) << phase;
+        EXPECT_EQ(percents.back(), 100) << phase;
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << phase;
+    }
+    EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(installed, L"Quillon.exe")));
+    EXPECT_EQ(Utils::RelativePath(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath").value_or(L""),
+                                  installed),
+              L".");
+
+    // The log file: the earlier text first, then the diagnostic lines and the
+    // same progress lines the standard output had, each on a line of its own.
+    const std::string text = QuillonTest::ReadFileBytes(log);
+    ASSERT_EQ(text.rfind("earlier run\r\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("DL_CODE_SUCCESS"), std::string::npos);
+    const std::vector<std::string> logLines = SplitLines(text);
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), run.lines.back()), logLines.end()) << run.lines.back();
+}
+
+// Each failing exit code of the executable itself; the finer cases of each
+// are the unattended-run tests' own.
+TEST_F(UnattendedSetup, FailuresEndWithTheirExitCodes)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::wstring dir = L" \"-instdir=" + (m_Temp / L"Apps") + L"\"";
+
+    // The package reports failure.
+    {
+        EnvScope failing(L"QUILLON_DEMO_PACKAGE", std::wstring(L"fail"));
+        const Outcome run = RunSetup(Common(Package()) + dir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.Last().value("reason", ""), "package");
+    }
+    // The server has no such package: the retry budget runs out.
+    {
+        const Outcome run = RunSetup(Common("/software/no-such-package.exe") + dir);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.Last().value("reason", ""), "download");
+    }
+    // A directory that is not one.
+    {
+        const Outcome run = RunSetup(Common(Package()) + L" \"-instdir=relative\\folder\"");
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_EQ(run.Last().value("reason", ""), "directory");
+    }
+    // Installed once; removing that version before the next fails.
+    {
+        ASSERT_EQ(RunSetup(Common(Package()) + dir).exitCode, 0);
+        EnvScope failing(L"QUILLON_DEMO_UNINSTALLER", std::wstring(L"fail"));
+        const Outcome run = RunSetup(Common(Package()) + dir);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.Last().value("reason", ""), "uninstall");
+    }
+    // The product is running.
+    {
+        const std::wstring product = m_Temp / L"Quillon.exe";
+        ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"quillon_test_child"), product, false));
+        Utils::Process running;
+        running.Start(L"\"" + product + L"\" sleep=60000");
+        const Outcome run = RunSetup(Common(Package()) + dir);
+        running.Terminate(0);
+        running.Wait();
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(run.Last().value("reason", ""), "running");
+    }
+    // Another installer holds the single-instance name.
+    {
+        HANDLE held = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+        ASSERT_NE(held, nullptr);
+        const Outcome run = RunSetup(Common(Package()) + dir);
+        ::ReleaseMutex(held);
+        ::CloseHandle(held);
+        EXPECT_EQ(run.exitCode, -1);
+        EXPECT_EQ(run.Last().value("reason", ""), "another-installer");
+    }
+}
+
+// A log file that cannot be opened is reported on the standard output and the
+// installation goes on.
+TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::wstring log = m_Temp / L"no such folder\\setup.log";
+    const Outcome run = RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" \"-log=" + log + L"\"");
+    EXPECT_EQ(run.exitCode, 0);
+    int warnings = 0;
+    for (const std::string& line : run.lines) {
+        const auto object = nlohmann::json::parse(line, nullptr, false);
+        warnings += object.is_object() && object.value("warning", "").find("log file") != std::string::npos;
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(run.Last().value("outcome", ""), "installed");
+}
+
+}  // namespace
