@@ -120,7 +120,7 @@ TEST(SkinArchive, OversizedArchivesAreRefusedBeforeExtracting)
         const wchar_t* file;
         bool (CSkinArchive::*open)(const uint8_t*, size_t);
     } cases[] = {
-        {L"huge.7z", &CSkinArchive::Open},   // one entry over the bound
+        {L"huge.7z", &CSkinArchive::Open},  // one entry over the bound
         {L"huge.zip", &CSkinArchive::OpenZip},
         {L"wide.zip", &CSkinArchive::OpenZip},  // two entries within it, over it together
     };
@@ -300,10 +300,10 @@ TEST(SkinArchive, ZipEntriesMustMatchTheirHeaders)
 TEST(SkinArchive, ZipNamesAreDecodedAndFoldersSkipped)
 {
     const std::string bytes = MakeZip({
-        {"\xE7\x9A\xAE\xE8\x82\xA4/", ""},                                       // a folder
+        {"\xE7\x9A\xAE\xE8\x82\xA4/", ""},                                                  // a folder
         {"\xE7\x9A\xAE\xE8\x82\xA4/\xE6\x8C\x89\xE9\x92\xAE.png", "png", false, 1u << 11},  // UTF-8, said so
-        {"caf\xC3\xA9.xml", "utf8"},                                              // UTF-8, unsaid
-        {"m\x81" "de.xml", "oem"},                                                // code page 437
+        {"caf\xC3\xA9.xml", "utf8"},                                                        // UTF-8, unsaid
+        {"m\201de.xml", "oem"},                                                             // code page 437 (0x81)
     });
     CSkinArchive archive;
     ASSERT_TRUE(archive.OpenZip(Bytes(bytes), bytes.size())) << archive.LastError();

@@ -88,9 +88,9 @@ std::wstring WriteButtonImage(const std::filesystem::path& folder)
 // What a control of the page draws, for the reference painter below.
 struct RawItem {
     CControlUI* control = nullptr;
-    uint32_t fill = 0;       // opaque colour, or the gradient's first one
-    uint32_t gradient = 0;   // the gradient's second colour (top to bottom)
-    bool image = false;      // the nine-slice button face
+    uint32_t fill = 0;      // opaque colour, or the gradient's first one
+    uint32_t gradient = 0;  // the gradient's second colour (top to bottom)
+    bool image = false;     // the nine-slice button face
     std::wstring text = {};
     uint32_t textColor = 0;
     UINT textStyle = 0;
@@ -285,8 +285,8 @@ private:
         } else if (item.fill != 0) {
             TRIVERTEX v[2] = {};
             v[0] = {r.left, r.top, Channel(item.fill, 16), Channel(item.fill, 8), Channel(item.fill, 0), 0xFF00};
-            v[1] = {r.right, r.bottom, Channel(item.gradient, 16), Channel(item.gradient, 8),
-                    Channel(item.gradient, 0), 0xFF00};
+            v[1] = {r.right, r.bottom, Channel(item.gradient, 16), Channel(item.gradient, 8), Channel(item.gradient, 0),
+                    0xFF00};
             GRADIENT_RECT gr{0, 1};
             GradientFill(dc_, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
         }
@@ -518,18 +518,18 @@ int wmain(int argc, wchar_t** argv)
         SelectObject(treeDc, treeOld);
         DeleteDC(treeDc);
         treeTarget.Free();
-        std::printf("controls: %d\n"
-                    "full repaint 600x400: %.3f ms\n"
-                    "full repaint, raw GDI reference: %.3f ms (pixels differing: %d)\n"
-                    "full repaint ratio toolkit/raw: %.2f\n"
-                    "  of which: paint message alone %.3f ms, tree painting alone %.3f ms\n"
-                    "one button repaint: %.3f ms\n"
-                    "one button, raw GDI reference: %.3f ms\n"
-                    "one button, paint message alone: %.3f ms\n"
-                    "image decodes: %ld\n",
-                    controls, median(full), median(fullRaw), differing, median(full) / median(fullRaw),
-                    median(fullFloor), median(tree), median(one),
-                    median(oneRaw), median(floor), CUIRender::DecodeCount() - decodesBefore);
+        std::printf(
+            "controls: %d\n"
+            "full repaint 600x400: %.3f ms\n"
+            "full repaint, raw GDI reference: %.3f ms (pixels differing: %d)\n"
+            "full repaint ratio toolkit/raw: %.2f\n"
+            "  of which: paint message alone %.3f ms, tree painting alone %.3f ms\n"
+            "one button repaint: %.3f ms\n"
+            "one button, raw GDI reference: %.3f ms\n"
+            "one button, paint message alone: %.3f ms\n"
+            "image decodes: %ld\n",
+            controls, median(full), median(fullRaw), differing, median(full) / median(fullRaw), median(fullFloor),
+            median(tree), median(one), median(oneRaw), median(floor), CUIRender::DecodeCount() - decodesBefore);
     }
     DestroyWindow(hwnd);
     std::filesystem::remove(image);
