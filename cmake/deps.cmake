@@ -10,7 +10,7 @@ set(QUILLON_DEPS "${QUILLON_DEPS_DEFAULT}" CACHE PATH "Cache of third-party buil
 find_package(Threads REQUIRED)
 
 if(WIN32)
-  # libcurl built by scripts/setup for this toolchain's architecture.
+  # libcurl and minizip built by scripts/setup for this toolchain's architecture.
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(QUILLON_MINGW_DEPS "${QUILLON_DEPS}/mingw64")
   else()
@@ -49,6 +49,24 @@ target_compile_options(quillon_lzma PRIVATE -w)
 if(QUILLON_SANITIZE MATCHES "undefined")
   target_compile_options(quillon_lzma PRIVATE -fno-sanitize=alignment)
 endif()
+
+# minizip, the zip skin archive reader: Debian's libminizip natively, the
+# static library scripts/setup built from Debian's zlib source for mingw.
+# Included as <minizip/unzip.h> on both.
+find_path(QUILLON_MINIZIP_INCLUDE_DIR minizip/unzip.h)
+if(WIN32)
+  find_library(QUILLON_MINIZIP_LIBRARY NAMES libminizip.a)
+else()
+  find_library(QUILLON_MINIZIP_LIBRARY NAMES minizip)
+endif()
+if(NOT QUILLON_MINIZIP_INCLUDE_DIR OR NOT QUILLON_MINIZIP_LIBRARY)
+  message(FATAL_ERROR "minizip missing (libminizip-dev natively, ${QUILLON_DEPS} for mingw): run scripts/setup")
+endif()
+# A library target of its own, so zlib is linked after it.
+add_library(quillon_minizip UNKNOWN IMPORTED)
+set_target_properties(quillon_minizip PROPERTIES IMPORTED_LOCATION "${QUILLON_MINIZIP_LIBRARY}")
+target_include_directories(quillon_minizip SYSTEM INTERFACE "${QUILLON_MINIZIP_INCLUDE_DIR}")
+target_link_libraries(quillon_minizip INTERFACE ZLIB::ZLIB)
 
 # Native programs (test servers) that the win32 tests start on this machine.
 set(QUILLON_NATIVE_BIN "${PROJECT_SOURCE_DIR}/build/native/bin" CACHE PATH "bin/ of the native build, for tools the win32 tests start")

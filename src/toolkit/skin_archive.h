@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// A 7z archive of skin files held in memory: opening it extracts every file
-// at once; lookups ignore letter case and read "/" as "\".
+// A 7z or zip archive of skin files held in memory: opening it extracts every
+// file at once; lookups ignore letter case and read "/" as "\".
 class CSkinArchive {
 public:
     struct Entry {
@@ -16,16 +16,20 @@ public:
         std::vector<uint8_t> data;
     };
 
-    // A skin is a few MiB; anything beyond this is corrupt or hostile and is
-    // refused before it is allocated.
+    // A skin is a few MiB; anything beyond this, in one entry or all of them
+    // together, is corrupt or hostile and is refused before it is allocated.
     static constexpr uint64_t kMaxTotalSize = 64ull * 1024 * 1024;
 
     CSkinArchive() = default;
     CSkinArchive(const CSkinArchive&) = delete;
     CSkinArchive& operator=(const CSkinArchive&) = delete;
 
-    // Reads the archive from memory (the caller's bytes may go away after).
+    // Reads a 7z archive from memory (the caller's bytes may go away after).
     bool Open(const uint8_t* data, size_t size);
+    // Reads a zip archive from memory within the same bounds: stored and
+    // deflated entries; encrypted ones, and entries whose data disagree with
+    // their recorded size or checksum, fail the whole archive.
+    bool OpenZip(const uint8_t* data, size_t size);
     void Close();
 
     bool IsOpen() const { return m_Open; }

@@ -59,7 +59,8 @@ bool CSkinSource::GetUse7z()
 bool CSkinSource::OpenArchive(const uint8_t* data, size_t size)
 {
     auto archive = std::make_unique<CSkinArchive>();
-    if (!archive->Open(data, size)) {
+    const bool opened = GetUse7z() ? archive->Open(data, size) : archive->OpenZip(data, size);
+    if (!opened) {
         Source().archive.reset();
         return false;
     }

@@ -16,11 +16,13 @@ public:
     static void SetResourcePath(const std::wstring& path);
     static const std::wstring& GetResourcePath();
 
-    // The archive format flag: 7z when set (the only format this installer uses).
+    // The archive format flag: 7z when set (the only format this installer
+    // uses), zip otherwise.
     static void SetUse7z(bool use7z);
     static bool GetUse7z();
 
-    // Opens bytes as the process-wide archive, replacing the previous one.
+    // Opens bytes as the process-wide archive in the format the flag names,
+    // replacing the previous one.
     static bool OpenArchive(const uint8_t* data, size_t size);
     static void CloseArchive();
     static const CSkinArchive* GetArchive();

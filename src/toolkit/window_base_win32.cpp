@@ -588,7 +588,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
 
     const UiResourceType type = GetResourceType();
     if (type == UiResourceType::Zip) {
-        // Archives on disk are 7z as well; opened once and kept.
+        // Read in the format the flag names, as the resource is; opened once and kept.
         if (!CSkinSource::GetArchive()) {
             std::vector<uint8_t> bytes;
             std::wstring error;

@@ -4,6 +4,7 @@
 //   quillon-toolkit-demo [--check] [--bench] [out.png]
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,7 @@ HWND MakeWindow(int width, int height)
 }
 
 // A 12x12 button face: dark 2-pixel frame, translucent light centre.
-std::wstring WriteButtonImage(const std::filesystem::path& folder)
+std::vector<uint32_t> ButtonFace()
 {
     std::vector<uint32_t> px(144);
     for (int y = 0; y < 12; ++y) {
@@ -71,6 +72,12 @@ std::wstring WriteButtonImage(const std::filesystem::path& folder)
             px[y * 12 + x] = frame ? 0xFF1675FEu : 0xC0FFFFFFu;
         }
     }
+    return px;
+}
+
+std::wstring WriteButtonImage(const std::filesystem::path& folder)
+{
+    const std::vector<uint32_t> px = ButtonFace();
     const auto bytes = UiPng::Encode(px.data(), 12, 12);
     const auto path = folder / "demo-button.png";
     std::ofstream(path, std::ios::binary)
@@ -78,9 +85,22 @@ std::wstring WriteButtonImage(const std::filesystem::path& folder)
     return path.wstring();
 }
 
+// What a control of the page draws, for the reference painter below.
+struct RawItem {
+    CControlUI* control = nullptr;
+    uint32_t fill = 0;      // opaque colour, or the gradient's first one
+    uint32_t gradient = 0;  // the gradient's second colour (top to bottom)
+    bool image = false;     // the nine-slice button face
+    std::wstring text = {};
+    uint32_t textColor = 0;
+    UINT textStyle = 0;
+    uint32_t bottomLine = 0;  // a one-pixel line along the bottom edge
+};
+
 struct Scene {
     CControlUI* root = nullptr;
     CControlUI* button = nullptr;  // the primary button
+    std::vector<RawItem> items;    // in painting order
 };
 
 // The page: a gradient header, a row of nine-slice buttons, a text line and a
@@ -88,12 +108,20 @@ struct Scene {
 Scene BuildScene(const std::wstring& image, int gridRows)
 {
     Scene scene;
+    const UINT centred = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     auto* root = new CVerticalLayoutUI;
     root->ApplyAttributeString(L"bkcolor=\"#FFF4F6FA\" inset=\"10,10,10,10\" childpadding=\"8\"");
+    scene.items.push_back({.control = root, .fill = 0xFFF4F6FAu});
     auto* header = new DemoText(0xFFFFFFFFu);
     header->ApplyAttributeString(
         L"height=\"60\" bkcolor=\"#FF1675FE\" bkcolor2=\"#FF0B3C8C\" text=\"Sorvane & Quillon\"");
     root->Add(header);
+    scene.items.push_back({.control = header,
+                           .fill = 0xFF1675FEu,
+                           .gradient = 0xFF0B3C8Cu,
+                           .text = header->GetText(),
+                           .textColor = 0xFFFFFFFFu,
+                           .textStyle = centred});
     auto* row = new CHorizontalLayoutUI;
     row->ApplyAttributeString(L"height=\"40\" childpadding=\"10\" childvalign=\"vcenter\"");
     for (int i = 0; i < 4; ++i) {
@@ -102,17 +130,25 @@ Scene BuildScene(const std::wstring& image, int gridRows)
         b->SetBkImage(L"file='" + image + L"' corner='2,2,2,2'");
         b->SetText(i == 0 ? L"立即安装" : L"Button " + std::to_wstring(i));
         row->Add(b);
+        scene.items.push_back(
+            {.control = b, .image = true, .text = b->GetText(), .textColor = 0xFF0B3C8Cu, .textStyle = centred});
         if (i == 0) {
             scene.button = b;
         }
     }
     row->Add(new CControlUI);  // takes the rest of the width
     root->Add(row);
-    auto* line = new DemoText(0xFF333333u, DT_SINGLELINE | DT_VCENTER);
+    const UINT left = DT_SINGLELINE | DT_VCENTER;
+    auto* line = new DemoText(0xFF333333u, left);
     line->ApplyAttributeString(
         L"height=\"24\" text=\"A retained-mode toolkit, painted headless.\" "
         L"bordercolor=\"#FFCCCCCC\" bordersize=\"0,0,0,1\"");
     root->Add(line);
+    scene.items.push_back({.control = line,
+                           .text = line->GetText(),
+                           .textColor = 0xFF333333u,
+                           .textStyle = left,
+                           .bottomLine = 0xFFCCCCCCu});
     for (int r = 0; r < gridRows; ++r) {
         auto* grid = new CHorizontalLayoutUI;
         grid->ApplyAttributeString(L"height=\"22\" childpadding=\"4\"");
@@ -122,12 +158,179 @@ Scene BuildScene(const std::wstring& image, int gridRows)
             cell->ApplyAttributeString(c % 2 ? L"bkcolor=\"#FFE0ECFF\" bkcolor2=\"#FFB8D0F8\"" : L"");
             cell->SetText(std::to_wstring(r * 10 + c));
             grid->Add(cell);
+            scene.items.push_back({.control = cell,
+                                   .fill = c % 2 ? 0xFFE0ECFFu : 0u,
+                                   .gradient = c % 2 ? 0xFFB8D0F8u : 0u,
+                                   .image = true,
+                                   .text = cell->GetText(),
+                                   .textColor = 0xFF202020u,
+                                   .textStyle = centred});
         }
         root->Add(grid);
     }
     scene.root = root;
     return scene;
 }
+
+// The same page drawn with GDI alone: the geometry the toolkit laid out, then
+// per control the fills, gradients, nine-slice AlphaBlend blits and DrawTextW
+// a hand-written painter would issue, into an off-screen bitmap of the same
+// kind, shown with one BitBlt. What the toolkit costs beyond this is its own.
+class RawPainter {
+public:
+    RawPainter(HWND hwnd, CWindowHostUI& host, const Scene& scene, const std::vector<uint32_t>& face)
+        : hwnd_(hwnd), scene_(scene)
+    {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        width_ = client.right;
+        height_ = client.bottom;
+        windowDc_ = GetDC(hwnd);
+        dc_ = CreateCompatibleDC(windowDc_);
+        bitmap_ = TopDownDib(width_, height_, &pixels_);
+        oldBitmap_ = SelectObject(dc_, bitmap_);
+        // The face premultiplied, as AlphaBlend wants it.
+        uint32_t* facePixels = nullptr;
+        face_ = TopDownDib(12, 12, &facePixels);
+        for (int i = 0; i < 144; ++i) {
+            const uint32_t p = face[i];
+            const uint32_t a = p >> 24;
+            uint32_t out = a << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                out |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+            }
+            facePixels[i] = out;
+        }
+        faceDc_ = CreateCompatibleDC(windowDc_);
+        oldFace_ = SelectObject(faceDc_, face_);
+        LOGFONTW lf{};
+        GetObjectW(host.GetFont(-1), sizeof lf, &lf);
+        font_ = CreateFontIndirectW(&lf);
+        oldFont_ = SelectObject(dc_, font_);
+        SetBkMode(dc_, TRANSPARENT);
+        const UiRect pos = scene.root->GetPos();
+        inner_ = {pos.left + 10, pos.top + 10, pos.right - 10, pos.bottom - 10};
+    }
+    ~RawPainter()
+    {
+        SelectObject(dc_, oldFont_);
+        DeleteObject(font_);
+        SelectObject(faceDc_, oldFace_);
+        DeleteDC(faceDc_);
+        DeleteObject(face_);
+        SelectObject(dc_, oldBitmap_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+        ReleaseDC(hwnd_, windowDc_);
+    }
+    RawPainter(const RawPainter&) = delete;
+    RawPainter& operator=(const RawPainter&) = delete;
+
+    void PaintAll()
+    {
+        const RECT all{0, 0, width_, height_};
+        Fill(all, scene_.items[0].fill);
+        // Children stay inside the root's inset, as laid out.
+        IntersectClipRect(dc_, inner_.left, inner_.top, inner_.right, inner_.bottom);
+        for (size_t i = 1; i < scene_.items.size(); ++i) {
+            const RawItem& item = scene_.items[i];
+            const UiRect r = item.control->GetPos();
+            if (r.right > inner_.left && r.left < inner_.right && r.bottom > inner_.top && r.top < inner_.bottom) {
+                Paint(item, r);
+            }
+        }
+        SelectClipRgn(dc_, nullptr);
+        BitBlt(windowDc_, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+
+    // Only the control's rectangle: the page colour under it, then itself.
+    void PaintOne(const RawItem& item)
+    {
+        const UiRect r = item.control->GetPos();
+        Fill({r.left, r.top, r.right, r.bottom}, scene_.items[0].fill);
+        Paint(item, r);
+        BitBlt(windowDc_, r.left, r.top, r.Width(), r.Height(), dc_, r.left, r.top, SRCCOPY);
+        GdiFlush();
+    }
+
+    const uint32_t* Pixels() const { return pixels_; }
+
+private:
+    static HBITMAP TopDownDib(int width, int height, uint32_t** pixels)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        *pixels = static_cast<uint32_t*>(bits);
+        return bitmap;
+    }
+
+    void Fill(const RECT& r, uint32_t argb)
+    {
+        SetBkColor(dc_, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+        ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    }
+
+    void Paint(const RawItem& item, const UiRect& r)
+    {
+        if (item.fill != 0 && item.gradient == 0) {
+            Fill({r.left, r.top, r.right, r.bottom}, item.fill);
+        } else if (item.fill != 0) {
+            TRIVERTEX v[2] = {};
+            v[0] = {r.left, r.top, Channel(item.fill, 16), Channel(item.fill, 8), Channel(item.fill, 0), 0xFF00};
+            v[1] = {r.right, r.bottom, Channel(item.gradient, 16), Channel(item.gradient, 8), Channel(item.gradient, 0),
+                    0xFF00};
+            GRADIENT_RECT gr{0, 1};
+            GradientFill(dc_, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+        }
+        if (item.image) {
+            // Nine slices of the 12x12 face with 2-pixel corners.
+            const int xs[4] = {r.left, r.left + 2, r.right - 2, r.right};
+            const int ys[4] = {r.top, r.top + 2, r.bottom - 2, r.bottom};
+            const int sx[4] = {0, 2, 10, 12};
+            const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    AlphaBlend(dc_, xs[x], ys[y], xs[x + 1] - xs[x], ys[y + 1] - ys[y], faceDc_, sx[x], sx[y],
+                               sx[x + 1] - sx[x], sx[y + 1] - sx[y], bf);
+                }
+            }
+        }
+        if (!item.text.empty()) {
+            SetTextColor(dc_, RGB((item.textColor >> 16) & 0xFF, (item.textColor >> 8) & 0xFF, item.textColor & 0xFF));
+            RECT tr{r.left, r.top, r.right, r.bottom};
+            DrawTextW(dc_, item.text.c_str(), static_cast<int>(item.text.size()), &tr, item.textStyle | DT_NOPREFIX);
+        }
+        if (item.bottomLine != 0) {
+            Fill({r.left, r.bottom - 1, r.right, r.bottom}, item.bottomLine);
+        }
+    }
+
+    static COLOR16 Channel(uint32_t argb, int shift) { return static_cast<COLOR16>(((argb >> shift) & 0xFF) << 8); }
+
+    HWND hwnd_;
+    const Scene& scene_;
+    int width_ = 0;
+    int height_ = 0;
+    HDC windowDc_ = nullptr;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    HBITMAP face_ = nullptr;
+    HDC faceDc_ = nullptr;
+    HGDIOBJ oldFace_ = nullptr;
+    HFONT font_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
+    UiRect inner_;
+};
 
 bool WritePicture(const CWindowHostUI& host, const std::wstring& path)
 {
@@ -232,22 +435,101 @@ int wmain(int argc, wchar_t** argv)
                 return nullptr;
             },
             &controls, 0);
+        RawPainter raw(hwnd, host, scene, ButtonFace());
+        // The reference must show the same picture, or its time says nothing.
+        raw.PaintAll();
+        const UiBitmap& shown = host.GetOffscreen();
+        int differing = 0;
+        for (int i = 0; i < shown.width * shown.height; ++i) {
+            differing += ((shown.pixels[i] ^ raw.Pixels()[i]) & 0xFFFFFF) != 0 ? 1 : 0;
+        }
+
         using Clock = std::chrono::steady_clock;
+        // Mean of a batch; the median of several batches, each pair run
+        // back to back so both meet the same machine.
+        auto batch = [](int count, const auto& step) {
+            const auto start = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                step();
+            }
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / count;
+        };
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
         const int rounds = 200;
-        auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            host.Invalidate();
-            UpdateWindow(hwnd);
+        const RawItem* buttonItem = nullptr;
+        for (const RawItem& item : scene.items) {
+            buttonItem = item.control == scene.button ? &item : buttonItem;
         }
-        const double full = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-        start = Clock::now();
-        for (int i = 0; i < rounds * 5; ++i) {
-            scene.button->Repaint();
-            UpdateWindow(hwnd);
+        // What the window system alone costs a repaint: a window that only
+        // begins and ends painting, asked for the button's rectangle.
+        WNDCLASSW bare{};
+        bare.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_PAINT) {
+                PAINTSTRUCT ps;
+                BeginPaint(w, &ps);
+                EndPaint(w, &ps);
+                return 0;
+            }
+            return DefWindowProcW(w, m, wp, lp);
+        };
+        bare.hInstance = GetModuleHandleW(nullptr);
+        bare.lpszClassName = L"QuillonBarePaint";
+        RegisterClassW(&bare);
+        HWND bareWindow = CreateWindowExW(0, bare.lpszClassName, L"bare", WS_POPUP, 0, 0, width, height, nullptr,
+                                          nullptr, bare.hInstance, nullptr);
+        ShowWindow(bareWindow, SW_SHOWNOACTIVATE);
+        const UiRect br = scene.button->GetPos();
+        const RECT buttonRect{br.left, br.top, br.right, br.bottom};
+        const RECT wholeRect{0, 0, width, height};
+        // The tree painted straight into a bitmap of the same kind: the
+        // toolkit's drawing without the window system's part.
+        UiBitmap treeTarget = UiBitmap::Create(width, height);
+        HDC treeDc = CreateCompatibleDC(nullptr);
+        HGDIOBJ treeOld = SelectObject(treeDc, treeTarget.bitmap);
+        std::vector<double> full, fullRaw, one, oneRaw, floor, fullFloor, tree;
+        for (int b = 0; b < 7; ++b) {
+            full.push_back(batch(rounds, [&] {
+                host.Invalidate();
+                UpdateWindow(hwnd);
+            }));
+            fullRaw.push_back(batch(rounds, [&] { raw.PaintAll(); }));
+            one.push_back(batch(rounds * 5, [&] {
+                scene.button->Repaint();
+                UpdateWindow(hwnd);
+            }));
+            oneRaw.push_back(batch(rounds * 5, [&] { raw.PaintOne(*buttonItem); }));
+            fullFloor.push_back(batch(rounds, [&] {
+                InvalidateRect(bareWindow, &wholeRect, FALSE);
+                UpdateWindow(bareWindow);
+            }));
+            tree.push_back(batch(rounds, [&] {
+                scene.root->PaintClipped(treeDc, {0, 0, width, height}, nullptr);
+                GdiFlush();
+            }));
+            floor.push_back(batch(rounds * 5, [&] {
+                InvalidateRect(bareWindow, &buttonRect, FALSE);
+                UpdateWindow(bareWindow);
+            }));
         }
-        const double one = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / (rounds * 5);
-        std::printf("controls: %d\nfull repaint 600x400: %.3f ms\none button repaint: %.3f ms\nimage decodes: %ld\n",
-                    controls, full, one, CUIRender::DecodeCount() - decodesBefore);
+        DestroyWindow(bareWindow);
+        SelectObject(treeDc, treeOld);
+        DeleteDC(treeDc);
+        treeTarget.Free();
+        std::printf(
+            "controls: %d\n"
+            "full repaint 600x400: %.3f ms\n"
+            "full repaint, raw GDI reference: %.3f ms (pixels differing: %d)\n"
+            "full repaint ratio toolkit/raw: %.2f\n"
+            "  of which: paint message alone %.3f ms, tree painting alone %.3f ms\n"
+            "one button repaint: %.3f ms\n"
+            "one button, raw GDI reference: %.3f ms\n"
+            "one button, paint message alone: %.3f ms\n"
+            "image decodes: %ld\n",
+            controls, median(full), median(fullRaw), differing, median(full) / median(fullRaw), median(fullFloor),
+            median(tree), median(one), median(oneRaw), median(floor), CUIRender::DecodeCount() - decodesBefore);
     }
     DestroyWindow(hwnd);
     std::filesystem::remove(image);
