@@ -80,7 +80,8 @@ bool AddressWildcard(const std::string& entry, std::string& range)
     for (size_t i = 0; i < 4; ++i) {
         range += (i < numbers ? parts[i] : "0") + (i < 3 ? "." : "");
     }
-    range += "/" + std::to_string(8 * numbers);
+    range += '/';
+    range += std::to_string(8 * numbers);
     return true;
 }
 

@@ -237,7 +237,7 @@ TEST_F(ProxyDownloadTest, GoesThroughTheSystemProxy)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(TypeName(c.type)) + " with " + c.list);
-        MakePackage("_" + std::to_string(index++) + ".exe");
+        MakePackage(std::to_string(index++) + ".exe");
         ScopedSystemProxy set(ScopedSystemProxy::kManual, c.list, "*.corp.example;" + kOthersBypass);
         ExpectSuccess(Download(c.type, Url("/software/" + name)));
 
@@ -269,7 +269,7 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(TypeName(c.type)) + " bypassing " + c.bypass);
-        MakePackage("_" + std::to_string(index++) + ".exe");
+        MakePackage(std::to_string(index++) + ".exe");
         ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), c.bypass + kOthersBypass);
         ExpectSuccess(Download(c.type, Url("/software/" + name)));
         EXPECT_TRUE(proxy.RequestsFor(name).empty());
