@@ -176,9 +176,10 @@ std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
                 QLOG(L"proxy bypass entry %s cannot be matched, ignored\r\n", entry);
                 continue;
             }
-            // A port of its own: libcurl matches hosts only.
-            if (const size_t colon = entry.find(':'); colon != std::string::npos && entry.find('[') == std::string::npos &&
-                                                       entry.find(':', colon + 1) == std::string::npos) {
+            // A port of its own: libcurl matches hosts only. (An IPv6 address
+            // has several colons; its port follows the brackets, dropped below.)
+            const size_t colon = entry.find(':');
+            if (colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
                 entry.erase(colon);
             }
             if (!entry.empty() && entry.front() == '[') {

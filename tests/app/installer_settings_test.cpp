@@ -182,11 +182,12 @@ TEST(CommandLine, ProxyFromTheFileAndTheOptions)
         {"Proxy=http://10.1.2.3:8080\r\n", L"", L"http://10.1.2.3:8080"},
         {"Proxy=direct\r\n", L"", L"direct"},
         {nullptr, L"-proxy=direct", L"direct"},
-        {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=http://127.0.0.1:3128 -proxy=http://ignored", L"http://127.0.0.1:3128"},
+        {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=http://127.0.0.1:3128 -proxy=http://ignored",
+         L"http://127.0.0.1:3128"},
         {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=direct", L"direct"},
         {"Proxy=direct\r\n", L"-proxy", L""},  // a bare option falls back to the system's proxy
         {"Proxy=direct\r\n", L"-proxy=", L""},
-        {"Proxy=direct\r\n", L"-Proxy=http://127.0.0.1:1", L"direct"},  // option keys are lower case
+        {"Proxy=direct\r\n", L"-Proxy=http://127.0.0.1:1", L"direct"},           // option keys are lower case
         {"proxy=http://lower.case.key:1\r\n", L"", L"http://lower.case.key:1"},  // profile keys are not
     };
     for (const auto& c : cases) {

@@ -46,7 +46,7 @@ TEST(CurlProxy, BypassListInLibcurlTerms)
         {L"10.*;192.168.1.*;172.16.*.*", "10.0.0.0/8,192.168.1.0/24,172.16.0.0/16", false},
         {L"Host.Example:8080; http://proxyless.example <local>", "host.example,proxyless.example", true},
         {L"*", "*", false},
-        {L"*corp*;10.*.1.*;<-loopback>;[::1]", "::1", false},  // patterns libcurl cannot match are dropped
+        {L"*corp*;10.*.1.*;<-loopback>;[::1]:8080", "::1", false},  // patterns libcurl cannot match are dropped
         {L";;  ;", "", false},
     };
     for (const auto& c : cases) {

@@ -48,15 +48,14 @@ class ScopedSystemProxy {
 public:
     static constexpr DWORD kDirect = 1, kManual = 2, kScript = 4, kAutoDetect = 8;
 
-    ScopedSystemProxy(DWORD flags, const std::string& proxy, const std::string& bypass,
-                      const std::string& script = {})
+    ScopedSystemProxy(DWORD flags, const std::string& proxy, const std::string& bypass, const std::string& script = {})
     {
         RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_Key, nullptr);
         DWORD size = 0;
         if (RegQueryValueExW(m_Key, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
             m_Previous.resize(size);
-            m_HadPrevious = RegQueryValueExW(m_Key, kValue, nullptr, nullptr, m_Previous.data(), &size) ==
-                            ERROR_SUCCESS;
+            m_HadPrevious =
+                RegQueryValueExW(m_Key, kValue, nullptr, nullptr, m_Previous.data(), &size) == ERROR_SUCCESS;
         }
         std::vector<BYTE> blob;
         auto number = [&](DWORD value) {
@@ -91,7 +90,8 @@ public:
     ScopedSystemProxy& operator=(const ScopedSystemProxy&) = delete;
 
 private:
-    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const wchar_t* kKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
     static constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
     HKEY m_Key = nullptr;
     bool m_HadPrevious = false;
