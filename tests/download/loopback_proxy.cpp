@@ -93,4 +93,9 @@ void LoopbackProxy::Clear() const
     Control("/_control/clear");
 }
 
+void LoopbackProxy::DemandCredentialsFor(const std::string& method) const
+{
+    Control("/_control/demand?method=" + method);
+}
+
 }  // namespace QuillonTest

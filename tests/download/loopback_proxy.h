@@ -28,7 +28,10 @@ public:
     std::vector<ProxiedRequest> Requests() const;
     // Those whose target contains part.
     std::vector<ProxiedRequest> RequestsFor(const std::string& part) const;
+    // Forgets the requests and any demand below.
     void Clear() const;
+    // Makes the forwarding port, too, answer requests of method with 407.
+    void DemandCredentialsFor(const std::string& method) const;
 
 private:
     std::string Control(const std::string& path) const;

@@ -344,4 +344,27 @@ TEST_F(ProxyDownloadTest, ProxySettingDemandingCredentialsFailsWithItsReason)
     }
 }
 
+// The probes pass and the transfer itself is refused: the single-connection
+// transfer and the segments give up on it just the same.
+TEST_F(ProxyDownloadTest, ProxyDemandingCredentialsForTheTransferOnlyFailsWithItsReason)
+{
+    Settings().m_Proxy = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
+    for (const int type : {kSingle, kSegmented}) {
+        SCOPED_TRACE(TypeName(type));
+        proxy.Clear();
+        proxy.DemandCredentialsFor("GET");
+        MakePackage(std::string("_") + std::to_string(type) + ".exe");
+        ExpectProxyAuthFailure(Download(type, Url("/software/" + name)));
+        EXPECT_FALSE(SeenFor("proxy", "/software/" + name).empty()) << "the probes went through";
+        std::vector<ProxiedRequest> gets;
+        for (const ProxiedRequest& request : proxy.Requests()) {
+            if (request.method == "GET") {
+                gets.push_back(request);
+            }
+        }
+        ASSERT_EQ(gets.size(), 1u) << "no further attempt";
+        EXPECT_EQ(gets[0].target, "http://" + ServerAuthority() + "/packages/" + md5 + "/" + name);
+    }
+}
+
 }  // namespace

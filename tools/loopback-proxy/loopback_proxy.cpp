@@ -9,7 +9,9 @@
 // Control (origin-form requests to either port, answered 200 with a text body):
 //   /_control/requests   "PORT<TAB>METHOD<TAB>TARGET" lines, PORT being "proxy"
 //                        or "auth", TARGET as the client sent it
-//   /_control/clear      forgets the requests
+//   /_control/demand?method=M  from now on the forwarding port, too, answers
+//                        requests of method M (GET, HEAD, CONNECT) with 407
+//   /_control/clear      forgets the requests and the demand
 //
 // A forwarded request asks the server to close the connection after its
 // answer, and the proxy closes the client's connection with it: one request
@@ -39,6 +41,7 @@ struct RequestRecord {
 
 std::mutex g_Mutex;
 std::vector<RequestRecord> g_Requests;
+std::string g_DemandFor;  // a method the forwarding port refuses with 407
 
 std::string Lower(std::string text)
 {
@@ -178,6 +181,11 @@ std::string Control(const std::string& path)
     std::lock_guard lock(g_Mutex);
     if (path == "/_control/clear") {
         g_Requests.clear();
+        g_DemandFor.clear();
+        return "ok\n";
+    }
+    if (path.rfind("/_control/demand?method=", 0) == 0) {
+        g_DemandFor = path.substr(std::strlen("/_control/demand?method="));
         return "ok\n";
     }
     std::string body;
@@ -209,6 +217,7 @@ void Connection(int client, bool demandCredentials)
     {
         std::lock_guard lock(g_Mutex);
         g_Requests.push_back({demandCredentials ? "auth" : "proxy", method, requestTarget});
+        demandCredentials = demandCredentials || g_DemandFor == method;
     }
     if (demandCredentials) {
         SendText(client, 407, "Proxy Authentication Required", "credentials required\n",
