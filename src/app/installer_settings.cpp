@@ -83,6 +83,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_AgreementUrl = read(L"AgreementUrl", kBuiltInAgreementUrl);
         m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
         m_LogFile = read(L"LogFile", L"");
+        m_Proxy = read(L"Proxy", L"");
     }
     m_AppId = L"Quillon";
     m_Version = L"1.7.9";
@@ -127,6 +128,9 @@ void InstallerSettings::ApplyCommandLine(const std::wstring& commandLine)
     }
     if (args.Has(L"-log")) {
         m_LogFile = args.GetString(L"-log");
+    }
+    if (args.Has(L"-proxy")) {
+        m_Proxy = args.GetString(L"-proxy");
     }
     m_Silent = m_Silent || args.Has(L"-silent");
     if (args.Has(L"-instdir")) {

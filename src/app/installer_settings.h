@@ -78,6 +78,11 @@ public:
     std::wstring m_AnalyticsUrl;
     // A copy of the diagnostic log ("LogFile", "-log").
     std::wstring m_LogFile;
+    // The proxy of the libcurl downloaders ("Proxy", "-proxy"): empty for the
+    // proxy the user set in the system, kDirectProxy for none, anything else
+    // is the proxy's address ("http://host:port") for every transfer.
+    std::wstring m_Proxy;
+    static constexpr const wchar_t* kDirectProxy = L"direct";
 
     // Unattended installation, from the command line only: "-silent" runs
     // without any window, "-instdir=DIR" chooses the directory (the product

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
 #include "download/failure_report.h"
 #include "utils/file_system.h"
@@ -16,6 +17,8 @@
 #include "utils/strings.h"
 
 using namespace DownloadDetail;
+
+static_assert(CurlClient::kProxyAuthRequired == DownloadDetail::kProxyAuthRequired);
 
 namespace {
 
@@ -87,6 +90,7 @@ int CurlClient::Start()
     int result = 0;
     BufferedFile part;
     struct curl_slist* headers = nullptr;
+    m_ProxyRefused = false;
     do {
         if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
             CURL* probe = Head(address);
@@ -94,10 +98,18 @@ int CurlClient::Start()
             m_TotalLength = GetDownloadFileLength(probe);
             curl_easy_cleanup(probe);
         }
+        if (m_ProxyRefused) {
+            result = kProxyAuthRequired;
+            break;
+        }
         if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
             m_RealUrl = GetRealUrl_Str(address);
             if (!m_RealUrl.empty()) {
                 m_TotalLength = GetDownloadFileLength_Str(m_RealUrl);
+            }
+            if (m_ProxyRefused) {
+                result = kProxyAuthRequired;
+                break;
             }
             if (m_TotalLength < kMinimumLength) {
                 result = kTooSmall;
@@ -141,6 +153,7 @@ int CurlClient::Start()
         options |= curl_easy_setopt(m_Handle, CURLOPT_CONNECTTIMEOUT, 60L);
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load());
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
+        options |= ApplyProxy(m_Handle, m_RealUrl);
 
         const long long size = NarrowFileSize(partPath);
         m_ResumeOffset = size;
@@ -163,8 +176,14 @@ int CurlClient::Start()
             curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
             result = curl_easy_perform(m_Handle);
         }
+        if (result != CURLE_OK && ProxyAuthRequired(m_Handle)) {
+            result = kProxyAuthRequired;
+        }
     } while (false);
 
+    if (result == kProxyAuthRequired) {
+        QLOG(L"the proxy demands authentication (407)\r\n");
+    }
     QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
     curl_easy_cleanup(m_Handle);
     m_Handle = nullptr;
@@ -198,12 +217,14 @@ CURL* CurlClient::Head(const std::string& url)
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    options |= ApplyProxy(handle, url);
     int code = options;
     if (options == 0) {
         code = curl_easy_perform(handle);
         if (code != CURLE_OK) {
             QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
         }
+        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
     }
     QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
     return handle;
@@ -248,8 +269,10 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
         options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
         options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        options |= ApplyProxy(handle, url);
         if (options == 0) {
             const CURLcode code = curl_easy_perform(handle);
+            m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
             if (code == CURLE_OK) {
                 effective = GetRealUrl(handle);
             } else {
@@ -275,9 +298,11 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
+    options |= ApplyProxy(handle, url);
     int logged = options;
     if (options == 0) {
         curl_easy_perform(handle);
+        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         long status = 0;
         const CURLcode statusResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -17,6 +17,8 @@ public:
     static constexpr int kOpenFailed = -996;
     static constexpr int kNoHandle = -997;
     static constexpr int kTooSmall = -998;
+    // A proxy demanded credentials (407) for a probe or the transfer.
+    static constexpr int kProxyAuthRequired = -995;
     static constexpr double kMinimumLength = 1048576.0;
 
     CurlClient(std::wstring url, std::wstring filePath, void* owner);
@@ -65,4 +67,6 @@ private:
     std::atomic<bool> m_StopRequested{false};
     std::wstring m_OpenErrorText;
     std::string m_RealUrl;
+    // A request of the current Start was refused by a proxy with 407.
+    bool m_ProxyRefused = false;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "download/curl_client.h"
+#include "download/curl_proxy.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/file_system.h"
@@ -75,6 +76,11 @@ void CCurlDownloader::State::dlThreadFun()
     int result = client.Start();
     int budget = 12;
     while (result != 0) {
+        if (result == CurlClient::kProxyAuthRequired) {
+            // Credentials will not appear between attempts.
+            Notify(DL_CODE_FAIL, result, DownloadDetail::kProxyAuthFailText);
+            return;
+        }
         budget -= result == 18 ? 1 : 2;
         if (budget <= 0) {
             Notify(DL_CODE_FAIL, result, L"LibCurl");

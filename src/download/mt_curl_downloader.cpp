@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/installer_settings.h"
+#include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
@@ -96,6 +97,8 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     std::mutex lock;  // last progress time and last reported percentage
     int64_t lastProgressTime = 0;
     bool retried = false;
+    // The last probe was refused by a proxy with 407 (the worker's only).
+    bool probeProxyRefused = false;
     std::string narrowPath;
     // The server answered a range request with the whole file: from then on
     // every run is one stream from the start (resuming cannot work there).
@@ -204,7 +207,11 @@ void CMTCurlDownloader::State::Start_Down()
     }
     if (realUrl.empty() || length < kMinimumLength) {
         if (!getRealDownloadUrl(address)) {
-            Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+            if (probeProxyRefused) {
+                Notify(DL_CODE_FAIL, kProxyAuthRequired, kProxyAuthFailText);
+            } else {
+                Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+            }
             return;
         }
     }
@@ -297,6 +304,7 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     realUrl.clear();
     expectedMd5.clear();
     length = 0;
+    probeProxyRefused = false;
     if (!Settings().m_CurlReady) {
         return false;
     }
@@ -315,11 +323,17 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    options |= ApplyProxy(handle, address);
     // Lets destruction end the probe early; the probe has no progress of its own.
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &control);
-    if (options != 0 || curl_easy_perform(handle) != CURLE_OK) {
+    const bool performed = options == 0 && curl_easy_perform(handle) == CURLE_OK;
+    probeProxyRefused = ProxyAuthRequired(handle);
+    if (!performed || probeProxyRefused) {
+        if (probeProxyRefused) {
+            QLOG(L"the proxy demands authentication (407)\r\n");
+        }
         curl_easy_cleanup(handle);
         curl_slist_free_all(headers);
         return false;
@@ -447,6 +461,7 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     if (part->ranged) {
         options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
     }
+    options |= ApplyProxy(handle, part->realUrl);
     part->statusChecked = false;
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (options != 0) {
@@ -458,8 +473,12 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     } else {
         QLOG(L"curl_easy_cleanup\r\n");
     }
-    curl_easy_reset(handle);
     int code = result;
+    if (result != CURLE_OK && ProxyAuthRequired(handle)) {
+        QLOG(L"the proxy demands authentication (407)\r\n");
+        code = kProxyAuthRequired;
+    }
+    curl_easy_reset(handle);
     if (result == CURLE_OK && !part->partFile.Close()) {
         // The last of the segment never reached the disk.
         QLOG(L"part file %s could not be written out\r\n", part->partFileName);
@@ -473,7 +492,8 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 {
     int budget = 12;
     int code = downloadExe(part);
-    while (code != 0 && budget > 0 && !control.Stopped() && !(part->ranged && rangesIgnored)) {
+    while (code != 0 && code != kProxyAuthRequired && budget > 0 && !control.Stopped() &&
+           !(part->ranged && rangesIgnored)) {
         budget -= code == 18 ? 1 : 2;
         QLOG(L"CurlDownLoader Code=%d\r\n", code);
         if (!control.Pause(std::chrono::milliseconds(400))) {
@@ -593,7 +613,8 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
     if (reported == 0.0) {
         DeletePartFiles();
     }
-    if (!retried) {
+    // A proxy that wants credentials refuses a retry just the same.
+    if (!retried && error != kProxyAuthRequired) {
         retried = true;
         Notify(DL_CODE_RETRY, error, L"LibCurl");
     } else {
@@ -604,6 +625,6 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         // Nothing will resume them: the user's installation folder is not
         // left holding up to a package's size.
         DeletePartFiles();
-        Notify(DL_CODE_FAIL, error, L"LibCurl");
+        Notify(DL_CODE_FAIL, error, error == kProxyAuthRequired ? kProxyAuthFailText : L"LibCurl");
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/installer_settings.h"
 #include "support/temp_dir.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(Settings, DefaultsWithoutFileOrOptions)
     EXPECT_TRUE(s.m_CurlReady);
     EXPECT_EQ(s.m_AbGroup, L"IN");
     EXPECT_EQ(s.m_AnalyticsUrl, L"") << "the built-in collection endpoint";
+    EXPECT_EQ(s.m_Proxy, L"") << "the system's proxy";
 }
 
 TEST(Settings, FileWithOnlyTheSectionHeaderTurnsTheFlagsOn)
@@ -167,6 +169,34 @@ TEST(CommandLine, UnattendedOptions)
     EXPECT_TRUE(s.m_NoShortcuts);
     EXPECT_TRUE(s.m_Launch);
     EXPECT_EQ(s.m_LogFile, L"D:\\a b.log") << "the option overrides the file";
+}
+
+TEST(CommandLine, ProxyFromTheFileAndTheOptions)
+{
+    const struct {
+        const char* file;        // the file's lines after the section header; nullptr: no file
+        const wchar_t* options;  // after the program name
+        const wchar_t* expected;
+    } cases[] = {
+        {nullptr, L"", L""},
+        {"Proxy=http://10.1.2.3:8080\r\n", L"", L"http://10.1.2.3:8080"},
+        {"Proxy=direct\r\n", L"", L"direct"},
+        {nullptr, L"-proxy=direct", L"direct"},
+        {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=http://127.0.0.1:3128 -proxy=http://ignored",
+         L"http://127.0.0.1:3128"},
+        {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=direct", L"direct"},
+        {"Proxy=direct\r\n", L"-proxy", L""},  // a bare option falls back to the system's proxy
+        {"Proxy=direct\r\n", L"-proxy=", L""},
+        {"Proxy=direct\r\n", L"-Proxy=http://127.0.0.1:1", L"direct"},           // option keys are lower case
+        {"proxy=http://lower.case.key:1\r\n", L"", L"http://lower.case.key:1"},  // profile keys are not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " | " + Utils::ToNarrow(c.options, 65001));
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file ? (std::string("[Install]\r\n") + c.file).c_str() : nullptr);
+        s.ApplyCommandLine(std::wstring(L"setup.exe ") + c.options);
+        EXPECT_EQ(s.m_Proxy, c.expected);
+    }
 }
 
 TEST(CommandLine, EdgeCases)

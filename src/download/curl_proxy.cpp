@@ -1,0 +1,257 @@
+#include "download/curl_proxy.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "utils/log.h"
+#include "utils/strings.h"
+
+namespace DownloadDetail {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The entries of a system list: separated by ";", "," or white space.
+std::vector<std::string> Entries(const std::wstring& list)
+{
+    std::vector<std::string> entries;
+    std::string current;
+    for (const char c : Utils::ToNarrow(list, Utils::kCodePageUtf8)) {
+        if (c == ';' || c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+            if (!current.empty()) {
+                entries.push_back(current);
+            }
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) {
+        entries.push_back(current);
+    }
+    return entries;
+}
+
+std::string WithScheme(const std::string& proxy, const char* scheme)
+{
+    return proxy.find("://") == std::string::npos ? scheme + proxy : proxy;
+}
+
+// "10.*", "192.168.*.*": the leading numbers as an address range.
+bool AddressWildcard(const std::string& entry, std::string& range)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = entry.find('.', start);
+        parts.push_back(entry.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    if (parts.size() > 4) {
+        return false;
+    }
+    size_t numbers = 0;
+    while (numbers < parts.size() && !parts[numbers].empty() && parts[numbers].size() <= 3 &&
+           parts[numbers].find_first_not_of("0123456789") == std::string::npos && std::stoi(parts[numbers]) <= 255) {
+        ++numbers;
+    }
+    if (numbers == 0 || numbers == parts.size()) {
+        return false;
+    }
+    for (size_t i = numbers; i < parts.size(); ++i) {
+        if (parts[i] != "*") {
+            return false;
+        }
+    }
+    range.clear();
+    for (size_t i = 0; i < 4; ++i) {
+        range += (i < numbers ? parts[i] : "0") + (i < 3 ? "." : "");
+    }
+    range += '/';
+    range += std::to_string(8 * numbers);
+    return true;
+}
+
+bool UrlParts(const std::string& url, std::string& scheme, std::string& host)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) {
+        return false;
+    }
+    char* schemePart = nullptr;
+    char* hostPart = nullptr;
+    const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                    curl_url_get(parsed, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
+                    curl_url_get(parsed, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
+    if (ok) {
+        scheme = Lower(schemePart);
+        host = Lower(hostPart);
+    }
+    curl_free(schemePart);
+    curl_free(hostPart);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+}  // namespace
+
+std::string SystemProxyForScheme(const std::wstring& proxyList, const std::string& scheme)
+{
+    std::string forScheme, forAll, socks;
+    for (const std::string& entry : Entries(proxyList)) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+            if (forAll.empty()) {
+                forAll = entry;
+            }
+            continue;
+        }
+        const std::string key = Lower(entry.substr(0, equals));
+        const std::string value = entry.substr(equals + 1);
+        if (value.empty()) {
+            continue;
+        }
+        if (key == scheme && forScheme.empty()) {
+            forScheme = value;
+        } else if (key == "socks" && socks.empty()) {
+            socks = value;
+        }
+    }
+    if (!forScheme.empty()) {
+        return WithScheme(forScheme, "http://");
+    }
+    if (!forAll.empty()) {
+        return WithScheme(forAll, "http://");
+    }
+    // The system's "socks" entry speaks SOCKS version 4.
+    return socks.empty() ? std::string() : WithScheme(socks, "socks4://");
+}
+
+std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
+{
+    if (local != nullptr) {
+        *local = false;
+    }
+    std::string list;
+    for (std::string entry : Entries(bypassList)) {
+        entry = Lower(entry);
+        if (entry == "<local>") {
+            if (local != nullptr) {
+                *local = true;
+            }
+            continue;
+        }
+        if (entry.front() == '<') {
+            continue;  // another of the system's own markers
+        }
+        if (const size_t scheme = entry.find("://"); scheme != std::string::npos) {
+            entry.erase(0, scheme + 3);
+        }
+        if (entry.empty()) {
+            continue;
+        }
+        if (entry != "*") {
+            if (entry.rfind("*.", 0) == 0) {
+                entry.erase(0, 2);
+            } else if (entry.front() == '.') {
+                entry.erase(0, 1);
+            }
+            std::string range;
+            if (AddressWildcard(entry, range)) {
+                entry = range;
+            } else if (entry.find('*') != std::string::npos) {
+                QLOG(L"proxy bypass entry %s cannot be matched, ignored\r\n", entry);
+                continue;
+            }
+            // A port of its own: libcurl matches hosts only. (An IPv6 address
+            // has several colons; its port follows the brackets, dropped below.)
+            const size_t colon = entry.find(':');
+            if (colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
+                entry.erase(colon);
+            }
+            if (!entry.empty() && entry.front() == '[') {
+                const size_t close = entry.find(']');
+                entry = entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            }
+        }
+        if (entry.empty()) {
+            continue;
+        }
+        list += (list.empty() ? "" : ",") + entry;
+    }
+    return list;
+}
+
+ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyConfig& system, const std::string& url)
+{
+    ProxyChoice choice;
+    if (setting == InstallerSettings::kDirectProxy) {
+        choice.set = true;
+        return choice;
+    }
+    if (!setting.empty()) {
+        // The installer's own proxy takes every transfer: the system's bypass
+        // list belongs to the system's proxy.
+        choice.set = true;
+        choice.proxy = Utils::ToNarrow(setting, Utils::kCodePageUtf8);
+        return choice;
+    }
+    std::string scheme, host;
+    if (system.proxy.empty() || !UrlParts(url, scheme, host) || (scheme != "http" && scheme != "https")) {
+        return choice;
+    }
+    choice.set = true;
+    bool local = false;
+    const std::string noProxy = CurlNoProxyList(system.bypass, &local);
+    // "<local>": a host name without a dot (an address with colons is none).
+    if (local && host.find('.') == std::string::npos && host.find(':') == std::string::npos) {
+        return choice;
+    }
+    choice.proxy = SystemProxyForScheme(system.proxy, scheme);
+    if (!choice.proxy.empty()) {
+        choice.noProxy = noProxy;
+    }
+    return choice;
+}
+
+int ApplyProxy(CURL* handle, const std::string& url)
+{
+    const std::wstring& setting = Settings().m_Proxy;
+    const ProxyChoice choice =
+        ChooseProxy(setting, setting.empty() ? Utils::GetSystemProxyConfig() : Utils::SystemProxyConfig{}, url);
+    if (!choice.set) {
+        return CURLE_OK;
+    }
+    QLOG(L"proxy for %s: %s (bypass: %s)\r\n", url, choice.proxy.empty() ? std::string("direct") : choice.proxy,
+         choice.noProxy);
+    int options = 0;
+    options |= curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxy.c_str());
+    options |= curl_easy_setopt(handle, CURLOPT_NOPROXY, choice.noProxy.c_str());
+    return options;
+}
+
+bool ProxyAuthRequired(CURL* handle)
+{
+    if (handle == nullptr) {
+        return false;
+    }
+    long connectCode = 0;
+    long responseCode = 0;
+    return (curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK && connectCode == 407) ||
+           (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &responseCode) == CURLE_OK && responseCode == 407);
+}
+
+}  // namespace DownloadDetail

@@ -1,0 +1,57 @@
+// The proxy of the libcurl downloaders: the installer's "Proxy" setting when
+// there is one, otherwise the manual proxy and bypass list the user set in the
+// system, translated into libcurl's terms.
+#pragma once
+
+#include <string>
+
+#include "utils/system_proxy.h"
+
+typedef void CURL;
+
+namespace DownloadDetail {
+
+// Result of a transfer that a proxy refused for want of credentials (407). No
+// repeated attempt can pass it: the downloaders give up at once.
+inline constexpr int kProxyAuthRequired = -995;
+// The text of the failure notification in that case; it becomes part of the
+// download failure reason.
+inline constexpr const wchar_t* kProxyAuthFailText = L"LibCurl：代理服务器要求身份验证(HTTP 407)";
+
+// What to hand libcurl for one transfer.
+struct ProxyChoice {
+    // False: nothing is set and libcurl keeps its default (the proxy variables
+    // of the environment, if any).
+    bool set = false;
+    // CURLOPT_PROXY; empty for a direct connection.
+    std::string proxy;
+    // CURLOPT_NOPROXY: hosts that bypass the proxy, comma-separated.
+    std::string noProxy;
+};
+
+// The proxy for a transfer of url. setting is the installer's: empty for the
+// system's proxy, "direct" for none, anything else the proxy's address, used
+// for every host.
+ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyConfig& system, const std::string& url);
+
+// The proxy a system proxy list names for scheme ("http", "https"): the entry
+// for that scheme, else an entry for every scheme, else the "socks" entry.
+// Empty when the list names none for it (the scheme then goes direct).
+std::string SystemProxyForScheme(const std::wstring& proxyList, const std::string& scheme);
+
+// A system bypass list as libcurl's no-proxy list. "<local>" has no libcurl
+// counterpart: it is reported through local and left out. Wildcards become
+// domains ("*.corp.example" -> "corp.example") or address ranges
+// ("10.*" -> "10.0.0.0/8"); other wildcard patterns cannot be expressed and
+// are dropped.
+std::string CurlNoProxyList(const std::wstring& bypassList, bool* local);
+
+// Sets the proxy options of handle for a transfer of url from the settings
+// record and the system. Returns the OR of the option results.
+int ApplyProxy(CURL* handle, const std::string& url);
+
+// The finished transfer on handle was answered with 407 by a proxy, for its
+// CONNECT or for the request itself.
+bool ProxyAuthRequired(CURL* handle);
+
+}  // namespace DownloadDetail
