@@ -22,7 +22,7 @@ struct Item {
     bool selected = false;
     int link = -1;   // index into the links found
     int valign = 0;  // 0 bottom, 1 centre, 2 top
-    const UiImage* image = nullptr;
+    std::shared_ptr<const UiImage> image;
     int frames = 1;
     int frame = 0;
     int x = 0;
@@ -327,7 +327,7 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
                     }
                     UiDrawInfo info(name);
                     UiImageOps::ParseDescription(info);
-                    const UiImage* image =
+                    std::shared_ptr<const UiImage> image =
                         host->GetImageEx(info.name, UiImageOps::LoadType(info), info.hasMask, info.mask);
                     // Keep the tag's own nesting level so its end tag pops something.
                     stack.push_back(stack.back());

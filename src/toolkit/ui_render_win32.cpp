@@ -19,6 +19,11 @@ std::atomic<const UiGdiFunctions*> g_override{nullptr};
 std::atomic<CUIRender::ResourceReader> g_reader{nullptr};
 std::atomic<long> g_decodes{0};
 
+void ReleaseBitmap(void* handle)
+{
+    DeleteObject(static_cast<HBITMAP>(handle));
+}
+
 COLORREF Rgb(uint32_t argb)
 {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
@@ -193,7 +198,7 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
     }
     std::copy(pixels.begin(), pixels.end(), bmp.pixels);
     auto image = std::make_unique<UiImage>();
-    image->bitmap = bmp.bitmap;
+    image->bitmap = UiBitmapHandle(bmp.bitmap, ReleaseBitmap);
     image->pixels = bmp.pixels;
     image->width = width;
     image->height = height;
@@ -203,10 +208,7 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
 
 void CUIRender::FreeUiImage(UiImage& image)
 {
-    if (image.bitmap) {
-        DeleteObject(static_cast<HBITMAP>(image.bitmap));
-    }
-    image.bitmap = nullptr;
+    image.bitmap.reset();
     image.pixels = nullptr;
 }
 
@@ -268,7 +270,7 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
         }
         return;
     }
-    MemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap));
+    MemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap.get()));
     const bool plainCopy = corners.IsZero();
     for (auto p : parts) {
         // An unscaled part is cut to the paint rectangle first: the system
@@ -316,7 +318,7 @@ void CUIRender::PaintColor(HDC dc, const UiRect& rect, uint32_t argb)
     }
     one.pixels[0] = UiImageOps::PremultiplyArgb(argb);
     UiImage image;
-    image.bitmap = one.bitmap;
+    image.bitmap = UiBitmapHandle(one.bitmap, nullptr);
     image.pixels = one.pixels;
     image.width = 1;
     image.height = 1;
@@ -383,7 +385,7 @@ void CUIRender::PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32
         tmp.pixels[i] |= 0xFF000000u;
     }
     UiImage image;
-    image.bitmap = tmp.bitmap;
+    image.bitmap = UiBitmapHandle(tmp.bitmap, nullptr);
     image.pixels = tmp.pixels;
     image.width = tmp.width;
     image.height = tmp.height;

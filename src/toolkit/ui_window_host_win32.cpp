@@ -65,9 +65,9 @@ const UiFontInfo& SharedDefaultFont()
     return font;
 }
 
-std::map<std::wstring, std::unique_ptr<UiImage>>& SharedImages()
+std::map<std::wstring, std::shared_ptr<UiImage>>& SharedImages()
 {
-    static std::map<std::wstring, std::unique_ptr<UiImage>> images;
+    static std::map<std::wstring, std::shared_ptr<UiImage>> images;
     return images;
 }
 
@@ -1201,58 +1201,57 @@ int CWindowHostUI::FindOrAddFont(const std::wstring& face, int size, bool bold, 
 
 // Images.
 
-const UiImage* CWindowHostUI::GetImage(const std::wstring& name)
+std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
 {
     auto it = images_.find(name);
     if (it != images_.end()) {
-        return it->second.get();
+        return it->second;
     }
     auto shared = SharedImages().find(name);
-    return shared == SharedImages().end() ? nullptr : shared->second.get();
+    return shared == SharedImages().end() ? nullptr : shared->second;
 }
 
-const UiImage* CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask,
-                                         uint32_t mask, bool hsl)
+std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
+                                                         bool hasMask, uint32_t mask, bool hsl)
 {
-    if (const UiImage* found = GetImage(name)) {
+    if (auto found = GetImage(name)) {
         return found;
     }
-    const UiImage* image = AddImage(name, type, hasMask, mask, false);
-    if (image && hsl) {
-        auto* mutableImage = const_cast<UiImage*>(image);
+    if (name.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    if (!image) {
+        return nullptr;
+    }
+    if (hsl) {
         const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
-        mutableImage->original.assign(image->pixels, image->pixels + count);
+        image->original.assign(image->pixels, image->pixels + count);
         if (hslEnabled_) {
-            CUIRender::AdjustImageHsl(*mutableImage, hue_, saturation_, lightness_);
+            CUIRender::AdjustImageHsl(*image, hue_, saturation_, lightness_);
         }
     }
+    images_[name] = image;
     return image;
 }
 
-const UiImage* CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask, uint32_t mask,
-                                       bool shared)
+std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type,
+                                                       bool hasMask, uint32_t mask, bool shared)
 {
     if (name.empty()) {
         return nullptr;
     }
-    auto image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
     if (!image) {
         return nullptr;
     }
-    auto& table = shared ? SharedImages() : images_;
-    auto& slot = table[name];
-    if (slot) {
-        CUIRender::FreeUiImage(*slot);
-    }
-    slot = std::move(image);
-    return slot.get();
+    // Whoever draws the previous image keeps it until they let go.
+    (shared ? SharedImages() : images_)[name] = image;
+    return image;
 }
 
 void CWindowHostUI::RemoveAllImages()
 {
-    for (auto& [name, image] : images_) {
-        CUIRender::FreeUiImage(*image);
-    }
     images_.clear();
 }
 

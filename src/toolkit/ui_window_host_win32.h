@@ -159,12 +159,14 @@ public:
     // A font by description, added under a new id when missing.
     int FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic);
 
-    // Images: loaded once per name (per process when shared).
-    const UiImage* GetImage(const std::wstring& name);
-    const UiImage* GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
-                              uint32_t mask = 0, bool hsl = false);
-    const UiImage* AddImage(const std::wstring& name, const std::wstring& type, bool hasMask, uint32_t mask,
-                            bool shared = false);
+    // Images: loaded once per name (per process when shared). Callers share
+    // the image with the table: adding a name again replaces the entry, and
+    // the old image lives on while anyone still holds it.
+    std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
+    std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type,
+                                              bool hasMask = false, uint32_t mask = 0, bool hsl = false);
+    std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                            uint32_t mask, bool shared = false);
     void RemoveAllImages();
 
     // Per-class default attribute lists.
@@ -272,7 +274,7 @@ private:
     UiFontInfo defaultFont_;
     bool ownDefaultFont_ = false;
     std::map<int, UiFontInfo> fonts_;
-    std::map<std::wstring, std::unique_ptr<UiImage>> images_;
+    std::map<std::wstring, std::shared_ptr<UiImage>> images_;
 
     bool hslEnabled_ = false;
     int hue_ = 180;

@@ -694,3 +694,41 @@ TEST(UiHostWindowAttributes, WindowLevelSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// Declaring an image again (a second window, an included file, a call at run
+// time) replaces the table's entry; a control that draws the old image keeps
+// drawing it, and a new lookup finds the new one.
+TEST(UiHostImages, ReplacingAnImageLeavesWhatControlsDrawAlive)
+{
+    QuillonTest::TempDir dir;
+    const uint32_t red = 0xFFFF0000u;
+    const uint32_t blue = 0xFF0000FFu;
+    for (bool shared : {false, true}) {
+        const std::wstring path = ToolkitTest::WritePng(dir / (shared ? L"shared.png" : L"own.png"), &red, 1, 1);
+        HostWindow w(20, 10);
+        ASSERT_NE(w.host.AddImage(path, L"", false, 0, shared), nullptr);
+        auto* root = new CHorizontalLayoutUI;
+        root->ApplyAttributeString(L"bkcolor=\"#FF000000\"");  // a control that draws nothing shows black
+        auto* control = new CControlUI;
+        control->SetBkImage(path);
+        root->Add(control);
+        w.host.AttachDialog(root);
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u);
+
+        ToolkitTest::WritePng(path, &blue, 1, 1);
+        ASSERT_NE(w.host.AddImage(path, L"", false, 0, shared), nullptr);
+        // Whatever reuses the freed memory must not be what the control draws.
+        std::vector<std::vector<uint8_t>> churn(64, std::vector<uint8_t>(sizeof(UiImage), 0xCD));
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u) << "shared " << shared;
+
+        control->SetBkImage(L"file='" + path + L"'");
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0x0000FFu) << "shared " << shared;
+    }
+}
+
+}  // namespace
