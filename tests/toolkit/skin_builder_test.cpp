@@ -173,6 +173,33 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
     CSkinSource::SetResourcePath(L"");
 }
 
+// A file that includes itself several times grows as count^depth; the whole
+// window build has one budget of included builds, beyond which includes are
+// skipped, and each new build starts with a full budget.
+TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
+{
+    QuillonTest::TempDir dir;
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+    for (const char* count : {"3", "16"}) {
+        dir.WriteFile(L"Fan.xml", std::string("<Window><Control/><Include source=\"Fan.xml\" count=\"") + count +
+                                      "\"/></Window>");
+        for (int build = 0; build < 2; ++build) {
+            HostWindow w(100, 100);
+            CSkinBuilder builder;
+            CControlUI* root = builder.BuildTree(
+                L"<Window><VBox><Include source=\"Fan.xml\"/><Include source=\"Fan.xml\"/></VBox></Window>", L"",
+                nullptr, &w.host);
+            ASSERT_NE(root, nullptr);
+            // Every included build adds one control to the list.
+            ASSERT_EQ(static_cast<CContainerUI*>(root)->GetCount(), CSkinBuilder::kMaxIncludedBuilds)
+                << "count " << count << " build " << build;
+            root->Destroy();
+        }
+    }
+    CSkinSource::SetResourcePath(L"");
+}
+
 // A text with a link, from markup: the link is measured where it is drawn and a
 // click on it raises "link" with its index.
 TEST(SkinBuilder, TextLinksAreClickable)
