@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cwctype>
 
 #include "toolkit/ui_values.h"
 
@@ -1255,14 +1256,28 @@ void CWindowHostUI::RemoveAllImages()
     images_.clear();
 }
 
+namespace {
+
+// Default lists are kept by element name, which the builder compares ignoring case.
+std::wstring ElementKey(const std::wstring& name)
+{
+    std::wstring key = name;
+    for (wchar_t& c : key) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return key;
+}
+
+}  // namespace
+
 void CWindowHostUI::AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list)
 {
-    defaultAttributes_[controlName] = list;
+    defaultAttributes_[ElementKey(controlName)] = list;
 }
 
 std::wstring CWindowHostUI::GetDefaultAttributeList(const std::wstring& controlName) const
 {
-    auto it = defaultAttributes_.find(controlName);
+    auto it = defaultAttributes_.find(ElementKey(controlName));
     return it == defaultAttributes_.end() ? std::wstring() : it->second;
 }
 

@@ -169,7 +169,7 @@ public:
                                             uint32_t mask, bool shared = false);
     void RemoveAllImages();
 
-    // Per-class default attribute lists.
+    // Per-element default attribute lists; element names ignore letter case.
     void AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list);
     std::wstring GetDefaultAttributeList(const std::wstring& controlName) const;
 

@@ -200,6 +200,33 @@ TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
     CSkinSource::SetResourcePath(L"");
 }
 
+// Default attribute lists are found whatever the letter case of the element
+// or of the declared name, as element names are.
+TEST(SkinBuilder, DefaultListsMatchElementNamesIgnoringCase)
+{
+    HostWindow w(100, 100);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window>"
+        L"<Default name=\"button\" value=\"height=&quot;11&quot;\"/>"
+        L"<Default name=\"LABEL\" value=\"height=&quot;12&quot;\"/>"
+        L"<Default name=\"Control\" value=\"height=&quot;13&quot;\"/>"
+        L"<VBox><Button name=\"b\"/><label name=\"l\"/><CONTROL name=\"c\"/><Control name=\"d\"/></VBox>"
+        L"</Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const wchar_t* name;
+        int height;
+    } cases[] = {{L"b", 11}, {L"l", 12}, {L"c", 13}, {L"d", 13}};
+    for (const auto& c : cases) {
+        CControlUI* control = w.host.FindControl(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->GetFixedHeight(), c.height) << c.name;
+    }
+    root->Destroy();
+}
+
 // A text with a link, from markup: the link is measured where it is drawn and a
 // click on it raises "link" with its index.
 TEST(SkinBuilder, TextLinksAreClickable)
