@@ -334,7 +334,7 @@ WindowImplBase::SkinFailureHandler g_SkinFailure = DefaultSkinFailure;
 bool ReadSkinResource(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
     std::wstring error;
-    return CSkinSource::ReadFile(name, bytes, error);
+    return CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize);
 }
 
 bool IsOneOfClassTags(CControlUI* control, std::initializer_list<const wchar_t*> tags)
