@@ -162,9 +162,12 @@ UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& tex
     return {size.cx, size.cy};
 }
 
-// Lays out (and with draw, paints) the text; returns the used extent.
+// Lays out (and with draw, paints) the text; returns the used extent. A link
+// whose rectangle in hoverRects (from a layout of the same text at the same
+// place) holds the mouse is drawn in the hover colour.
 UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& source, uint32_t color,
-           std::vector<std::wstring>& linkData, std::vector<UiRect>& linkRects, int baseFont, UINT style, bool draw)
+           std::vector<std::wstring>& linkData, std::vector<UiRect>& linkRects, int baseFont, UINT style, bool draw,
+           const std::vector<UiRect>* hoverRects = nullptr)
 {
     Layout layout(dc, host, rect, style, draw);
     std::vector<Style> stack{{baseFont, color, 0, 0}};
@@ -181,8 +184,8 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
         item.text = word;
         item.font = stack.back().font;
         item.color = link >= 0 ? host->GetLinkFontColor() : stack.back().color;
-        if (link >= 0 && host->GetMousePos().x >= 0 && static_cast<size_t>(link) < linkRects.size() &&
-            linkRects[static_cast<size_t>(link)].Contains(host->GetMousePos())) {
+        if (link >= 0 && hoverRects && static_cast<size_t>(link) < hoverRects->size() &&
+            (*hoverRects)[static_cast<size_t>(link)].Contains(host->GetMousePos())) {
             item.color = host->GetLinkHoverFontColor();
         }
         item.selected = selected;
@@ -451,9 +454,17 @@ void CUIRender::PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const
         }
         target = target.Intersect(rect).IsEmpty() ? target : target;
     }
+    // Where the links will be, for the one under the mouse (a word's colour is
+    // chosen before its line is placed).
+    std::vector<UiRect> hover;
+    const bool mayHaveLinks = shown.find(L"{a") != std::wstring::npos || shown.find(L"<a") != std::wstring::npos;
+    if (mayHaveLinks && host->GetMousePos().x >= 0) {
+        std::vector<std::wstring> d;
+        Run(dc, host, target, shown, argb, d, hover, font, style, false);
+    }
     // Drawing clips to the caller's rectangle: text past it is cut.
     UiClip clip = ClipToRect(dc, rect);
-    Run(dc, host, target, shown, argb, data, rects, font, style, true);
+    Run(dc, host, target, shown, argb, data, rects, font, style, true, &hover);
     const int capacity = linkCount;
     linkCount = 0;
     for (size_t i = 0; i < data.size() && i < rects.size() && linkCount < capacity; ++i) {

@@ -271,6 +271,55 @@ TEST(SkinBuilder, TextLinksAreClickable)
     w.host.RemoveNotifier(&listener);
 }
 
+// The link under the mouse is drawn in the host's link hover colour, the
+// others in the link colour.
+TEST(SkinBuilder, LinkUnderTheMouseTakesTheHoverColour)
+{
+    HostWindow w(300, 40);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window><VBox><Text name=\"t\" showhtml=\"true\" text=\"{a one}WWWWW{/a} {a two}WWWWW{/a}\"/>"
+        L"</VBox></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    w.Paint();
+    auto* text = static_cast<CTextUI*>(w.host.FindControl(L"t"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->GetLinkCount(), 2);
+    const uint32_t link = w.host.GetLinkFontColor() & 0xFFFFFF;
+    const uint32_t hover = w.host.GetLinkHoverFontColor() & 0xFFFFFF;
+    ASSERT_NE(link, hover);
+    auto count = [&](const UiRect& r, uint32_t colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                n += w.Pixel(x, y) == colour;
+            }
+        }
+        return n;
+    };
+    const UiRect first = text->GetLinkRect(0);
+    const UiRect second = text->GetLinkRect(1);
+    EXPECT_GT(count(first, link), 0);
+    EXPECT_EQ(count(first, hover), 0);
+
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0,
+                   MAKELPARAM((second.left + second.right) / 2, (second.top + second.bottom) / 2));
+    w.Pump();
+    UpdateWindow(w.window);
+    EXPECT_GT(count(second, hover), 0) << "the hovered link";
+    EXPECT_EQ(count(second, link), 0);
+    EXPECT_GT(count(first, link), 0) << "the other link";
+    EXPECT_EQ(count(first, hover), 0);
+
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0, MAKELPARAM(first.left + 1, (first.top + first.bottom) / 2));
+    w.Pump();
+    UpdateWindow(w.window);
+    EXPECT_GT(count(first, hover), 0) << "hover moves to the first link";
+    EXPECT_EQ(count(second, hover), 0);
+}
+
 TEST(SkinBuilder, BadMarkupReportsItsError)
 {
     HostWindow w(50, 50);
