@@ -828,7 +828,9 @@ void CVerticalLayoutUI::HandleEvent(UiEvent& event)
             const int dy = event.ptMouse.y - lastDrag_.y;
             lastDrag_ = event.ptMouse;
             if (sepImmediate_) {
-                SetFixedHeight(std::max(0, GetFixedHeight() + (sepHeight_ >= 0 ? dy : -dy)));
+                // A layout without a fixed height grows from the height it has.
+                const int current = GetFixedHeight() > 0 ? GetFixedHeight() : rect_.Height();
+                SetFixedHeight(std::max(0, UiAdd(current, sepHeight_ >= 0 ? dy : -dy)));
             }
             return;
         }
@@ -898,7 +900,8 @@ void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
             const int dx = event.ptMouse.x - lastDrag_.x;
             lastDrag_ = event.ptMouse;
             if (sepImmediate_) {
-                SetFixedWidth(std::max(0, GetFixedWidth() + (sepWidth_ >= 0 ? dx : -dx)));
+                const int current = GetFixedWidth() > 0 ? GetFixedWidth() : rect_.Width();
+                SetFixedWidth(std::max(0, UiAdd(current, sepWidth_ >= 0 ? dx : -dx)));
             }
             return;
         }

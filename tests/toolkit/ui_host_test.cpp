@@ -731,4 +731,36 @@ TEST(UiHostImages, ReplacingAnImageLeavesWhatControlsDrawAlive)
     }
 }
 
+// Dragging the separator of a layout without a fixed size starts from the
+// size the layout has, both in immediate mode and on release.
+TEST(UiSeparator, DragResizesFromTheCurrentSize)
+{
+    for (bool vertical : {true, false}) {
+        for (bool immediate : {true, false}) {
+            HostWindow w(200, 200);
+            CContainerUI* root = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                          : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+            CContainerUI* pane = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                          : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+            pane->ApplyAttributeString(std::wstring(vertical ? L"sepheight" : L"sepwidth") + L"=\"4\" sepimm=\"" +
+                                       (immediate ? L"true" : L"false") + L"\"");
+            root->Add(pane);
+            root->Add(Colored(vertical ? L"height=\"100\"" : L"width=\"100\""));
+            w.host.AttachDialog(root);
+            w.Paint();
+            auto size = [&] { return vertical ? pane->GetPos().Height() : pane->GetPos().Width(); };
+            ASSERT_EQ(size(), 100);
+            // From inside the strip along the far edge, 10 pixels outwards in two moves.
+            auto at = [&](int along) { return vertical ? MAKELPARAM(50, along) : MAKELPARAM(along, 50); };
+            ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at(98));
+            ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(103));
+            ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(108));
+            ::PostMessageW(w.window, WM_LBUTTONUP, 0, at(108));
+            w.Pump();
+            UpdateWindow(w.window);
+            EXPECT_EQ(size(), immediate ? 110 : 110 - 2) << "vertical " << vertical << " immediate " << immediate;
+        }
+    }
+}
+
 }  // namespace
