@@ -1044,39 +1044,24 @@ void* CTileLayoutUI::QueryFacet(const std::wstring& tag)
 void CTileLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    const UiRect inner = InnerRect();
-    int columns = columns_;
-    if (itemSize_.cx > 0) {
-        columns = std::max(1, (inner.Width() + childPadding_) / std::max(1, itemSize_.cx + childPadding_));
+    UiLayout::TileParams params;
+    params.inner = InnerRect();
+    params.itemSize = itemSize_;
+    params.columns = columns_;
+    params.childPadding = childPadding_;
+    params.childVPadding = childVPadding_;
+    std::vector<UiLayout::Child> children;
+    children.reserve(items_.size());
+    for (CControlUI* child : items_) {
+        children.push_back(child->LayoutChild());
     }
-    columns = std::max(1, columns);
-    const int cellW = itemSize_.cx > 0 ? itemSize_.cx : (inner.Width() - childPadding_ * (columns - 1)) / columns;
-    int placed = 0;
-    int64_t rowTop = inner.top;
-    int rowHeight = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (!child->IsVisible()) {
-            continue;
+    const UiLayout::Result r = UiLayout::Tiles(params, children);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (r.placed[i]) {
+            items_[i]->Arrange(r.rects[i].Deflate(items_[i]->GetPadding()), false);
+        } else if (children[i].visible && children[i].floating) {
+            PlaceFloating(static_cast<int>(i));
         }
-        if (child->IsFloat()) {
-            PlaceFloating(i);
-            continue;
-        }
-        const int col = placed % columns;
-        if (col == 0 && placed > 0) {
-            rowTop += rowHeight + childVPadding_;
-            rowHeight = 0;
-        }
-        int cellH = itemSize_.cy;
-        if (cellH <= 0) {
-            cellH = child->MeasureDesired({cellW, inner.Height()}).cy;
-        }
-        rowHeight = std::max(rowHeight, cellH);
-        const int64_t left = inner.left + static_cast<int64_t>(col) * (cellW + childPadding_);
-        const UiRect cell{UiSaturate(left), UiSaturate(rowTop), UiSaturate(left + cellW), UiSaturate(rowTop + cellH)};
-        child->Arrange(cell.Deflate(child->GetPadding()), false);
-        ++placed;
     }
 }
 

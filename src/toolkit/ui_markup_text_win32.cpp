@@ -40,21 +40,22 @@ public:
     bool SingleLine() const { return (style_ & DT_SINGLELINE) != 0; }
     bool Wraps() const { return !SingleLine(); }
 
+    // Positions saturate: "{x N}" and long lines may take the pen anywhere.
     void Add(Item item)
     {
-        if (Wraps() && x_ > rect_.left && x_ + item.width > rect_.right) {
+        if (Wraps() && x_ > rect_.left && static_cast<int64_t>(x_) + item.width > rect_.right) {
             NewLine();
             if (item.kind == Item::Kind::Text && item.text == L" ") {
                 return;  // a space does not start a line
             }
         }
         item.x = x_;
-        x_ += item.width;
+        x_ = UiAdd(x_, item.width);
         maxX_ = std::max(maxX_, x_);
         line_.push_back(std::move(item));
     }
 
-    void Move(int dx) { x_ += dx; }
+    void Move(int dx) { x_ = UiAdd(x_, dx); }
     void SetLineHeight(int h) { forcedHeight_ = h; }
     void SetParagraphSpacing(int extra) { paragraph_ = extra; }
 
@@ -67,12 +68,12 @@ public:
         if (line_.empty() && height == 0) {
             height = host_->GetFontInfo(-1).metrics.tmHeight;
         }
-        height += paragraph_;
+        height = UiAdd(height, paragraph_);
         if (draw_ && y_ < rect_.bottom) {
             for (const Item& item : line_) {
-                int top = y_ + height - item.height;  // bottom aligned
+                int top = UiSaturate(static_cast<int64_t>(y_) + height - item.height);  // bottom aligned
                 if (item.valign == 1) {
-                    top = y_ + (height - item.height) / 2;
+                    top = UiSaturate(static_cast<int64_t>(y_) + (static_cast<int64_t>(height) - item.height) / 2);
                 } else if (item.valign == 2) {
                     top = y_;
                 }
@@ -81,13 +82,13 @@ public:
         }
         for (const Item& item : line_) {
             if (item.link >= 0) {
-                const UiRect r{item.x, y_, item.x + item.width, y_ + height};
+                const UiRect r{item.x, y_, UiAdd(item.x, item.width), UiAdd(y_, height)};
                 linkRects_.resize(std::max<size_t>(linkRects_.size(), static_cast<size_t>(item.link) + 1));
                 linkRects_[static_cast<size_t>(item.link)] = linkRects_[static_cast<size_t>(item.link)].Union(r);
             }
         }
         line_.clear();
-        y_ += height;
+        y_ = UiAdd(y_, height);
         x_ = rect_.left;
         forcedHeight_ = 0;
     }
@@ -106,7 +107,7 @@ public:
 private:
     void DrawItem(const Item& item, int top)
     {
-        const UiRect cell{item.x, top, item.x + item.width, top + item.height};
+        const UiRect cell{item.x, top, UiAdd(item.x, item.width), UiAdd(top, item.height)};
         const UiRect visible = cell.Intersect(rect_);
         if (visible.IsEmpty()) {
             return;
@@ -442,15 +443,15 @@ void CUIRender::PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const
                                 shown, argb, d, r, font, style, false);
         if (style & DT_SINGLELINE) {
             if (style & DT_CENTER) {
-                target = target.Offset((rect.Width() - used.Width()) / 2, 0);
+                target = target.Offset((int64_t{rect.Width()} - used.Width()) / 2, 0);
             } else if (style & DT_RIGHT) {
-                target = target.Offset(rect.Width() - used.Width(), 0);
+                target = target.Offset(int64_t{rect.Width()} - used.Width(), 0);
             }
         }
         if (style & DT_VCENTER) {
-            target = target.Offset(0, (rect.Height() - used.Height()) / 2);
+            target = target.Offset(0, (int64_t{rect.Height()} - used.Height()) / 2);
         } else if (style & DT_BOTTOM) {
-            target = target.Offset(0, rect.Height() - used.Height());
+            target = target.Offset(0, int64_t{rect.Height()} - used.Height());
         }
         target = target.Intersect(rect).IsEmpty() ? target : target;
     }

@@ -336,6 +336,29 @@ TEST_F(UiRender, MarkupTextWrapsAndReportsLinks)
     EXPECT_TRUE(red);
 }
 
+// "{x N}" moves the pen by any amount; the position saturates at the ends of
+// the range instead of wrapping back into view.
+TEST_F(UiRender, MarkupMovesSaturate)
+{
+    for (const wchar_t* text : {L"{x 2147483647}W{x 2147483647}W{x 2147483647}W",
+                                L"{x -2147483648}W{x -2147483648}W{x -2147483648}W"}) {
+        for (UINT style : {UINT(DT_SINGLELINE), UINT(DT_SINGLELINE | DT_CENTER)}) {
+            Canvas canvas(100, 20, 0xFFFFFFFFu);
+            UiRect rect{0, 0, 100, 20};
+            int count = 0;
+            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, text, 0xFF000000u, nullptr, nullptr, count,
+                                       -1, style);
+            int inked = 0;
+            for (int y = 0; y < canvas.Height(); ++y) {
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    inked += canvas.At(x, y) != 0xFFFFFFu;
+                }
+            }
+            EXPECT_EQ(inked, 0) << text << " style " << style;
+        }
+    }
+}
+
 TEST_F(UiRender, ClipsRestoreThePreviousClip)
 {
     Canvas canvas(10, 10);
