@@ -273,4 +273,51 @@ TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
     ::DestroyWindow(window.GetHWND());
 }
 
+// A window object deleted while its window lives on (a modal loop ended by a
+// quit message, then the caller deleted it): the window's later messages no
+// longer reach the object.
+TEST(WindowBase, DestroyedObjectLetsGoOfItsWindow)
+{
+    struct Plain : CWindowWnd {
+        explicit Plain(int* calls) : calls(calls) {}
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestPlainWnd"; }
+        LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == WM_APP + 7) {
+                ++*calls;
+                return 1;
+            }
+            return CWindowWnd::HandleMessage(msg, wParam, lParam);
+        }
+        int* calls;
+    };
+    struct Superclassed : Plain {
+        using Plain::Plain;
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestEditWnd"; }
+        const wchar_t* GetSuperClassName() const override { return L"Edit"; }
+    };
+    for (bool superclass : {false, true}) {
+        // The storage outlives the object; a second object in it shows where
+        // a message to the first one would go.
+        alignas(Superclassed) unsigned char storage[sizeof(Superclassed)];
+        int firstCalls = 0;
+        int secondCalls = 0;
+        Plain* first = superclass ? new (storage) Superclassed(&firstCalls) : new (storage) Plain(&firstCalls);
+        HWND window = first->Create(nullptr, L"w", WS_POPUP, 0, 0, 0, 10, 10);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 1);
+        ::PostQuitMessage(0);
+        first->RunModal();
+        first->~Plain();
+        Plain* second = new (storage) Plain(&secondCalls);
+        ASSERT_TRUE(::IsWindow(window)) << "the window outlives its object";
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 0);
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_EQ(secondCalls, 0) << "superclass " << superclass;
+        ::DestroyWindow(window);
+        EXPECT_EQ(secondCalls, 0);
+        second->~Plain();
+    }
+}
+
 }  // namespace
