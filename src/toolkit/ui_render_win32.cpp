@@ -53,6 +53,13 @@ UiRect ClipBox(HDC dc)
     return FromRECT(box);
 }
 
+// Coordinates the system's blits take without overflowing inside.
+bool WithinGdiRange(const UiRect& r)
+{
+    constexpr int32_t kLimit = 1 << 26;
+    return r.left >= -kLimit && r.top >= -kLimit && r.right <= kLimit && r.bottom <= kLimit;
+}
+
 void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& part, const UiRect& paint, uint8_t fade)
 {
     const UiRect area = part.dest.Intersect(paint).Intersect(ClipBox(dc));
@@ -283,6 +290,12 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
             p.source = UiRect{p.source.left + (cut.left - p.dest.left), p.source.top + (cut.top - p.dest.top),
                               p.source.left + (cut.right - p.dest.left), p.source.top + (cut.bottom - p.dest.top)};
             p.dest = cut;
+        }
+        // The system's stretching fails on coordinates this far out; the
+        // software path maps just the pixels that show.
+        if (!WithinGdiRange(p.dest)) {
+            BlendPartInSoftware(dc, image, p, paint, fade);
+            continue;
         }
         if (blend) {
             BLENDFUNCTION bf{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};

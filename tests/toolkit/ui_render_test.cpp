@@ -263,20 +263,42 @@ TEST_F(UiRender, ImagesAreDecodedOncePerName)
     EXPECT_EQ(CUIRender::DecodeCount() - before, 1);
 }
 
+// A destination across the whole coordinate range, tiled or stretched: the
+// paint rectangle is covered exactly and nothing outside it is touched.
 TEST_F(UiRender, HugeGeometryDrawsClippedWithoutTouchingOtherMemory)
 {
     const std::wstring path = Png(L"tile.png", std::vector<uint32_t>(4, 0xFFFF0000u), 2, 2);
-    for (int software = 0; software < 2; ++software) {
-        std::unique_ptr<SystemFunctionsOff> off;
-        if (software) {
-            off = std::make_unique<SystemFunctionsOff>();
+    const struct {
+        const wchar_t* extra;
+        uint32_t inside;  // fade 200 of opaque red over black
+    } cases[] = {
+        {L" xtiled='true' ytiled='true'", 0xC80000u},
+        {L"", 0xC80000u},
+        {L" corner='1,1,0,0'", 0xC80000u},
+        // The corners take the whole image and lie far outside.
+        {L" xtiled='true' ytiled='true' corner='99999,99999,99999,99999'", 0x000000u},
+    };
+    const UiRect paint{2, 2, 10, 10};
+    for (const auto& c : cases) {
+        for (int software = 0; software < 2; ++software) {
+            std::unique_ptr<SystemFunctionsOff> off;
+            if (software) {
+                off = std::make_unique<SystemFunctionsOff>();
+            }
+            Canvas canvas(12, 12);
+            EXPECT_TRUE(Draw(canvas,
+                             L"file='" + path + L"' dest='-2147483648,-2147483648,2147483647,2147483647' fade='200'" +
+                                 c.extra,
+                             {-2000000000, -2000000000, 2000000000, 2000000000}, paint));
+            for (int y = 0; y < canvas.Height(); ++y) {
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    const uint32_t expected = paint.Contains(UiPoint{x, y}) ? c.inside : 0x000000u;
+                    ASSERT_TRUE(Near(canvas.At(x, y), expected, 1))
+                        << c.extra << " software " << software << " at " << x << "," << y << ": " << std::hex
+                        << canvas.At(x, y);
+                }
+            }
         }
-        Canvas canvas(8, 8);
-        EXPECT_TRUE(Draw(canvas,
-                         L"file='" + path +
-                             L"' dest='-2147483648,-2147483648,2147483647,2147483647' xtiled='true' ytiled='true' "
-                             L"corner='99999,99999,99999,99999' fade='200'",
-                         {-2000000000, -2000000000, 2000000000, 2000000000}, {0, 0, 8, 8}));
     }
 }
 
@@ -369,11 +391,21 @@ TEST_F(UiRender, ClipsRestoreThePreviousClip)
             CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFF0000u);
         }
         CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFF00FF00u);
-        // Round clip: the corner pixel stays untouched.
-        UiClip round = CUIRender::ClipToRoundRect(canvas.dc(), {0, 0, 5, 5}, {0, 0, 5, 5}, 4, 4);
+        // Painted through a round clip: the corner pixel stays untouched, the
+        // middle takes the colour.
+        {
+            UiClip round = CUIRender::ClipToRoundRect(canvas.dc(), {0, 0, 5, 5}, {0, 0, 5, 5}, 4, 4);
+            CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(canvas.At(0, 0), 0x00FF00u) << "outside the rounded corner";
+        EXPECT_EQ(canvas.At(2, 2), 0xFFFFFFu);
+        EXPECT_EQ(canvas.At(2, 0), 0xFFFFFFu) << "the straight edge";
+        // The round clip ended: the outer clip holds again.
+        CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFF00FFu);
+        EXPECT_EQ(canvas.At(0, 0), 0xFF00FFu);
+        EXPECT_EQ(canvas.At(5, 5), 0x000000u);
     }
-    EXPECT_EQ(canvas.At(0, 0), 0x00FF00u);
-    EXPECT_EQ(canvas.At(4, 4), 0x00FF00u);
+    EXPECT_EQ(canvas.At(4, 4), 0xFF00FFu);
     EXPECT_EQ(canvas.At(5, 5), 0x000000u);
     CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFF0000FFu);
     EXPECT_EQ(canvas.At(9, 9), 0x0000FFu);  // no clip left behind
