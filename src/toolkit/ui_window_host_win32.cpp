@@ -37,7 +37,8 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfItalic = italic ? TRUE : FALSE;
     lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-    info.font = CreateFontIndirectW(&lf);
+    info.owner = std::make_shared<UiGdiFont>(CreateFontIndirectW(&lf));
+    info.font = info.owner->get();
     info.face = face;
     info.size = size;
     info.bold = bold;
@@ -45,9 +46,10 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     info.italic = italic;
     if (info.font) {
         HDC measure = dc ? dc : GetDC(nullptr);
-        HGDIOBJ old = SelectObject(measure, info.font);
-        GetTextMetricsW(measure, &info.metrics);
-        SelectObject(measure, old);
+        {
+            UiSelection selected(measure, info.font);
+            GetTextMetricsW(measure, &info.metrics);
+        }
         if (!dc) {
             ReleaseDC(nullptr, measure);
         }
@@ -181,12 +183,7 @@ CWindowHostUI::~CWindowHostUI()
     DestroyDelayed();
     ReleaseOffscreen();
     layeredBack_.Free();
-    if (ownDefaultFont_ && defaultFont_.font) {
-        DeleteObject(defaultFont_.font);
-    }
-    for (auto& [id, font] : fonts_) {
-        DeleteObject(font.font);
-    }
+    fonts_.clear();
     RemoveAllImages();
     if (windowDc_) {
         ReleaseDC(window_, windowDc_);
@@ -198,9 +195,6 @@ CWindowHostUI::~CWindowHostUI()
 void CWindowHostUI::Init(HWND window, const std::wstring& name)
 {
     names_.clear();
-    for (auto& [id, font] : fonts_) {
-        DeleteObject(font.font);
-    }
     fonts_.clear();
     RemoveAllImages();
     defaultAttributes_.clear();
@@ -811,11 +805,7 @@ void CWindowHostUI::Invalidate()
 
 void CWindowHostUI::ReleaseOffscreen()
 {
-    if (offscreenDc_) {
-        SelectObject(offscreenDc_, offscreenOld_);
-        DeleteDC(offscreenDc_);
-        offscreenDc_ = nullptr;
-    }
+    offscreenDc_.reset();  // gives the bitmap back before it goes
     offscreen_.Free();
 }
 
@@ -951,8 +941,7 @@ void CWindowHostUI::OnPaint()
     if (!offscreen_.bitmap && offscreenPaint_) {
         offscreen_ = UiBitmap::Create(client.Width(), client.Height());
         if (offscreen_.bitmap) {
-            offscreenDc_ = CreateCompatibleDC(windowDc_);
-            offscreenOld_ = SelectObject(offscreenDc_, offscreen_.bitmap);
+            offscreenDc_ = UiMemoryDc(windowDc_, offscreen_.bitmap);
         }
     }
     painting_ = true;
@@ -968,7 +957,7 @@ void CWindowHostUI::OnPaint()
                           offscreen_.pixels + static_cast<size_t>(y) * offscreen_.width + area.right, 0u);
             }
         }
-        root_->PaintClipped(offscreenDc_, dirty, nullptr);
+        root_->PaintClipped(offscreenDc_.get(), dirty, nullptr);
         if (layered_) {
             // Native child windows are not composed by the system here: print
             // each one and make its drawn pixels opaque.
@@ -979,12 +968,10 @@ void CWindowHostUI::OnPaint()
                 const UiRect child = FromRECT(rc).Intersect(area);
                 UiBitmap tmp = UiBitmap::Create(rc.right - rc.left, rc.bottom - rc.top);
                 if (child.IsEmpty() || !tmp.bitmap) {
-                    tmp.Free();
                     continue;
                 }
-                HDC mem = CreateCompatibleDC(offscreenDc_);
-                HGDIOBJ old = SelectObject(mem, tmp.bitmap);
-                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem),
+                UiMemoryDc mem(offscreenDc_.get(), tmp.bitmap);
+                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem.get()),
                              PRF_CHECKVISIBLE | PRF_CLIENT | PRF_NONCLIENT | PRF_CHILDREN);
                 GdiFlush();
                 for (int y = child.top; y < child.bottom; ++y) {
@@ -995,30 +982,23 @@ void CWindowHostUI::OnPaint()
                         }
                     }
                 }
-                SelectObject(mem, old);
-                DeleteDC(mem);
-                tmp.Free();
             }
         }
         const auto postPaint = postPaint_;
         for (CControlUI* control : postPaint) {
-            control->RenderOverlay(offscreenDc_);
+            control->RenderOverlay(offscreenDc_.get());
         }
         GdiFlush();
         if (!layered_) {
-            BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), offscreenDc_, area.left, area.top,
+            BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), offscreenDc_.get(), area.left, area.top,
                    SRCCOPY);
         } else {
             if (!layeredImage_.description.empty()) {
                 if (!layeredBackValid_) {
-                    layeredBack_.Free();
                     layeredBack_ = UiBitmap::Create(offscreen_.width, offscreen_.height);
                     if (layeredBack_.bitmap) {
-                        HDC mem = CreateCompatibleDC(windowDc_);
-                        HGDIOBJ old = SelectObject(mem, layeredBack_.bitmap);
-                        CUIRender::PaintImageDesc(mem, this, client, client, layeredImage_);
-                        SelectObject(mem, old);
-                        DeleteDC(mem);
+                        UiMemoryDc mem(windowDc_, layeredBack_.bitmap);
+                        CUIRender::PaintImageDesc(mem.get(), this, client, client, layeredImage_);
                         GdiFlush();
                     }
                     layeredBackValid_ = true;
@@ -1044,16 +1024,11 @@ void CWindowHostUI::OnPaint()
             SIZE size{offscreen_.width, offscreen_.height};
             POINT src{0, 0};
             BLENDFUNCTION bf{AC_SRC_OVER, 0, layeredOpacity_, AC_SRC_ALPHA};
-            UpdateLayeredWindow(window_, nullptr, &dst, &size, offscreenDc_, &src, 0, &bf, ULW_ALPHA);
+            UpdateLayeredWindow(window_, nullptr, &dst, &size, offscreenDc_.get(), &src, 0, &bf, ULW_ALPHA);
         }
     }
     if (showDirty_ && !layered_) {
-        static HPEN redPen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
-        HGDIOBJ oldPen = SelectObject(paintDc, redPen);
-        HGDIOBJ oldBrush = SelectObject(paintDc, GetStockObject(HOLLOW_BRUSH));
-        Rectangle(paintDc, dirty.left, dirty.top, dirty.right, dirty.bottom);
-        SelectObject(paintDc, oldBrush);
-        SelectObject(paintDc, oldPen);
+        CUIRender::PaintRect(paintDc, dirty, 1, 0xFFDC0000u);
     }
     EndPaint(window_, &ps);
     painting_ = false;
@@ -1152,13 +1127,7 @@ HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bo
     if (!info.font) {
         return nullptr;
     }
-    auto it = fonts_.find(id);
-    if (it != fonts_.end()) {
-        DeleteObject(it->second.font);
-        it->second = info;
-    } else {
-        fonts_.emplace(id, info);
-    }
+    fonts_[id] = info;  // a replaced font goes when nothing holds it any more
     return info.font;
 }
 
@@ -1168,11 +1137,7 @@ void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold
     if (!info.font) {
         return;
     }
-    if (ownDefaultFont_ && defaultFont_.font) {
-        DeleteObject(defaultFont_.font);
-    }
     defaultFont_ = info;
-    ownDefaultFont_ = true;
 }
 
 HFONT CWindowHostUI::GetFont(int id)

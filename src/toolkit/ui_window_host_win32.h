@@ -36,8 +36,11 @@ inline constexpr UINT kUiMsgAsyncNotify = WM_APP + 1;
 // The native timer of layered mode.
 inline constexpr UINT_PTR kUiLayeredTimerId = 0x2000;
 
+// A font of the host's table. Copies share the font, which is deleted when
+// the last copy goes.
 struct UiFontInfo {
     HFONT font = nullptr;
+    std::shared_ptr<UiGdiFont> owner;
     std::wstring face;
     int size = 0;
     bool bold = false;
@@ -208,8 +211,7 @@ private:
     HDC windowDc_ = nullptr;
     std::wstring name_;
     UiBitmap offscreen_;
-    HDC offscreenDc_ = nullptr;
-    HGDIOBJ offscreenOld_ = nullptr;
+    UiMemoryDc offscreenDc_;
     UiBitmap layeredBack_;
     bool layeredBackValid_ = false;
 
@@ -272,7 +274,6 @@ private:
     bool asyncPosted_ = false;
 
     UiFontInfo defaultFont_;
-    bool ownDefaultFont_ = false;
     std::map<int, UiFontInfo> fonts_;
     std::map<std::wstring, std::shared_ptr<UiImage>> images_;
 

@@ -152,24 +152,20 @@ TEST(UiHostPaint, IncrementalRepaintAndRenderToBitmap)
 
     // WM_PRINTCLIENT paints the tree into the caller's context.
     UiBitmap printed = UiBitmap::Create(40, 40);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, printed.bitmap);
-    SendMessageW(w.window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-    GdiFlush();
+    {
+        UiMemoryDc mem(nullptr, printed.bitmap);
+        SendMessageW(w.window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.get()), PRF_CLIENT);
+        GdiFlush();
+    }
     EXPECT_EQ(printed.pixels[5 * 40 + 5] & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(printed.pixels[35 * 40 + 5] & 0xFFFFFF, 0x00FF00u);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    printed.Free();
 
-    HBITMAP bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
-    ASSERT_NE(bmp, nullptr);
-    DIBSECTION ds{};
-    ASSERT_EQ(GetObjectW(bmp, sizeof ds, &ds), static_cast<int>(sizeof ds));
-    const auto* px = static_cast<const uint32_t*>(ds.dsBm.bmBits);
-    EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(px[9 * 10] & 0xFFFFFF, 0x00FF00u);
-    DeleteObject(bmp);
+    const UiBitmap bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
+    ASSERT_NE(bmp.bitmap, nullptr);
+    EXPECT_EQ(bmp.width, 10);
+    EXPECT_EQ(bmp.height, 10);
+    EXPECT_EQ(bmp.pixels[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(bmp.pixels[9 * 10] & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(UiControlAttributes, ReadersAndCustomAttributes)

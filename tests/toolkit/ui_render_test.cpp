@@ -16,20 +16,11 @@ using ToolkitTest::WritePng;
 // A 32-bit DIB with a memory DC to draw into and read back.
 class Canvas {
 public:
-    Canvas(int w, int h, uint32_t fill = 0xFF000000u)
+    Canvas(int w, int h, uint32_t fill = 0xFF000000u) : bmp_(UiBitmap::Create(w, h)), dc_(nullptr, bmp_.bitmap)
     {
-        bmp_ = UiBitmap::Create(w, h);
-        dc_ = CreateCompatibleDC(nullptr);
-        old_ = SelectObject(dc_, bmp_.bitmap);
         std::fill(bmp_.pixels, bmp_.pixels + w * h, fill);
     }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        bmp_.Free();
-    }
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.get(); }
     uint32_t At(int x, int y) const
     {
         GdiFlush();
@@ -40,8 +31,7 @@ public:
 
 private:
     UiBitmap bmp_;
-    HDC dc_;
-    HGDIOBJ old_;
+    UiMemoryDc dc_;  // after the bitmap: ends first and gives it back
 };
 
 // Runs a test body with the system blend/gradient functions and without them.
