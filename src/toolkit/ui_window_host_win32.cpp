@@ -58,14 +58,21 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
 }
 
 // The shared default font, built from the system's default GUI font.
-const UiFontInfo& SharedDefaultFont()
+UiFontInfo& SharedDefaultFont()
 {
-    static const UiFontInfo font = [] {
+    static UiFontInfo font = [] {
         LOGFONTW lf{};
         GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
         return MakeFont(nullptr, lf.lfFaceName, -lf.lfHeight, lf.lfWeight > 699, lf.lfUnderline != 0, lf.lfItalic != 0);
     }();
     return font;
+}
+
+// Fonts declared shared: every window finds them by id (its own fonts first).
+std::map<int, UiFontInfo>& SharedFonts()
+{
+    static std::map<int, UiFontInfo> fonts;
+    return fonts;
 }
 
 std::map<std::wstring, std::shared_ptr<UiImage>>& SharedImages()
@@ -1121,23 +1128,29 @@ uint32_t CWindowHostUI::AdjustHsl(uint32_t color) const
 
 // Fonts.
 
-HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool)
+HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                             bool shared)
 {
     UiFontInfo info = MakeFont(windowDc_, face, size, bold, underline, italic);
     if (!info.font) {
         return nullptr;
     }
-    fonts_[id] = info;  // a replaced font goes when nothing holds it any more
+    // A replaced font goes when nothing holds it any more.
+    (shared ? SharedFonts() : fonts_)[id] = info;
     return info.font;
 }
 
-void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic, bool)
+void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                                   bool shared)
 {
     UiFontInfo info = MakeFont(windowDc_, face, size, bold, underline, italic);
     if (!info.font) {
         return;
     }
     defaultFont_ = info;
+    if (shared) {
+        SharedDefaultFont() = info;  // for the windows made from now on
+    }
 }
 
 HFONT CWindowHostUI::GetFont(int id)
@@ -1148,7 +1161,11 @@ HFONT CWindowHostUI::GetFont(int id)
 const UiFontInfo& CWindowHostUI::GetFontInfo(int id)
 {
     auto it = fonts_.find(id);
-    return it == fonts_.end() ? defaultFont_ : it->second;
+    if (it != fonts_.end()) {
+        return it->second;
+    }
+    auto shared = SharedFonts().find(id);
+    return shared == SharedFonts().end() ? defaultFont_ : shared->second;
 }
 
 int CWindowHostUI::FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic)

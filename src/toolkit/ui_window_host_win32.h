@@ -152,7 +152,9 @@ public:
     bool IsHslEnabled() const { return hslEnabled_; }
     uint32_t AdjustHsl(uint32_t color) const;
 
-    // Fonts: kept by id; an unknown id uses the default font.
+    // Fonts: kept by id; an unknown id uses the default font. Shared fonts are
+    // found by every window (after its own), and a shared default font is
+    // the default of the windows made after it.
     HFONT AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                   bool shared = false);
     void SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,

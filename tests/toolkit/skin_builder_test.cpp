@@ -320,6 +320,37 @@ TEST(SkinBuilder, LinkUnderTheMouseTakesTheHoverColour)
     EXPECT_EQ(count(second, hover), 0);
 }
 
+// A font declared shared is found by every window after its own fonts; a
+// shared default font is the default of the windows made after it.
+TEST(SkinBuilder, SharedFontsReachEveryWindow)
+{
+    HostWindow first(50, 50);
+    HostWindow second(50, 50);
+    second.host.AddFont(8, L"Tahoma", 9, false, false, false);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window>"
+        L"<Font id=\"5\" name=\"Tahoma\" size=\"21\" shared=\"true\"/>"
+        L"<Font id=\"6\" name=\"Tahoma\" size=\"23\"/>"
+        L"<Font id=\"8\" name=\"Tahoma\" size=\"25\" shared=\"true\"/>"
+        L"<Font id=\"9\" name=\"Tahoma\" size=\"19\" default=\"true\" shared=\"true\"/>"
+        L"<Control/></Window>",
+        L"", nullptr, &first.host);
+    ASSERT_NE(root, nullptr);
+    const int defaultSize = second.host.GetFontInfo(-1).size;
+    ASSERT_NE(defaultSize, 19);
+    EXPECT_EQ(first.host.GetFontInfo(5).size, 21);
+    EXPECT_EQ(second.host.GetFontInfo(5).size, 21) << "shared";
+    EXPECT_EQ(first.host.GetFontInfo(6).size, 23);
+    EXPECT_EQ(second.host.GetFontInfo(6).size, defaultSize) << "the window's own";
+    EXPECT_EQ(second.host.GetFontInfo(8).size, 9) << "a window's own font comes first";
+    EXPECT_EQ(first.host.GetFontInfo(-1).size, 19);
+    HostWindow later(50, 50);
+    EXPECT_EQ(later.host.GetFontInfo(-1).size, 19);
+    EXPECT_EQ(later.host.GetFontInfo(1234).size, 19) << "an unknown id";
+    root->Destroy();
+}
+
 TEST(SkinBuilder, BadMarkupReportsItsError)
 {
     HostWindow w(50, 50);
