@@ -1,8 +1,10 @@
 #include "toolkit/ui_container_win32.h"
 
+#include "toolkit/skin_builder_win32.h"
 #include "toolkit/ui_render_win32.h"
 #include "toolkit/ui_values.h"
 #include "toolkit/ui_window_host_win32.h"
+#include "utils/log.h"
 
 CContainerUI::CContainerUI() = default;
 
@@ -1095,4 +1097,46 @@ void CChildLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring
     } else {
         CContainerUI::ApplyAttribute(name, value);
     }
+}
+
+namespace {
+
+// Child layouts being built right now (they nest inside one another's
+// initialisation) and the builds the outermost one has made.
+int g_ChildLayoutDepth = 0;
+int g_ChildLayoutBuilds = 0;
+
+}  // namespace
+
+void CChildLayoutUI::OnInitialize()
+{
+    CContainerUI::OnInitialize();
+    if (xmlFile_.empty() || !manager_ || GetCount() > 0) {
+        return;
+    }
+    if (g_ChildLayoutDepth == 0) {
+        g_ChildLayoutBuilds = 0;
+    }
+    if (g_ChildLayoutDepth >= CSkinBuilder::kMaxIncludeDepth ||
+        g_ChildLayoutBuilds >= CSkinBuilder::kMaxIncludedBuilds) {
+        QLOG(L"Child layout %s skipped: depth %d, %d builds\r\n", xmlFile_, g_ChildLayoutDepth, g_ChildLayoutBuilds);
+        return;
+    }
+    ++g_ChildLayoutDepth;
+    ++g_ChildLayoutBuilds;
+    // Built apart, with every attribute in place, then moved in: joining this
+    // layout attaches and initialises each control (and so builds the child
+    // layouts it holds) the way joining the window does.
+    auto* built = new CContainerUI;
+    CSkinBuilder builder;
+    if (!builder.BuildTree(xmlFile_, L"", nullptr, manager_, built)) {
+        QLOG(L"Child layout %s not built: %s\r\n", xmlFile_, builder.GetLastErrorMessage());
+    }
+    while (built->GetCount() > 0) {
+        CControlUI* control = built->GetItemAt(0);
+        built->RemoveAt(0, true);
+        Add(control);
+    }
+    built->Destroy();
+    --g_ChildLayoutDepth;
 }

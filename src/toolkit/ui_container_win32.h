@@ -207,13 +207,16 @@ private:
     int childVPadding_ = 0;
 };
 
-// Holds the name of a skin file built as its only child ("xmlfile").
+// Builds a skin file ("xmlfile", a name of the skin source) as its children
+// when it joins a window. Child layouts nested through their files are
+// bounded as includes are: in depth, and in builds per outermost layout.
 class CChildLayoutUI : public CContainerUI {
 public:
     std::wstring ClassTag() const override { return L"ChildLayout"; }
     void* QueryFacet(const std::wstring& tag) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     const std::wstring& GetChildLayoutXml() const { return xmlFile_; }
+    void OnInitialize() override;
 
 private:
     std::wstring xmlFile_;

@@ -351,6 +351,53 @@ TEST(SkinBuilder, SharedFontsReachEveryWindow)
     root->Destroy();
 }
 
+// A child layout builds its skin file as its children when it joins the
+// window; one that names itself ends at the include bounds.
+TEST(SkinBuilder, ChildLayoutBuildsItsFile)
+{
+    QuillonTest::TempDir dir;
+    dir.WriteFile(L"Child.xml", "<Window><Control name=\"inner\" bkcolor=\"#FF00FF00\"/></Window>");
+    dir.WriteFile(L"Self.xml", "<Window><ChildLayout xmlfile=\"Self.xml\"/><ChildLayout xmlfile=\"Self.xml\"/>"
+                              "<ChildLayout xmlfile=\"Self.xml\"/></Window>");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+    {
+        HostWindow w(60, 40);
+        CSkinBuilder builder;
+        CControlUI* root = builder.BuildTree(
+            L"<Window><VBox><Control height=\"10\"/><ChildLayout name=\"child\" xmlfile=\"Child.xml\"/></VBox>"
+            L"</Window>",
+            L"", nullptr, &w.host);
+        ASSERT_NE(root, nullptr);
+        auto* child = static_cast<CContainerUI*>(root)->GetItemAt(1);
+        EXPECT_EQ(static_cast<CContainerUI*>(child)->GetCount(), 0) << "built when it joins the window";
+        ASSERT_TRUE(w.host.AttachDialog(root));
+        w.Paint();
+        CControlUI* inner = w.host.FindControl(L"inner");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->GetParent(), w.host.FindControl(L"child"));
+        EXPECT_EQ(inner->GetPos(), (UiRect{0, 10, 60, 40}));
+        EXPECT_EQ(w.Pixel(30, 20), 0x00FF00u);
+    }
+    {
+        HostWindow w(60, 40);
+        CSkinBuilder builder;
+        CControlUI* root = builder.BuildTree(L"<Window><ChildLayout xmlfile=\"Self.xml\"/></Window>", L"", nullptr,
+                                             &w.host);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(w.host.AttachDialog(root));
+        int layouts = 0;
+        root->SearchTree(
+            [](CControlUI* control, void* data) -> CControlUI* {
+                *static_cast<int*>(data) += control->ClassTag() == L"ChildLayout";
+                return nullptr;
+            },
+            &layouts, 0);
+        EXPECT_EQ(layouts, 1 + 3 * CSkinBuilder::kMaxIncludedBuilds) << "each build adds three";
+    }
+    CSkinSource::SetResourcePath(L"");
+}
+
 TEST(SkinBuilder, BadMarkupReportsItsError)
 {
     HostWindow w(50, 50);
