@@ -30,6 +30,8 @@ struct Item {
     int height = 0;
 };
 
+UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& text);
+
 class Layout {
 public:
     Layout(HDC dc, CWindowHostUI* host, const UiRect& rect, UINT style, bool draw)
@@ -58,6 +60,12 @@ public:
     void Move(int dx) { x_ = UiAdd(x_, dx); }
     void SetLineHeight(int h) { forcedHeight_ = h; }
     void SetParagraphSpacing(int extra) { paragraph_ = extra; }
+    // The font and colour of an ellipsis on a line without text.
+    void SetBaseStyle(int font, uint32_t color)
+    {
+        baseFont_ = font;
+        baseColor_ = color;
+    }
 
     void NewLine()
     {
@@ -69,6 +77,17 @@ public:
             height = host_->GetFontInfo(-1).metrics.tmHeight;
         }
         height = UiAdd(height, paragraph_);
+        if (draw_ && y_ < rect_.bottom && (style_ & DT_END_ELLIPSIS)) {
+            // The last visible line ends in "..." when text is cut after it or
+            // it runs past the right edge.
+            bool overflows = false;
+            for (const Item& item : line_) {
+                overflows = overflows || static_cast<int64_t>(item.x) + item.width > rect_.right;
+            }
+            if (overflows || (!finishing_ && static_cast<int64_t>(y_) + height >= rect_.bottom)) {
+                EndWithEllipsis();
+            }
+        }
         if (draw_ && y_ < rect_.bottom) {
             for (const Item& item : line_) {
                 int top = UiSaturate(static_cast<int64_t>(y_) + height - item.height);  // bottom aligned
@@ -95,6 +114,7 @@ public:
 
     void Finish()
     {
+        finishing_ = true;
         if (!line_.empty()) {
             NewLine();
         }
@@ -105,6 +125,51 @@ public:
     std::vector<UiRect>& LinkRects() { return linkRects_; }
 
 private:
+    // Cuts the line so that "..." fits before the right edge, then adds it in
+    // the style of the last text kept.
+    void EndWithEllipsis()
+    {
+        const Item* styled = nullptr;
+        for (const Item& item : line_) {
+            if (item.kind == Item::Kind::Text) {
+                styled = &item;
+            }
+        }
+        Item dots;
+        dots.text = L"...";
+        dots.font = styled ? styled->font : baseFont_;
+        dots.color = styled ? styled->color : baseColor_;
+        dots.valign = styled ? styled->valign : 0;
+        const UiSize extent = TextExtent(dc_, host_, dots.font, dots.text);
+        dots.width = extent.cx;
+        dots.height = extent.cy;
+        const int64_t limit = static_cast<int64_t>(rect_.right) - dots.width;
+        while (!line_.empty()) {
+            Item& last = line_.back();
+            if (static_cast<int64_t>(last.x) + last.width <= limit &&
+                !(last.kind == Item::Kind::Text && last.text == L" ")) {
+                break;
+            }
+            bool cut = false;
+            if (last.kind == Item::Kind::Text && last.x < limit) {
+                for (size_t n = last.text.size() - 1; n > 0 && !cut; --n) {
+                    const int width = TextExtent(dc_, host_, last.font, last.text.substr(0, n)).cx;
+                    if (static_cast<int64_t>(last.x) + width <= limit) {
+                        last.text.resize(n);
+                        last.width = width;
+                        cut = true;
+                    }
+                }
+            }
+            if (cut) {
+                break;
+            }
+            line_.pop_back();
+        }
+        dots.x = line_.empty() ? rect_.left : UiAdd(line_.back().x, line_.back().width);
+        line_.push_back(std::move(dots));
+    }
+
     void DrawItem(const Item& item, int top)
     {
         const UiRect cell{item.x, top, UiAdd(item.x, item.width), UiAdd(top, item.height)};
@@ -143,6 +208,9 @@ private:
     int maxX_ = 0;
     int forcedHeight_ = 0;
     int paragraph_ = 0;
+    bool finishing_ = false;
+    int baseFont_ = -1;
+    uint32_t baseColor_ = 0;
     std::vector<Item> line_;
     std::vector<UiRect> linkRects_;
 };
@@ -171,6 +239,7 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
            const std::vector<UiRect>* hoverRects = nullptr)
 {
     Layout layout(dc, host, rect, style, draw);
+    layout.SetBaseStyle(baseFont, color);
     std::vector<Style> stack{{baseFont, color, 0, 0}};
     bool raw = false;
     bool selected = false;

@@ -348,6 +348,73 @@ TEST_F(UiRender, MarkupTextWrapsAndReportsLinks)
     EXPECT_TRUE(red);
 }
 
+// With the end-ellipsis flag the last visible line of html-like text ends in
+// "...": the glyph runs at the right end of that line are three dots.
+TEST_F(UiRender, MarkupTextEndsTheLastVisibleLineWithAnEllipsis)
+{
+    const int lineHeight = window_.host.GetFontInfo(-1).metrics.tmHeight;
+    // Inked column runs of one band of rows, right to left, with each run's
+    // ink height.
+    auto runsFromTheRight = [](const Canvas& canvas, int top, int bottom) {
+        std::vector<int> heights;
+        bool inRun = false;
+        int runTop = 0;
+        int runBottom = 0;
+        for (int x = canvas.Width() - 1; x >= -1; --x) {
+            int first = -1;
+            int last = -1;
+            for (int y = top; x >= 0 && y < bottom; ++y) {
+                if (canvas.At(x, y) != 0xFFFFFFu) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            if (first >= 0) {
+                runTop = inRun ? std::min(runTop, first) : first;
+                runBottom = inRun ? std::max(runBottom, last) : last;
+                inRun = true;
+            } else if (inRun) {
+                heights.push_back(runBottom - runTop + 1);
+                inRun = false;
+            }
+        }
+        return heights;
+    };
+    const struct {
+        const wchar_t* text;
+        UINT style;
+        int lines;
+    } cases[] = {
+        {L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", DT_SINGLELINE, 1},                // runs past the right edge
+        {L"{b}WWW{/b} WWW WWW WWW WWW WWW WWW WWW WWW WWW", DT_WORDBREAK, 2},  // cut below the second line
+        {L"WW{c #FF0000}WWWWWWWWWWWWWWWWWWWWWWWWWWWW{/c}", DT_SINGLELINE, 1},
+    };
+    for (const auto& c : cases) {
+        for (bool ellipsis : {true, false}) {
+            Canvas canvas(90, c.lines * lineHeight, 0xFFFFFFFFu);
+            UiRect rect{0, 0, canvas.Width(), canvas.Height()};
+            int count = 0;
+            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, c.text, 0xFF000000u, nullptr, nullptr, count,
+                                       -1, c.style | (ellipsis ? DT_END_ELLIPSIS : 0));
+            const std::vector<int> runs = runsFromTheRight(canvas, canvas.Height() - lineHeight, canvas.Height());
+            ASSERT_GE(runs.size(), 1u) << c.text;
+            if (!ellipsis) {
+                EXPECT_GT(runs[0], lineHeight / 3) << c.text << ": the cut letter ends the line";
+                continue;
+            }
+            // Three dots (the first may touch the letter before it), then a letter.
+            size_t dots = 0;
+            while (dots < runs.size() && runs[dots] <= std::max(2, lineHeight / 5)) {
+                ++dots;
+            }
+            EXPECT_GE(dots, 2u) << c.text;
+            EXPECT_LE(dots, 3u) << c.text;
+            ASSERT_LT(dots, runs.size()) << c.text;
+            EXPECT_GT(runs[dots], lineHeight / 3) << c.text << ": a letter before the dots";
+        }
+    }
+}
+
 // "{x N}" moves the pen by any amount; the position saturates at the ends of
 // the range instead of wrapping back into view.
 TEST_F(UiRender, MarkupMovesSaturate)
