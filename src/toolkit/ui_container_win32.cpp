@@ -780,6 +780,55 @@ void CContainerUI::ArrangeChildren(int align, LayoutPass layout)
     UpdateScrollBars(params.inner, r.needed.cx, r.needed.cy);
 }
 
+namespace {
+
+// The outline of a separator drag: the layout's rectangle with the dragged
+// edge at the mouse (never past the opposite edge).
+UiRect DragOutline(const UiRect& rect, bool vertical, bool farEdge, UiPoint mouse)
+{
+    UiRect out = rect;
+    if (vertical) {
+        if (farEdge) {
+            out.bottom = std::max(mouse.y, rect.top);
+        } else {
+            out.top = std::min(mouse.y, rect.bottom);
+        }
+    } else if (farEdge) {
+        out.right = std::max(mouse.x, rect.left);
+    } else {
+        out.left = std::min(mouse.x, rect.right);
+    }
+    return out;
+}
+
+void PaintDragOutline(HDC dc, const UiRect& r)
+{
+    constexpr uint32_t kOutline = 0xAA000000u;
+    CUIRender::PaintColor(dc, {r.left, r.top, r.right, UiAdd(r.top, 1)}, kOutline);
+    CUIRender::PaintColor(dc, {r.left, UiSub(r.bottom, 1), r.right, r.bottom}, kOutline);
+    CUIRender::PaintColor(dc, {r.left, UiAdd(r.top, 1), UiAdd(r.left, 1), UiSub(r.bottom, 1)}, kOutline);
+    CUIRender::PaintColor(dc, {UiSub(r.right, 1), UiAdd(r.top, 1), r.right, UiSub(r.bottom, 1)}, kOutline);
+}
+
+// Starts, moves or ends the outline of a drag: the host repaints what the
+// outline covered and covers now, and draws it after everything else.
+void MoveDragOutline(CWindowHostUI* host, CControlUI* layout, UiRect& outline, const UiRect& next)
+{
+    if (!host) {
+        outline = next;
+        return;
+    }
+    if (outline.IsEmpty() && !next.IsEmpty()) {
+        host->AddPostPaint(layout);
+    } else if (!outline.IsEmpty() && next.IsEmpty()) {
+        host->RemovePostPaint(layout);
+    }
+    host->Invalidate(outline.Union(next));
+    outline = next;
+}
+
+}  // namespace
+
 // Vertical layout.
 
 void* CVerticalLayoutUI::QueryFacet(const std::wstring& tag)
@@ -809,6 +858,14 @@ void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstr
     }
 }
 
+void CVerticalLayoutUI::RenderOverlay(HDC dc)
+{
+    CContainerUI::RenderOverlay(dc);
+    if (dragging_ && !dragOutline_.IsEmpty()) {
+        PaintDragOutline(dc, dragOutline_);
+    }
+}
+
 UiRect CVerticalLayoutUI::SeparatorRect() const
 {
     if (sepHeight_ >= 0) {
@@ -824,6 +881,9 @@ void CVerticalLayoutUI::HandleEvent(UiEvent& event)
             SeparatorRect().Contains(event.ptMouse)) {
             dragging_ = true;
             lastDrag_ = event.ptMouse;
+            if (!sepImmediate_) {
+                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            }
             return;
         }
         if (event.kind == UiEv::MouseMove && dragging_) {
@@ -833,11 +893,14 @@ void CVerticalLayoutUI::HandleEvent(UiEvent& event)
                 // A layout without a fixed height grows from the height it has.
                 const int current = GetFixedHeight() > 0 ? GetFixedHeight() : rect_.Height();
                 SetFixedHeight(std::max(0, UiAdd(current, sepHeight_ >= 0 ? dy : -dy)));
+            } else {
+                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, true, sepHeight_ >= 0, event.ptMouse));
             }
             return;
         }
         if (event.kind == UiEv::ButtonUp && dragging_) {
             dragging_ = false;
+            MoveDragOutline(manager_, this, dragOutline_, {});
             if (!sepImmediate_) {
                 const int dy = event.ptMouse.y - (sepHeight_ >= 0 ? rect_.bottom : rect_.top);
                 SetFixedHeight(std::max(0, rect_.Height() + (sepHeight_ >= 0 ? dy : -dy)));
@@ -881,6 +944,14 @@ void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::ws
     }
 }
 
+void CHorizontalLayoutUI::RenderOverlay(HDC dc)
+{
+    CContainerUI::RenderOverlay(dc);
+    if (dragging_ && !dragOutline_.IsEmpty()) {
+        PaintDragOutline(dc, dragOutline_);
+    }
+}
+
 UiRect CHorizontalLayoutUI::SeparatorRect() const
 {
     if (sepWidth_ >= 0) {
@@ -896,6 +967,9 @@ void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
             SeparatorRect().Contains(event.ptMouse)) {
             dragging_ = true;
             lastDrag_ = event.ptMouse;
+            if (!sepImmediate_) {
+                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            }
             return;
         }
         if (event.kind == UiEv::MouseMove && dragging_) {
@@ -904,11 +978,14 @@ void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
             if (sepImmediate_) {
                 const int current = GetFixedWidth() > 0 ? GetFixedWidth() : rect_.Width();
                 SetFixedWidth(std::max(0, UiAdd(current, sepWidth_ >= 0 ? dx : -dx)));
+            } else {
+                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, false, sepWidth_ >= 0, event.ptMouse));
             }
             return;
         }
         if (event.kind == UiEv::ButtonUp && dragging_) {
             dragging_ = false;
+            MoveDragOutline(manager_, this, dragOutline_, {});
             if (!sepImmediate_) {
                 const int dx = event.ptMouse.x - (sepWidth_ >= 0 ? rect_.right : rect_.left);
                 SetFixedWidth(std::max(0, rect_.Width() + (sepWidth_ >= 0 ? dx : -dx)));

@@ -144,6 +144,7 @@ public:
     void Arrange(UiRect rect, bool invalidate = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
+    void RenderOverlay(HDC dc) override;
     void SetSepHeight(int height) { sepHeight_ = height; }
     int GetSepHeight() const { return sepHeight_; }
     void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
@@ -154,6 +155,7 @@ private:
     bool sepImmediate_ = false;
     bool dragging_ = false;
     UiPoint lastDrag_;
+    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
@@ -164,6 +166,7 @@ public:
     void Arrange(UiRect rect, bool invalidate = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
+    void RenderOverlay(HDC dc) override;
     void SetSepWidth(int width) { sepWidth_ = width; }
     int GetSepWidth() const { return sepWidth_; }
     void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
@@ -174,6 +177,7 @@ private:
     bool sepImmediate_ = false;
     bool dragging_ = false;
     UiPoint lastDrag_;
+    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
 };
 
 class CTabLayoutUI : public CContainerUI {

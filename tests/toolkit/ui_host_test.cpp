@@ -759,4 +759,50 @@ TEST(UiSeparator, DragResizesFromTheCurrentSize)
     }
 }
 
+// Without "sepimm" a separator drag draws an outline of the size the
+// layout will take (translucent black) and resizes on release only.
+TEST(UiSeparator, DragWithoutImmediateModeDrawsAnOutline)
+{
+    for (bool vertical : {true, false}) {
+        HostWindow w(200, 200);
+        CContainerUI* root = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                      : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+        root->ApplyAttributeString(L"bkcolor=\"#FFFFFFFF\"");
+        CContainerUI* pane = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                      : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+        pane->ApplyAttributeString(std::wstring(vertical ? L"sepheight" : L"sepwidth") + L"=\"4\"");
+        root->Add(pane);
+        root->Add(Colored(vertical ? L"height=\"100\"" : L"width=\"100\""));
+        w.host.AttachDialog(root);
+        w.Paint();
+        auto at = [&](int along, int across) { return vertical ? MAKELPARAM(across, along) : MAKELPARAM(along, across); };
+        auto pixel = [&](int along, int across) { return vertical ? w.Pixel(across, along) : w.Pixel(along, across); };
+        ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at(98, 50));
+        ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(130, 50));
+        w.Pump();
+        UpdateWindow(w.window);
+        const uint32_t outline = 0x555555u;  // 0xAA black over white
+        auto similar = [](uint32_t a, uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(similar(pixel(129, 50), outline)) << std::hex << pixel(129, 50) << " vertical " << vertical;
+        EXPECT_TRUE(similar(pixel(50, 0), outline)) << std::hex << pixel(50, 0);
+        EXPECT_EQ(pixel(115, 50), 0xFFFFFFu) << "inside the outline";
+        EXPECT_EQ(pixel(140, 50), 0xFFFFFFu) << "beyond it";
+        EXPECT_EQ(vertical ? pane->GetPos().Height() : pane->GetPos().Width(), 100) << "no resize yet";
+
+        ::PostMessageW(w.window, WM_LBUTTONUP, 0, at(130, 50));
+        w.Pump();
+        UpdateWindow(w.window);
+        EXPECT_EQ(vertical ? pane->GetPos().Height() : pane->GetPos().Width(), 130);
+        EXPECT_EQ(pixel(129, 50), 0xFFFFFFu) << "the outline is gone";
+        EXPECT_EQ(pixel(50, 0), 0xFFFFFFu);
+    }
+}
+
 }  // namespace
