@@ -736,13 +736,12 @@ void CScrollBarUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
     }
 }
 
-void CScrollBarUI::PaintStatusImage(HDC dc)
+UiRect CScrollBarUI::ThumbRect() const
 {
-    // The thumb: its length is the visible share of the content.
     const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
     const int64_t page = track;
     if (track <= 0) {
-        return;
+        return {};
     }
     const int64_t length = std::max<int64_t>(8, track * page / (page + range_));
     const int64_t offset = range_ > 0 ? (track - length) * pos_ / range_ : 0;
@@ -754,7 +753,74 @@ void CScrollBarUI::PaintStatusImage(HDC dc)
         thumb.top = UiSaturate(rect_.top + offset);
         thumb.bottom = UiSaturate(thumb.top + length);
     }
-    CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
+    return thumb;
+}
+
+void CScrollBarUI::PaintStatusImage(HDC dc)
+{
+    const UiRect thumb = ThumbRect();
+    if (!thumb.IsEmpty()) {
+        CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
+    }
+}
+
+void CScrollBarUI::ScrollTo(int64_t pos)
+{
+    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, 0, range_));
+    if (owner_) {
+        const UiSize now = owner_->GetScrollPos();
+        owner_->SetScrollPos(horizontal_ ? UiSize{clamped, now.cy} : UiSize{now.cx, clamped});
+    } else {
+        SetScrollPos(clamped);
+    }
+}
+
+void CScrollBarUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (owner_) {
+            owner_->HandleEvent(event);
+        } else {
+            CControlUI::HandleEvent(event);
+        }
+        return;
+    }
+    const auto along = [this](UiPoint p) { return horizontal_ ? p.x : p.y; };
+    switch (event.kind) {
+    case UiEv::ButtonDown:
+    case UiEv::DblClick: {
+        if (!IsEnabled()) {
+            return;
+        }
+        const UiRect thumb = ThumbRect();
+        if (thumb.Contains(event.ptMouse)) {
+            dragging_ = true;
+            grab_ = UiSaturate(int64_t{along(event.ptMouse)} - (horizontal_ ? thumb.left : thumb.top));
+        } else if (rect_.Contains(event.ptMouse)) {
+            const int64_t page = horizontal_ ? rect_.Width() : rect_.Height();
+            const bool before = along(event.ptMouse) < (horizontal_ ? thumb.left : thumb.top);
+            ScrollTo(before ? int64_t{pos_} - page : int64_t{pos_} + page);
+        }
+        return;
+    }
+    case UiEv::MouseMove:
+        if (dragging_) {
+            const UiRect thumb = ThumbRect();
+            const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
+            const int64_t length = horizontal_ ? thumb.Width() : thumb.Height();
+            if (track > length) {
+                const int64_t start = int64_t{along(event.ptMouse)} - grab_ - (horizontal_ ? rect_.left : rect_.top);
+                ScrollTo(start * range_ / (track - length));
+            }
+        }
+        return;
+    case UiEv::ButtonUp:
+        dragging_ = false;
+        return;
+    default:
+        break;
+    }
+    CControlUI::HandleEvent(event);
 }
 
 void CContainerUI::ArrangeChildren(int align, LayoutPass layout)

@@ -126,14 +126,24 @@ public:
     void SetLineSize(int size) { lineSize_ = size; }
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void PaintStatusImage(HDC dc) override;
+    // Dragging the thumb scrolls the owner to the matching position; a press
+    // on the track beside the thumb scrolls by a page towards the press.
+    void HandleEvent(UiEvent& event) override;
+    // The thumb: its length is the visible share of the content.
+    UiRect ThumbRect() const;
 
 private:
+    // Moves the owner (or, without one, the bar alone) to pos.
+    void ScrollTo(int64_t pos);
+
     CContainerUI* owner_ = nullptr;
     bool horizontal_ = false;
     int range_ = 100;
     int pos_ = 0;
     int lineSize_ = 8;
     uint32_t thumbColor_ = 0xFFC0C0C0u;
+    bool dragging_ = false;
+    int32_t grab_ = 0;  // from the thumb's start to the point that was pressed
 };
 
 class CVerticalLayoutUI : public CContainerUI {

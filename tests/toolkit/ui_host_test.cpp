@@ -805,4 +805,51 @@ TEST(UiSeparator, DragWithoutImmediateModeDrawsAnOutline)
     }
 }
 
+// A skin whose content overflows can be scrolled with the mouse: the thumb
+// follows a drag, and a press on the track moves by a page.
+TEST(UiContainerScroll, ThumbDragAndTrackPresses)
+{
+    HostWindow w(50, 100);
+    auto* list = new CVerticalLayoutUI;
+    list->ApplyAttributeString(L"vscrollbar=\"true\"");
+    auto* second = Colored(L"height=\"60\" bkcolor=\"#FF0000FF\"");
+    list->Add(Colored(L"height=\"60\" bkcolor=\"#FFFF0000\""));
+    list->Add(second);
+    list->Add(Colored(L"height=\"60\""));
+    w.host.AttachDialog(list);
+    w.Paint();
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    ASSERT_EQ(list->GetScrollRange().cy, 80);
+    // Track 100, thumb 100 * 100 / 180 = 55 long: 45 pixels of travel for 80.
+    EXPECT_EQ(bar->ThumbRect(), (UiRect{34, 0, 50, 55}));
+
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 20));
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, 38));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 18 * 80 / 45);
+    EXPECT_EQ(second->GetPos().top, 60 - 18 * 80 / 45);
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, 300));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 80) << "held at the end";
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, -50));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 0) << "and at the start";
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, MAKELPARAM(42, -50));
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0, MAKELPARAM(42, 60));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 0) << "the drag ended with the release";
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(5, 5), 0xFF0000u);
+
+    // Below the thumb: a page down (held at the end).
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 90));
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, MAKELPARAM(42, 90));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 80);
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(5, 0), 0x0000FFu);
+}
+
 }  // namespace
