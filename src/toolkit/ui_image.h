@@ -77,7 +77,7 @@ struct UiDrawInfo {
     bool hasMask = false;
     uint32_t mask = 0;
     bool parsed = false;
-    bool tried = false;              // loading was attempted (sticks when it failed)
+    bool tried = false;                    // loading was attempted (sticks when it failed)
     std::shared_ptr<const UiImage> image;  // shared with the host's image table
     UiRect dest;
     UiRect source;

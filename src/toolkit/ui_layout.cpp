@@ -240,8 +240,8 @@ Result Tiles(const TileParams& params, const std::vector<Child>& children)
     if (params.itemSize.cx > 0) {
         columns = std::max<int64_t>(1, (width + padding) / std::max<int64_t>(1, params.itemSize.cx + padding));
     }
-    const int64_t cellW = std::max<int64_t>(
-        0, params.itemSize.cx > 0 ? params.itemSize.cx : (width - padding * (columns - 1)) / columns);
+    const int64_t cellW =
+        std::max<int64_t>(0, params.itemSize.cx > 0 ? params.itemSize.cx : (width - padding * (columns - 1)) / columns);
     const int32_t measureW = UiSaturate(cellW);
     int64_t placed = 0;
     int64_t rowTop = inner.top;

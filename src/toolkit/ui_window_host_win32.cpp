@@ -1218,8 +1218,8 @@ std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& nam
     return image;
 }
 
-std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type,
-                                                       bool hasMask, uint32_t mask, bool shared)
+std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                       uint32_t mask, bool shared)
 {
     if (name.empty()) {
         return nullptr;

@@ -168,8 +168,8 @@ public:
     // the image with the table: adding a name again replaces the entry, and
     // the old image lives on while anyone still holds it.
     std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
-    std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type,
-                                              bool hasMask = false, uint32_t mask = 0, bool hsl = false);
+    std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
+                                              uint32_t mask = 0, bool hsl = false);
     std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                             uint32_t mask, bool shared = false);
     void RemoveAllImages();

@@ -182,8 +182,8 @@ TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
     CSkinSource::CloseArchive();
     CSkinSource::SetResourcePath(dir.Path());
     for (const char* count : {"3", "16"}) {
-        dir.WriteFile(L"Fan.xml", std::string("<Window><Control/><Include source=\"Fan.xml\" count=\"") + count +
-                                      "\"/></Window>");
+        dir.WriteFile(L"Fan.xml",
+                      std::string("<Window><Control/><Include source=\"Fan.xml\" count=\"") + count + "\"/></Window>");
         for (int build = 0; build < 2; ++build) {
             HostWindow w(100, 100);
             CSkinBuilder builder;
@@ -357,8 +357,9 @@ TEST(SkinBuilder, ChildLayoutBuildsItsFile)
 {
     QuillonTest::TempDir dir;
     dir.WriteFile(L"Child.xml", "<Window><Control name=\"inner\" bkcolor=\"#FF00FF00\"/></Window>");
-    dir.WriteFile(L"Self.xml", "<Window><ChildLayout xmlfile=\"Self.xml\"/><ChildLayout xmlfile=\"Self.xml\"/>"
-                              "<ChildLayout xmlfile=\"Self.xml\"/></Window>");
+    dir.WriteFile(L"Self.xml",
+                  "<Window><ChildLayout xmlfile=\"Self.xml\"/><ChildLayout xmlfile=\"Self.xml\"/>"
+                  "<ChildLayout xmlfile=\"Self.xml\"/></Window>");
     CSkinSource::CloseArchive();
     CSkinSource::SetResourcePath(dir.Path());
     {
@@ -382,8 +383,8 @@ TEST(SkinBuilder, ChildLayoutBuildsItsFile)
     {
         HostWindow w(60, 40);
         CSkinBuilder builder;
-        CControlUI* root = builder.BuildTree(L"<Window><ChildLayout xmlfile=\"Self.xml\"/></Window>", L"", nullptr,
-                                             &w.host);
+        CControlUI* root =
+            builder.BuildTree(L"<Window><ChildLayout xmlfile=\"Self.xml\"/></Window>", L"", nullptr, &w.host);
         ASSERT_NE(root, nullptr);
         ASSERT_TRUE(w.host.AttachDialog(root));
         int layouts = 0;

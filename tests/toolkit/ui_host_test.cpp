@@ -775,7 +775,9 @@ TEST(UiSeparator, DragWithoutImmediateModeDrawsAnOutline)
         root->Add(Colored(vertical ? L"height=\"100\"" : L"width=\"100\""));
         w.host.AttachDialog(root);
         w.Paint();
-        auto at = [&](int along, int across) { return vertical ? MAKELPARAM(across, along) : MAKELPARAM(along, across); };
+        auto at = [&](int along, int across) {
+            return vertical ? MAKELPARAM(across, along) : MAKELPARAM(along, across);
+        };
         auto pixel = [&](int along, int across) { return vertical ? w.Pixel(across, along) : w.Pixel(along, across); };
         ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at(98, 50));
         ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(130, 50));

@@ -187,12 +187,9 @@ TEST(UiTileLayout, ExtremeValuesSaturate)
         UiSize item;
         int32_t columns, padding, vpadding;
     } cases[] = {
-        {{0, 0, 100, 100}, {kMax, kMax}, 1, kMax, kMax},
-        {{kMin, kMin, kMax, kMax}, {0, 0}, 3, kMax, kMax},
-        {{kMin, kMin, kMax, kMax}, {0, 0}, kMax, kMin, kMin},
-        {{-100, -100, kMax, kMax}, {1, 0}, 1, kMax, kMax},
-        {{0, 0, 100, 100}, {kMax, 0}, 1, -kMax, kMin},
-        {{kMax - 5, kMax - 5, kMax, kMax}, {3, 3}, 2, 1000, 1000},
+        {{0, 0, 100, 100}, {kMax, kMax}, 1, kMax, kMax},      {{kMin, kMin, kMax, kMax}, {0, 0}, 3, kMax, kMax},
+        {{kMin, kMin, kMax, kMax}, {0, 0}, kMax, kMin, kMin}, {{-100, -100, kMax, kMax}, {1, 0}, 1, kMax, kMax},
+        {{0, 0, 100, 100}, {kMax, 0}, 1, -kMax, kMin},        {{kMax - 5, kMax - 5, kMax, kMax}, {3, 3}, 2, 1000, 1000},
     };
     for (const auto& c : cases) {
         UiLayout::TileParams p;
@@ -230,8 +227,7 @@ TEST(UiBorderLines, OneLinePerPositiveSideCentredOnItsBand)
          {{{kMax, 0, kMax, 10}, kMax}, {{kMax / 2, 0, kMax / 2, 10}, kMax}}},
         {{kMin, kMin, kMin + 10, kMin + 10},
          {0, kMax, 0, kMax},
-         {{{kMin, kMin + kMax / 2, kMin + 10, kMin + kMax / 2}, kMax},
-          {{kMin, kMin, kMin + 10, kMin}, kMax}}},
+         {{{kMin, kMin + kMax / 2, kMin + 10, kMin + kMax / 2}, kMax}, {{kMin, kMin, kMin + 10, kMin}, kMax}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiLayout::BorderLines(c.rect, c.sizes), c.lines);

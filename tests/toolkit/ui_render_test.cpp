@@ -276,10 +276,10 @@ TEST_F(UiRender, HugeGeometryDrawsClippedWithoutTouchingOtherMemory)
                 off = std::make_unique<SystemFunctionsOff>();
             }
             Canvas canvas(12, 12);
-            EXPECT_TRUE(Draw(canvas,
-                             L"file='" + path + L"' dest='-2147483648,-2147483648,2147483647,2147483647' fade='200'" +
-                                 c.extra,
-                             {-2000000000, -2000000000, 2000000000, 2000000000}, paint));
+            EXPECT_TRUE(
+                Draw(canvas,
+                     L"file='" + path + L"' dest='-2147483648,-2147483648,2147483647,2147483647' fade='200'" + c.extra,
+                     {-2000000000, -2000000000, 2000000000, 2000000000}, paint));
             for (int y = 0; y < canvas.Height(); ++y) {
                 for (int x = 0; x < canvas.Width(); ++x) {
                     const uint32_t expected = paint.Contains(UiPoint{x, y}) ? c.inside : 0x000000u;
@@ -385,7 +385,7 @@ TEST_F(UiRender, MarkupTextEndsTheLastVisibleLineWithAnEllipsis)
         UINT style;
         int lines;
     } cases[] = {
-        {L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", DT_SINGLELINE, 1},                // runs past the right edge
+        {L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", DT_SINGLELINE, 1},                 // runs past the right edge
         {L"{b}WWW{/b} WWW WWW WWW WWW WWW WWW WWW WWW WWW", DT_WORDBREAK, 2},  // cut below the second line
         {L"WW{c #FF0000}WWWWWWWWWWWWWWWWWWWWWWWWWWWW{/c}", DT_SINGLELINE, 1},
     };
@@ -419,14 +419,14 @@ TEST_F(UiRender, MarkupTextEndsTheLastVisibleLineWithAnEllipsis)
 // the range instead of wrapping back into view.
 TEST_F(UiRender, MarkupMovesSaturate)
 {
-    for (const wchar_t* text : {L"{x 2147483647}W{x 2147483647}W{x 2147483647}W",
-                                L"{x -2147483648}W{x -2147483648}W{x -2147483648}W"}) {
+    for (const wchar_t* text :
+         {L"{x 2147483647}W{x 2147483647}W{x 2147483647}W", L"{x -2147483648}W{x -2147483648}W{x -2147483648}W"}) {
         for (UINT style : {UINT(DT_SINGLELINE), UINT(DT_SINGLELINE | DT_CENTER)}) {
             Canvas canvas(100, 20, 0xFFFFFFFFu);
             UiRect rect{0, 0, 100, 20};
             int count = 0;
-            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, text, 0xFF000000u, nullptr, nullptr, count,
-                                       -1, style);
+            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, text, 0xFF000000u, nullptr, nullptr, count, -1,
+                                       style);
             int inked = 0;
             for (int y = 0; y < canvas.Height(); ++y) {
                 for (int x = 0; x < canvas.Width(); ++x) {

@@ -72,8 +72,8 @@ TEST(UiRobustness, ArbitrarySkinTextStaysInsideEveryBuffer)
         // read inside it can bring.
         for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
             const uint32_t p = inner[i];
-            ASSERT_TRUE(((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF)) << round << std::hex
-                                                                                             << " " << p;
+            ASSERT_TRUE(((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF))
+                << round << std::hex << " " << p;
         }
     }
 }
