@@ -181,6 +181,24 @@ CControlUI* CSkinBuilder::BuildTree(IDialogBuilderCallback* callback, CWindowHos
     if (!root.IsValid()) {
         return nullptr;
     }
+    // The outermost build opens the budget its includes share.
+    struct Budget {
+        CSkinBuilder& builder;
+        bool outermost;
+        explicit Budget(CSkinBuilder& b) : builder(b), outermost(b.m_IncludeBudget == nullptr)
+        {
+            if (outermost) {
+                builder.m_IncludesLeft = kMaxIncludedBuilds;
+                builder.m_IncludeBudget = &builder.m_IncludesLeft;
+            }
+        }
+        ~Budget()
+        {
+            if (outermost) {
+                builder.m_IncludeBudget = nullptr;
+            }
+        }
+    } budget(*this);
     if (host) {
         ApplyDeclarations(root, host);
         if (EqualNoCase(root.GetName(), L"Window") && host->GetPaintWindow()) {
@@ -253,8 +271,16 @@ void CSkinBuilder::Include(const CSkinNode& node, CControlUI* parent, CWindowHos
         return;
     }
     for (int i = 0; i < count; ++i) {
+        if (m_IncludeBudget && *m_IncludeBudget <= 0) {
+            QLOG(L"Include of %s skipped: %d included builds already\r\n", source, kMaxIncludedBuilds);
+            return;
+        }
+        if (m_IncludeBudget) {
+            --*m_IncludeBudget;
+        }
         CSkinBuilder nested;
         nested.m_IncludeDepth = m_IncludeDepth + 1;
+        nested.m_IncludeBudget = m_IncludeBudget;
         if (!m_ResourceType.empty()) {
             nested.BuildTree(source, m_ResourceType, m_Callback, host, parent);
         } else {

@@ -25,6 +25,10 @@ public:
     // larger includes are skipped (an include of itself ends here too).
     static constexpr int kMaxIncludeDepth = 8;
     static constexpr int kMaxIncludeCount = 256;
+    // Included builds of one build over all levels together: a file that
+    // includes itself several times would otherwise grow as count^depth.
+    // Includes beyond it are skipped and logged.
+    static constexpr int kMaxIncludedBuilds = 256;
 
     CSkinBuilder() = default;
 
@@ -59,4 +63,8 @@ private:
     IDialogBuilderCallback* m_Callback = nullptr;
     std::wstring m_ResourceType;
     int m_IncludeDepth = 0;
+    // Included builds still allowed: the outermost build's count, which the
+    // builders of its includes share.
+    int m_IncludesLeft = 0;
+    int* m_IncludeBudget = nullptr;
 };

@@ -78,7 +78,7 @@ const CSkinArchive* CSkinSource::GetArchive()
     return Source().archive.get();
 }
 
-bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error)
+bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error, size_t limit)
 {
     bytes.clear();
     const CSkinArchive* archive = GetArchive();
@@ -96,7 +96,7 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
             error = size == 0 ? L"File is empty" : L"Could not read file";
             return false;
         }
-        if (static_cast<unsigned long>(size) > kMaxFileSize) {
+        if (static_cast<unsigned long>(size) > limit) {
             std::fclose(file);
             error = L"File too large";
             return false;
@@ -124,7 +124,7 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
         error = L"File is empty";
         return false;
     }
-    if (entry->size > kMaxFileSize) {
+    if (entry->size > limit) {
         error = L"File too large";
         return false;
     }

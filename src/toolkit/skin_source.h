@@ -27,9 +27,14 @@ public:
     static void CloseArchive();
     static const CSkinArchive* GetArchive();
 
-    // Reads a skin file's bytes. On failure error holds the reason the markup
-    // reader reports ("Error opening file", "Could not find ziped file", ...).
-    static bool ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error);
+    // Reads a skin file's bytes, at most limit of them. On failure error holds
+    // the reason the markup reader reports ("Error opening file", "Could not
+    // find ziped file", "File too large", ...).
+    static bool ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error,
+                         size_t limit = kMaxFileSize);
 
+    // Markup files; images and animations are far larger and have their own
+    // bound (as large as a whole archive may unpack to).
     static constexpr size_t kMaxFileSize = 4194304;
+    static constexpr size_t kMaxImageFileSize = 64u * 1024 * 1024;
 };

@@ -1,8 +1,10 @@
 #include "toolkit/ui_container_win32.h"
 
+#include "toolkit/skin_builder_win32.h"
 #include "toolkit/ui_render_win32.h"
 #include "toolkit/ui_values.h"
 #include "toolkit/ui_window_host_win32.h"
+#include "utils/log.h"
 
 CContainerUI::CContainerUI() = default;
 
@@ -734,13 +736,12 @@ void CScrollBarUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
     }
 }
 
-void CScrollBarUI::PaintStatusImage(HDC dc)
+UiRect CScrollBarUI::ThumbRect() const
 {
-    // The thumb: its length is the visible share of the content.
     const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
     const int64_t page = track;
     if (track <= 0) {
-        return;
+        return {};
     }
     const int64_t length = std::max<int64_t>(8, track * page / (page + range_));
     const int64_t offset = range_ > 0 ? (track - length) * pos_ / range_ : 0;
@@ -752,7 +753,74 @@ void CScrollBarUI::PaintStatusImage(HDC dc)
         thumb.top = UiSaturate(rect_.top + offset);
         thumb.bottom = UiSaturate(thumb.top + length);
     }
-    CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
+    return thumb;
+}
+
+void CScrollBarUI::PaintStatusImage(HDC dc)
+{
+    const UiRect thumb = ThumbRect();
+    if (!thumb.IsEmpty()) {
+        CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
+    }
+}
+
+void CScrollBarUI::ScrollTo(int64_t pos)
+{
+    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, 0, range_));
+    if (owner_) {
+        const UiSize now = owner_->GetScrollPos();
+        owner_->SetScrollPos(horizontal_ ? UiSize{clamped, now.cy} : UiSize{now.cx, clamped});
+    } else {
+        SetScrollPos(clamped);
+    }
+}
+
+void CScrollBarUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (owner_) {
+            owner_->HandleEvent(event);
+        } else {
+            CControlUI::HandleEvent(event);
+        }
+        return;
+    }
+    const auto along = [this](UiPoint p) { return horizontal_ ? p.x : p.y; };
+    switch (event.kind) {
+    case UiEv::ButtonDown:
+    case UiEv::DblClick: {
+        if (!IsEnabled()) {
+            return;
+        }
+        const UiRect thumb = ThumbRect();
+        if (thumb.Contains(event.ptMouse)) {
+            dragging_ = true;
+            grab_ = UiSaturate(int64_t{along(event.ptMouse)} - (horizontal_ ? thumb.left : thumb.top));
+        } else if (rect_.Contains(event.ptMouse)) {
+            const int64_t page = horizontal_ ? rect_.Width() : rect_.Height();
+            const bool before = along(event.ptMouse) < (horizontal_ ? thumb.left : thumb.top);
+            ScrollTo(before ? int64_t{pos_} - page : int64_t{pos_} + page);
+        }
+        return;
+    }
+    case UiEv::MouseMove:
+        if (dragging_) {
+            const UiRect thumb = ThumbRect();
+            const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
+            const int64_t length = horizontal_ ? thumb.Width() : thumb.Height();
+            if (track > length) {
+                const int64_t start = int64_t{along(event.ptMouse)} - grab_ - (horizontal_ ? rect_.left : rect_.top);
+                ScrollTo(start * range_ / (track - length));
+            }
+        }
+        return;
+    case UiEv::ButtonUp:
+        dragging_ = false;
+        return;
+    default:
+        break;
+    }
+    CControlUI::HandleEvent(event);
 }
 
 void CContainerUI::ArrangeChildren(int align, LayoutPass layout)
@@ -777,6 +845,55 @@ void CContainerUI::ArrangeChildren(int align, LayoutPass layout)
     }
     UpdateScrollBars(params.inner, r.needed.cx, r.needed.cy);
 }
+
+namespace {
+
+// The outline of a separator drag: the layout's rectangle with the dragged
+// edge at the mouse (never past the opposite edge).
+UiRect DragOutline(const UiRect& rect, bool vertical, bool farEdge, UiPoint mouse)
+{
+    UiRect out = rect;
+    if (vertical) {
+        if (farEdge) {
+            out.bottom = std::max(mouse.y, rect.top);
+        } else {
+            out.top = std::min(mouse.y, rect.bottom);
+        }
+    } else if (farEdge) {
+        out.right = std::max(mouse.x, rect.left);
+    } else {
+        out.left = std::min(mouse.x, rect.right);
+    }
+    return out;
+}
+
+void PaintDragOutline(HDC dc, const UiRect& r)
+{
+    constexpr uint32_t kOutline = 0xAA000000u;
+    CUIRender::PaintColor(dc, {r.left, r.top, r.right, UiAdd(r.top, 1)}, kOutline);
+    CUIRender::PaintColor(dc, {r.left, UiSub(r.bottom, 1), r.right, r.bottom}, kOutline);
+    CUIRender::PaintColor(dc, {r.left, UiAdd(r.top, 1), UiAdd(r.left, 1), UiSub(r.bottom, 1)}, kOutline);
+    CUIRender::PaintColor(dc, {UiSub(r.right, 1), UiAdd(r.top, 1), r.right, UiSub(r.bottom, 1)}, kOutline);
+}
+
+// Starts, moves or ends the outline of a drag: the host repaints what the
+// outline covered and covers now, and draws it after everything else.
+void MoveDragOutline(CWindowHostUI* host, CControlUI* layout, UiRect& outline, const UiRect& next)
+{
+    if (!host) {
+        outline = next;
+        return;
+    }
+    if (outline.IsEmpty() && !next.IsEmpty()) {
+        host->AddPostPaint(layout);
+    } else if (!outline.IsEmpty() && next.IsEmpty()) {
+        host->RemovePostPaint(layout);
+    }
+    host->Invalidate(outline.Union(next));
+    outline = next;
+}
+
+}  // namespace
 
 // Vertical layout.
 
@@ -807,6 +924,14 @@ void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstr
     }
 }
 
+void CVerticalLayoutUI::RenderOverlay(HDC dc)
+{
+    CContainerUI::RenderOverlay(dc);
+    if (dragging_ && !dragOutline_.IsEmpty()) {
+        PaintDragOutline(dc, dragOutline_);
+    }
+}
+
 UiRect CVerticalLayoutUI::SeparatorRect() const
 {
     if (sepHeight_ >= 0) {
@@ -822,18 +947,26 @@ void CVerticalLayoutUI::HandleEvent(UiEvent& event)
             SeparatorRect().Contains(event.ptMouse)) {
             dragging_ = true;
             lastDrag_ = event.ptMouse;
+            if (!sepImmediate_) {
+                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            }
             return;
         }
         if (event.kind == UiEv::MouseMove && dragging_) {
             const int dy = event.ptMouse.y - lastDrag_.y;
             lastDrag_ = event.ptMouse;
             if (sepImmediate_) {
-                SetFixedHeight(std::max(0, GetFixedHeight() + (sepHeight_ >= 0 ? dy : -dy)));
+                // A layout without a fixed height grows from the height it has.
+                const int current = GetFixedHeight() > 0 ? GetFixedHeight() : rect_.Height();
+                SetFixedHeight(std::max(0, UiAdd(current, sepHeight_ >= 0 ? dy : -dy)));
+            } else {
+                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, true, sepHeight_ >= 0, event.ptMouse));
             }
             return;
         }
         if (event.kind == UiEv::ButtonUp && dragging_) {
             dragging_ = false;
+            MoveDragOutline(manager_, this, dragOutline_, {});
             if (!sepImmediate_) {
                 const int dy = event.ptMouse.y - (sepHeight_ >= 0 ? rect_.bottom : rect_.top);
                 SetFixedHeight(std::max(0, rect_.Height() + (sepHeight_ >= 0 ? dy : -dy)));
@@ -877,6 +1010,14 @@ void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::ws
     }
 }
 
+void CHorizontalLayoutUI::RenderOverlay(HDC dc)
+{
+    CContainerUI::RenderOverlay(dc);
+    if (dragging_ && !dragOutline_.IsEmpty()) {
+        PaintDragOutline(dc, dragOutline_);
+    }
+}
+
 UiRect CHorizontalLayoutUI::SeparatorRect() const
 {
     if (sepWidth_ >= 0) {
@@ -892,18 +1033,25 @@ void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
             SeparatorRect().Contains(event.ptMouse)) {
             dragging_ = true;
             lastDrag_ = event.ptMouse;
+            if (!sepImmediate_) {
+                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            }
             return;
         }
         if (event.kind == UiEv::MouseMove && dragging_) {
             const int dx = event.ptMouse.x - lastDrag_.x;
             lastDrag_ = event.ptMouse;
             if (sepImmediate_) {
-                SetFixedWidth(std::max(0, GetFixedWidth() + (sepWidth_ >= 0 ? dx : -dx)));
+                const int current = GetFixedWidth() > 0 ? GetFixedWidth() : rect_.Width();
+                SetFixedWidth(std::max(0, UiAdd(current, sepWidth_ >= 0 ? dx : -dx)));
+            } else {
+                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, false, sepWidth_ >= 0, event.ptMouse));
             }
             return;
         }
         if (event.kind == UiEv::ButtonUp && dragging_) {
             dragging_ = false;
+            MoveDragOutline(manager_, this, dragOutline_, {});
             if (!sepImmediate_) {
                 const int dx = event.ptMouse.x - (sepWidth_ >= 0 ? rect_.right : rect_.left);
                 SetFixedWidth(std::max(0, rect_.Width() + (sepWidth_ >= 0 ? dx : -dx)));
@@ -1041,39 +1189,24 @@ void* CTileLayoutUI::QueryFacet(const std::wstring& tag)
 void CTileLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    const UiRect inner = InnerRect();
-    int columns = columns_;
-    if (itemSize_.cx > 0) {
-        columns = std::max(1, (inner.Width() + childPadding_) / std::max(1, itemSize_.cx + childPadding_));
+    UiLayout::TileParams params;
+    params.inner = InnerRect();
+    params.itemSize = itemSize_;
+    params.columns = columns_;
+    params.childPadding = childPadding_;
+    params.childVPadding = childVPadding_;
+    std::vector<UiLayout::Child> children;
+    children.reserve(items_.size());
+    for (CControlUI* child : items_) {
+        children.push_back(child->LayoutChild());
     }
-    columns = std::max(1, columns);
-    const int cellW = itemSize_.cx > 0 ? itemSize_.cx : (inner.Width() - childPadding_ * (columns - 1)) / columns;
-    int placed = 0;
-    int64_t rowTop = inner.top;
-    int rowHeight = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (!child->IsVisible()) {
-            continue;
+    const UiLayout::Result r = UiLayout::Tiles(params, children);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (r.placed[i]) {
+            items_[i]->Arrange(r.rects[i].Deflate(items_[i]->GetPadding()), false);
+        } else if (children[i].visible && children[i].floating) {
+            PlaceFloating(static_cast<int>(i));
         }
-        if (child->IsFloat()) {
-            PlaceFloating(i);
-            continue;
-        }
-        const int col = placed % columns;
-        if (col == 0 && placed > 0) {
-            rowTop += rowHeight + childVPadding_;
-            rowHeight = 0;
-        }
-        int cellH = itemSize_.cy;
-        if (cellH <= 0) {
-            cellH = child->MeasureDesired({cellW, inner.Height()}).cy;
-        }
-        rowHeight = std::max(rowHeight, cellH);
-        const int64_t left = inner.left + static_cast<int64_t>(col) * (cellW + childPadding_);
-        const UiRect cell{UiSaturate(left), UiSaturate(rowTop), UiSaturate(left + cellW), UiSaturate(rowTop + cellH)};
-        child->Arrange(cell.Deflate(child->GetPadding()), false);
-        ++placed;
     }
 }
 
@@ -1107,4 +1240,46 @@ void CChildLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring
     } else {
         CContainerUI::ApplyAttribute(name, value);
     }
+}
+
+namespace {
+
+// Child layouts being built right now (they nest inside one another's
+// initialisation) and the builds the outermost one has made.
+int g_ChildLayoutDepth = 0;
+int g_ChildLayoutBuilds = 0;
+
+}  // namespace
+
+void CChildLayoutUI::OnInitialize()
+{
+    CContainerUI::OnInitialize();
+    if (xmlFile_.empty() || !manager_ || GetCount() > 0) {
+        return;
+    }
+    if (g_ChildLayoutDepth == 0) {
+        g_ChildLayoutBuilds = 0;
+    }
+    if (g_ChildLayoutDepth >= CSkinBuilder::kMaxIncludeDepth ||
+        g_ChildLayoutBuilds >= CSkinBuilder::kMaxIncludedBuilds) {
+        QLOG(L"Child layout %s skipped: depth %d, %d builds\r\n", xmlFile_, g_ChildLayoutDepth, g_ChildLayoutBuilds);
+        return;
+    }
+    ++g_ChildLayoutDepth;
+    ++g_ChildLayoutBuilds;
+    // Built apart, with every attribute in place, then moved in: joining this
+    // layout attaches and initialises each control (and so builds the child
+    // layouts it holds) the way joining the window does.
+    auto* built = new CContainerUI;
+    CSkinBuilder builder;
+    if (!builder.BuildTree(xmlFile_, L"", nullptr, manager_, built)) {
+        QLOG(L"Child layout %s not built: %s\r\n", xmlFile_, builder.GetLastErrorMessage());
+    }
+    while (built->GetCount() > 0) {
+        CControlUI* control = built->GetItemAt(0);
+        built->RemoveAt(0, true);
+        Add(control);
+    }
+    built->Destroy();
+    --g_ChildLayoutDepth;
 }

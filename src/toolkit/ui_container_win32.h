@@ -126,14 +126,24 @@ public:
     void SetLineSize(int size) { lineSize_ = size; }
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void PaintStatusImage(HDC dc) override;
+    // Dragging the thumb scrolls the owner to the matching position; a press
+    // on the track beside the thumb scrolls by a page towards the press.
+    void HandleEvent(UiEvent& event) override;
+    // The thumb: its length is the visible share of the content.
+    UiRect ThumbRect() const;
 
 private:
+    // Moves the owner (or, without one, the bar alone) to pos.
+    void ScrollTo(int64_t pos);
+
     CContainerUI* owner_ = nullptr;
     bool horizontal_ = false;
     int range_ = 100;
     int pos_ = 0;
     int lineSize_ = 8;
     uint32_t thumbColor_ = 0xFFC0C0C0u;
+    bool dragging_ = false;
+    int32_t grab_ = 0;  // from the thumb's start to the point that was pressed
 };
 
 class CVerticalLayoutUI : public CContainerUI {
@@ -144,6 +154,7 @@ public:
     void Arrange(UiRect rect, bool invalidate = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
+    void RenderOverlay(HDC dc) override;
     void SetSepHeight(int height) { sepHeight_ = height; }
     int GetSepHeight() const { return sepHeight_; }
     void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
@@ -154,6 +165,7 @@ private:
     bool sepImmediate_ = false;
     bool dragging_ = false;
     UiPoint lastDrag_;
+    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
@@ -164,6 +176,7 @@ public:
     void Arrange(UiRect rect, bool invalidate = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
+    void RenderOverlay(HDC dc) override;
     void SetSepWidth(int width) { sepWidth_ = width; }
     int GetSepWidth() const { return sepWidth_; }
     void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
@@ -174,6 +187,7 @@ private:
     bool sepImmediate_ = false;
     bool dragging_ = false;
     UiPoint lastDrag_;
+    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
 };
 
 class CTabLayoutUI : public CContainerUI {
@@ -207,13 +221,16 @@ private:
     int childVPadding_ = 0;
 };
 
-// Holds the name of a skin file built as its only child ("xmlfile").
+// Builds a skin file ("xmlfile", a name of the skin source) as its children
+// when it joins a window. Child layouts nested through their files are
+// bounded as includes are: in depth, and in builds per outermost layout.
 class CChildLayoutUI : public CContainerUI {
 public:
     std::wstring ClassTag() const override { return L"ChildLayout"; }
     void* QueryFacet(const std::wstring& tag) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     const std::wstring& GetChildLayoutXml() const { return xmlFile_; }
+    void OnInitialize() override;
 
 private:
     std::wstring xmlFile_;

@@ -1,5 +1,6 @@
 #include "toolkit/ui_control_win32.h"
 
+#include "toolkit/ui_layout.h"
 #include "toolkit/ui_render_win32.h"
 #include "toolkit/ui_values.h"
 #include "toolkit/ui_window_host_win32.h"
@@ -621,21 +622,8 @@ void CControlUI::PaintBorder(HDC dc)
         return;
     }
     // Each side as a line of its width along the edge.
-    if (b.left > 0) {
-        const int x = rect_.left + b.left / 2;
-        CUIRender::PaintLine(dc, {x, rect_.top, x, rect_.bottom}, b.left, color);
-    }
-    if (b.top > 0) {
-        const int y = rect_.top + b.top / 2;
-        CUIRender::PaintLine(dc, {rect_.left, y, rect_.right, y}, b.top, color);
-    }
-    if (b.right > 0) {
-        const int x = rect_.right - b.right + b.right / 2;
-        CUIRender::PaintLine(dc, {x, rect_.top, x, rect_.bottom}, b.right, color);
-    }
-    if (b.bottom > 0) {
-        const int y = rect_.bottom - b.bottom + b.bottom / 2;
-        CUIRender::PaintLine(dc, {rect_.left, y, rect_.right, y}, b.bottom, color);
+    for (const UiLayout::BorderLine& line : UiLayout::BorderLines(rect_, b)) {
+        CUIRender::PaintLine(dc, line.line, line.width, color);
     }
 }
 

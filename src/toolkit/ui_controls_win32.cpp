@@ -697,7 +697,7 @@ void CButtonUI::SetFiveStatusImage(const std::wstring& description)
         slot->SetDescription(description);
         CUIRender::PaintImageDesc(nullptr, manager_, rect_, rect_, *slot);  // loads without drawing
     }
-    if (const UiImage* image = normalImage_.image) {
+    if (const UiImage* image = normalImage_.image.get()) {
         const int w = image->width / 5;
         const int h = image->height;
         for (int i = 0; i < 5; ++i) {

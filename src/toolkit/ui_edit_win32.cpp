@@ -32,9 +32,6 @@ CEditWnd::CEditWnd(CEditUI* owner, CWindowHostUI* host) : owner_(owner), host_(h
 
 CEditWnd::~CEditWnd()
 {
-    if (brush_) {
-        DeleteObject(brush_);
-    }
     if (deleted_) {
         *deleted_ = true;
     }
@@ -224,22 +221,16 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             RECT rc{};
             GetWindowRect(hwnd_, &rc);
             MapWindowPoints(nullptr, host_->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
-            if (HBITMAP bmp = CUIRender::RenderToBitmap(host_, FromRECT(rc), owner_, bk)) {
-                if (brush_) {
-                    DeleteObject(brush_);
-                }
-                brush_ = CreatePatternBrush(bmp);
+            const UiBitmap behind = CUIRender::RenderToBitmap(host_, FromRECT(rc), owner_, bk);
+            if (behind.bitmap) {
+                brush_.reset(CreatePatternBrush(behind.bitmap));  // the brush keeps its own copy
                 solidBrush_ = false;
-                DeleteObject(bmp);
             }
         } else if (!brush_ || !solidBrush_) {
-            if (brush_) {
-                DeleteObject(brush_);
-            }
-            brush_ = CreateSolidBrush(Rgb(bk));
+            brush_.reset(CreateSolidBrush(Rgb(bk)));
             solidBrush_ = true;
         }
-        return reinterpret_cast<LRESULT>(brush_);
+        return reinterpret_cast<LRESULT>(brush_.get());
     }
     default:
         return CallSuper(msg, wParam, lParam);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/ui_controls_win32.h"
+#include "toolkit/ui_gdi_win32.h"
 
 class CEditUI;
 
@@ -38,7 +39,7 @@ private:
     CEditUI* owner_;
     CWindowHostUI* host_;
     HWND hwnd_ = nullptr;
-    HBRUSH brush_ = nullptr;
+    UiGdiBrush brush_;
     bool solidBrush_ = false;
     bool initialised_ = false;
     bool caretShown_ = false;

@@ -25,7 +25,7 @@ constexpr PROPID kFrameDelayTag = 0x5100;
 bool ReadBytes(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
     std::wstring error;
-    if (CSkinSource::ReadFile(name, bytes, error) && !bytes.empty()) {
+    if (CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize) && !bytes.empty()) {
         return true;
     }
     std::ifstream file(std::filesystem::path(name), std::ios::binary);

@@ -297,10 +297,12 @@ void ForEachMappedPixel(int dstWidth, int dstHeight, const UiRect& dest, const U
     if (area.IsEmpty() || readable.IsEmpty()) {
         return;
     }
-    const int64_t dw = dest.Width();
-    const int64_t dh = dest.Height();
-    const int64_t sw = source.Width();
-    const int64_t sh = source.Height();
+    // The true extents: a destination across the whole range is wider than
+    // the saturated width says.
+    const int64_t dw = static_cast<int64_t>(dest.right) - dest.left;
+    const int64_t dh = static_cast<int64_t>(dest.bottom) - dest.top;
+    const int64_t sw = static_cast<int64_t>(source.right) - source.left;
+    const int64_t sh = static_cast<int64_t>(source.bottom) - source.top;
     for (int32_t y = area.top; y < area.bottom; ++y) {
         const int64_t sy = source.top + (static_cast<int64_t>(y) - dest.top) * sh / dh;
         if (sy < readable.top || sy >= readable.bottom) {

@@ -1,17 +1,64 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/ui_geometry.h"
 
+// A platform bitmap handle (HBITMAP on Windows) released by the function it
+// came with when the owner ends; without a function it is only borrowed.
+class UiBitmapHandle {
+public:
+    using Release = void (*)(void* handle);
+
+    UiBitmapHandle() = default;
+    UiBitmapHandle(void* handle, Release release) : m_Handle(handle), m_Release(release) {}
+    UiBitmapHandle(const UiBitmapHandle&) = delete;
+    UiBitmapHandle& operator=(const UiBitmapHandle&) = delete;
+    UiBitmapHandle(UiBitmapHandle&& other) noexcept : m_Handle(other.m_Handle), m_Release(other.m_Release)
+    {
+        other.m_Handle = nullptr;
+        other.m_Release = nullptr;
+    }
+    UiBitmapHandle& operator=(UiBitmapHandle&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_Handle = other.m_Handle;
+            m_Release = other.m_Release;
+            other.m_Handle = nullptr;
+            other.m_Release = nullptr;
+        }
+        return *this;
+    }
+    ~UiBitmapHandle() { reset(); }
+
+    void* get() const { return m_Handle; }
+    explicit operator bool() const { return m_Handle != nullptr; }
+    void reset()
+    {
+        if (m_Handle && m_Release) {
+            m_Release(m_Handle);
+        }
+        m_Handle = nullptr;
+        m_Release = nullptr;
+    }
+
+private:
+    void* m_Handle = nullptr;
+    Release m_Release = nullptr;
+};
+
 // A decoded image: 32-bit top-down pixels, premultiplied, bytes in the order
 // blue, green, red, alpha (0xAARRGGBB as a 32-bit value). On Windows the pixels
-// live in a DIB section (bitmap); elsewhere in storage.
+// live in a DIB section (bitmap) that the image owns; elsewhere in storage.
+// Images are shared: the host's tables and every control drawing one hold it,
+// so replacing a table entry never frees an image still being drawn.
 struct UiImage {
-    void* bitmap = nullptr;  // HBITMAP on Windows, owned
+    UiBitmapHandle bitmap;
     uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -30,8 +77,8 @@ struct UiDrawInfo {
     bool hasMask = false;
     uint32_t mask = 0;
     bool parsed = false;
-    bool tried = false;              // loading was attempted (sticks when it failed)
-    const UiImage* image = nullptr;  // owned by the host's image table
+    bool tried = false;                    // loading was attempted (sticks when it failed)
+    std::shared_ptr<const UiImage> image;  // shared with the host's image table
     UiRect dest;
     UiRect source;
     UiRect corner;

@@ -226,6 +226,71 @@ UiRect Overlapping(const UiRect& inner, const Child& child)
     return {inner.left, inner.top, UiAdd(inner.left, w), UiAdd(inner.top, h)};
 }
 
+Result Tiles(const TileParams& params, const std::vector<Child>& children)
+{
+    Result out;
+    out.rects.resize(children.size());
+    out.placed.assign(children.size(), false);
+    // Skin values may be anything: the arithmetic runs in 64 bits and every
+    // coordinate saturates.
+    const UiRect& inner = params.inner;
+    const int64_t width = inner.Width();
+    const int64_t padding = params.childPadding;
+    int64_t columns = std::max<int64_t>(1, params.columns);
+    if (params.itemSize.cx > 0) {
+        columns = std::max<int64_t>(1, (width + padding) / std::max<int64_t>(1, params.itemSize.cx + padding));
+    }
+    const int64_t cellW =
+        std::max<int64_t>(0, params.itemSize.cx > 0 ? params.itemSize.cx : (width - padding * (columns - 1)) / columns);
+    const int32_t measureW = UiSaturate(cellW);
+    int64_t placed = 0;
+    int64_t rowTop = inner.top;
+    int64_t rowHeight = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const Child& child = children[i];
+        if (!child.visible || child.floating) {
+            continue;
+        }
+        const int64_t col = placed % columns;
+        if (col == 0 && placed > 0) {
+            rowTop = UiSaturate(rowTop + rowHeight + params.childVPadding);
+            rowHeight = 0;
+        }
+        int64_t cellH = params.itemSize.cy;
+        if (cellH <= 0) {
+            cellH = std::max(0, Measure(child, measureW, inner.Height()).cy);
+        }
+        rowHeight = std::max(rowHeight, cellH);
+        const int64_t left = UiSaturate(inner.left + col * (cellW + padding));
+        out.rects[i] = {UiSaturate(left), UiSaturate(rowTop), UiSaturate(left + cellW), UiSaturate(rowTop + cellH)};
+        out.placed[i] = true;
+        ++placed;
+    }
+    return out;
+}
+
+std::vector<BorderLine> BorderLines(const UiRect& rect, const UiRect& b)
+{
+    std::vector<BorderLine> lines;
+    if (b.left > 0) {
+        const int32_t x = UiSaturate(static_cast<int64_t>(rect.left) + b.left / 2);
+        lines.push_back({{x, rect.top, x, rect.bottom}, b.left});
+    }
+    if (b.top > 0) {
+        const int32_t y = UiSaturate(static_cast<int64_t>(rect.top) + b.top / 2);
+        lines.push_back({{rect.left, y, rect.right, y}, b.top});
+    }
+    if (b.right > 0) {
+        const int32_t x = UiSaturate(static_cast<int64_t>(rect.right) - b.right + b.right / 2);
+        lines.push_back({{x, rect.top, x, rect.bottom}, b.right});
+    }
+    if (b.bottom > 0) {
+        const int32_t y = UiSaturate(static_cast<int64_t>(rect.bottom) - b.bottom + b.bottom / 2);
+        lines.push_back({{rect.left, y, rect.right, y}, b.bottom});
+    }
+    return lines;
+}
+
 UiRect FloatingRelative(UiSize parent, const Float& f)
 {
     const int64_t left = Share(f.percent[0], parent.cx) + f.fixedPos.x;

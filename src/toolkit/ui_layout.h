@@ -52,6 +52,28 @@ struct Float {
     double percent[4] = {0, 0, 0, 0};  // left, top, right, bottom
 };
 
+// The grid of a tile layout: columns from the item width when one is given
+// (else the fixed column count), rows as tall as their tallest cell.
+struct TileParams {
+    UiRect inner;
+    UiSize itemSize;  // 0: the column width follows from the columns, the height from the child
+    int32_t columns = 1;
+    int32_t childPadding = 0;   // between columns
+    int32_t childVPadding = 0;  // between rows
+};
+// One cell per child (children that are hidden or floating get none: placed
+// tells which were laid out); a child's padding is left to the caller.
+Result Tiles(const TileParams& params, const std::vector<Child>& children);
+
+// The border lines of a control whose sides differ in size: one line per
+// positive side, centred on a band of its width along that edge.
+struct BorderLine {
+    UiRect line;  // from (left, top) to (right, bottom)
+    int32_t width = 0;
+    friend bool operator==(const BorderLine&, const BorderLine&) = default;
+};
+std::vector<BorderLine> BorderLines(const UiRect& rect, const UiRect& sizes);
+
 // A floating child's rectangle relative to its parent of size parent.
 UiRect FloatingRelative(UiSize parent, const Float& f);
 // The fixed values that reproduce a relative rectangle (truncation toward zero).

@@ -22,13 +22,15 @@ struct Item {
     bool selected = false;
     int link = -1;   // index into the links found
     int valign = 0;  // 0 bottom, 1 centre, 2 top
-    const UiImage* image = nullptr;
+    std::shared_ptr<const UiImage> image;
     int frames = 1;
     int frame = 0;
     int x = 0;
     int width = 0;
     int height = 0;
 };
+
+UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& text);
 
 class Layout {
 public:
@@ -40,23 +42,30 @@ public:
     bool SingleLine() const { return (style_ & DT_SINGLELINE) != 0; }
     bool Wraps() const { return !SingleLine(); }
 
+    // Positions saturate: "{x N}" and long lines may take the pen anywhere.
     void Add(Item item)
     {
-        if (Wraps() && x_ > rect_.left && x_ + item.width > rect_.right) {
+        if (Wraps() && x_ > rect_.left && static_cast<int64_t>(x_) + item.width > rect_.right) {
             NewLine();
             if (item.kind == Item::Kind::Text && item.text == L" ") {
                 return;  // a space does not start a line
             }
         }
         item.x = x_;
-        x_ += item.width;
+        x_ = UiAdd(x_, item.width);
         maxX_ = std::max(maxX_, x_);
         line_.push_back(std::move(item));
     }
 
-    void Move(int dx) { x_ += dx; }
+    void Move(int dx) { x_ = UiAdd(x_, dx); }
     void SetLineHeight(int h) { forcedHeight_ = h; }
     void SetParagraphSpacing(int extra) { paragraph_ = extra; }
+    // The font and colour of an ellipsis on a line without text.
+    void SetBaseStyle(int font, uint32_t color)
+    {
+        baseFont_ = font;
+        baseColor_ = color;
+    }
 
     void NewLine()
     {
@@ -67,12 +76,23 @@ public:
         if (line_.empty() && height == 0) {
             height = host_->GetFontInfo(-1).metrics.tmHeight;
         }
-        height += paragraph_;
+        height = UiAdd(height, paragraph_);
+        if (draw_ && y_ < rect_.bottom && (style_ & DT_END_ELLIPSIS)) {
+            // The last visible line ends in "..." when text is cut after it or
+            // it runs past the right edge.
+            bool overflows = false;
+            for (const Item& item : line_) {
+                overflows = overflows || static_cast<int64_t>(item.x) + item.width > rect_.right;
+            }
+            if (overflows || (!finishing_ && static_cast<int64_t>(y_) + height >= rect_.bottom)) {
+                EndWithEllipsis();
+            }
+        }
         if (draw_ && y_ < rect_.bottom) {
             for (const Item& item : line_) {
-                int top = y_ + height - item.height;  // bottom aligned
+                int top = UiSaturate(static_cast<int64_t>(y_) + height - item.height);  // bottom aligned
                 if (item.valign == 1) {
-                    top = y_ + (height - item.height) / 2;
+                    top = UiSaturate(static_cast<int64_t>(y_) + (static_cast<int64_t>(height) - item.height) / 2);
                 } else if (item.valign == 2) {
                     top = y_;
                 }
@@ -81,19 +101,20 @@ public:
         }
         for (const Item& item : line_) {
             if (item.link >= 0) {
-                const UiRect r{item.x, y_, item.x + item.width, y_ + height};
+                const UiRect r{item.x, y_, UiAdd(item.x, item.width), UiAdd(y_, height)};
                 linkRects_.resize(std::max<size_t>(linkRects_.size(), static_cast<size_t>(item.link) + 1));
                 linkRects_[static_cast<size_t>(item.link)] = linkRects_[static_cast<size_t>(item.link)].Union(r);
             }
         }
         line_.clear();
-        y_ += height;
+        y_ = UiAdd(y_, height);
         x_ = rect_.left;
         forcedHeight_ = 0;
     }
 
     void Finish()
     {
+        finishing_ = true;
         if (!line_.empty()) {
             NewLine();
         }
@@ -104,9 +125,54 @@ public:
     std::vector<UiRect>& LinkRects() { return linkRects_; }
 
 private:
+    // Cuts the line so that "..." fits before the right edge, then adds it in
+    // the style of the last text kept.
+    void EndWithEllipsis()
+    {
+        const Item* styled = nullptr;
+        for (const Item& item : line_) {
+            if (item.kind == Item::Kind::Text) {
+                styled = &item;
+            }
+        }
+        Item dots;
+        dots.text = L"...";
+        dots.font = styled ? styled->font : baseFont_;
+        dots.color = styled ? styled->color : baseColor_;
+        dots.valign = styled ? styled->valign : 0;
+        const UiSize extent = TextExtent(dc_, host_, dots.font, dots.text);
+        dots.width = extent.cx;
+        dots.height = extent.cy;
+        const int64_t limit = static_cast<int64_t>(rect_.right) - dots.width;
+        while (!line_.empty()) {
+            Item& last = line_.back();
+            if (static_cast<int64_t>(last.x) + last.width <= limit &&
+                !(last.kind == Item::Kind::Text && last.text == L" ")) {
+                break;
+            }
+            bool cut = false;
+            if (last.kind == Item::Kind::Text && last.x < limit) {
+                for (size_t n = last.text.size() - 1; n > 0 && !cut; --n) {
+                    const int width = TextExtent(dc_, host_, last.font, last.text.substr(0, n)).cx;
+                    if (static_cast<int64_t>(last.x) + width <= limit) {
+                        last.text.resize(n);
+                        last.width = width;
+                        cut = true;
+                    }
+                }
+            }
+            if (cut) {
+                break;
+            }
+            line_.pop_back();
+        }
+        dots.x = line_.empty() ? rect_.left : UiAdd(line_.back().x, line_.back().width);
+        line_.push_back(std::move(dots));
+    }
+
     void DrawItem(const Item& item, int top)
     {
-        const UiRect cell{item.x, top, item.x + item.width, top + item.height};
+        const UiRect cell{item.x, top, UiAdd(item.x, item.width), UiAdd(top, item.height)};
         const UiRect visible = cell.Intersect(rect_);
         if (visible.IsEmpty()) {
             return;
@@ -142,6 +208,9 @@ private:
     int maxX_ = 0;
     int forcedHeight_ = 0;
     int paragraph_ = 0;
+    bool finishing_ = false;
+    int baseFont_ = -1;
+    uint32_t baseColor_ = 0;
     std::vector<Item> line_;
     std::vector<UiRect> linkRects_;
 };
@@ -162,11 +231,15 @@ UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& tex
     return {size.cx, size.cy};
 }
 
-// Lays out (and with draw, paints) the text; returns the used extent.
+// Lays out (and with draw, paints) the text; returns the used extent. A link
+// whose rectangle in hoverRects (from a layout of the same text at the same
+// place) holds the mouse is drawn in the hover colour.
 UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& source, uint32_t color,
-           std::vector<std::wstring>& linkData, std::vector<UiRect>& linkRects, int baseFont, UINT style, bool draw)
+           std::vector<std::wstring>& linkData, std::vector<UiRect>& linkRects, int baseFont, UINT style, bool draw,
+           const std::vector<UiRect>* hoverRects = nullptr)
 {
     Layout layout(dc, host, rect, style, draw);
+    layout.SetBaseStyle(baseFont, color);
     std::vector<Style> stack{{baseFont, color, 0, 0}};
     bool raw = false;
     bool selected = false;
@@ -181,8 +254,8 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
         item.text = word;
         item.font = stack.back().font;
         item.color = link >= 0 ? host->GetLinkFontColor() : stack.back().color;
-        if (link >= 0 && host->GetMousePos().x >= 0 && static_cast<size_t>(link) < linkRects.size() &&
-            linkRects[static_cast<size_t>(link)].Contains(host->GetMousePos())) {
+        if (link >= 0 && hoverRects && static_cast<size_t>(link) < hoverRects->size() &&
+            (*hoverRects)[static_cast<size_t>(link)].Contains(host->GetMousePos())) {
             item.color = host->GetLinkHoverFontColor();
         }
         item.selected = selected;
@@ -327,7 +400,7 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
                     }
                     UiDrawInfo info(name);
                     UiImageOps::ParseDescription(info);
-                    const UiImage* image =
+                    std::shared_ptr<const UiImage> image =
                         host->GetImageEx(info.name, UiImageOps::LoadType(info), info.hasMask, info.mask);
                     // Keep the tag's own nesting level so its end tag pops something.
                     stack.push_back(stack.back());
@@ -439,21 +512,29 @@ void CUIRender::PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const
                                 shown, argb, d, r, font, style, false);
         if (style & DT_SINGLELINE) {
             if (style & DT_CENTER) {
-                target = target.Offset((rect.Width() - used.Width()) / 2, 0);
+                target = target.Offset((int64_t{rect.Width()} - used.Width()) / 2, 0);
             } else if (style & DT_RIGHT) {
-                target = target.Offset(rect.Width() - used.Width(), 0);
+                target = target.Offset(int64_t{rect.Width()} - used.Width(), 0);
             }
         }
         if (style & DT_VCENTER) {
-            target = target.Offset(0, (rect.Height() - used.Height()) / 2);
+            target = target.Offset(0, (int64_t{rect.Height()} - used.Height()) / 2);
         } else if (style & DT_BOTTOM) {
-            target = target.Offset(0, rect.Height() - used.Height());
+            target = target.Offset(0, int64_t{rect.Height()} - used.Height());
         }
         target = target.Intersect(rect).IsEmpty() ? target : target;
     }
+    // Where the links will be, for the one under the mouse (a word's colour is
+    // chosen before its line is placed).
+    std::vector<UiRect> hover;
+    const bool mayHaveLinks = shown.find(L"{a") != std::wstring::npos || shown.find(L"<a") != std::wstring::npos;
+    if (mayHaveLinks && host->GetMousePos().x >= 0) {
+        std::vector<std::wstring> d;
+        Run(dc, host, target, shown, argb, d, hover, font, style, false);
+    }
     // Drawing clips to the caller's rectangle: text past it is cut.
     UiClip clip = ClipToRect(dc, rect);
-    Run(dc, host, target, shown, argb, data, rects, font, style, true);
+    Run(dc, host, target, shown, argb, data, rects, font, style, true, &hover);
     const int capacity = linkCount;
     linkCount = 0;
     for (size_t i = 0; i < data.size() && i < rects.size() && linkCount < capacity; ++i) {

@@ -19,25 +19,16 @@ std::atomic<const UiGdiFunctions*> g_override{nullptr};
 std::atomic<CUIRender::ResourceReader> g_reader{nullptr};
 std::atomic<long> g_decodes{0};
 
+// The release function of the bitmaps images own: an owner takes it back.
+void ReleaseBitmap(void* handle)
+{
+    UiGdiBitmap(static_cast<HBITMAP>(handle)).reset();
+}
+
 COLORREF Rgb(uint32_t argb)
 {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
-
-class MemoryDc {
-public:
-    MemoryDc(HDC reference, HBITMAP bitmap) : dc_(CreateCompatibleDC(reference)) { old_ = SelectObject(dc_, bitmap); }
-    ~MemoryDc()
-    {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-    }
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
 
 UiRect ClipBox(HDC dc)
 {
@@ -46,6 +37,13 @@ UiRect ClipBox(HDC dc)
         return {};
     }
     return FromRECT(box);
+}
+
+// Coordinates the system's blits take without overflowing inside.
+bool WithinGdiRange(const UiRect& r)
+{
+    constexpr int32_t kLimit = 1 << 26;
+    return r.left >= -kLimit && r.top >= -kLimit && r.right <= kLimit && r.bottom <= kLimit;
 }
 
 void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& part, const UiRect& paint, uint8_t fade)
@@ -59,7 +57,7 @@ void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& p
         return;
     }
     {
-        MemoryDc mem(dc, tmp.bitmap);
+        UiMemoryDc mem(dc, tmp.bitmap);
         BitBlt(mem.get(), 0, 0, tmp.width, tmp.height, dc, area.left, area.top, SRCCOPY);
         GdiFlush();
         UiImageOps::SoftwareBlend(tmp.pixels, tmp.width, tmp.height, part.dest.Offset(-area.left, -area.top),
@@ -67,7 +65,6 @@ void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& p
                                   fade);
         BitBlt(dc, area.left, area.top, tmp.width, tmp.height, mem.get(), 0, 0, SRCCOPY);
     }
-    tmp.Free();
 }
 
 }  // namespace
@@ -95,21 +92,38 @@ UiBitmap UiBitmap::Create(int width, int height)
     return out;
 }
 
+UiBitmap& UiBitmap::operator=(UiBitmap&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        bitmap = std::exchange(other.bitmap, nullptr);
+        pixels = std::exchange(other.pixels, nullptr);
+        width = std::exchange(other.width, 0);
+        height = std::exchange(other.height, 0);
+    }
+    return *this;
+}
+
 void UiBitmap::Free()
 {
-    if (bitmap) {
-        DeleteObject(bitmap);
-    }
-    *this = UiBitmap();
+    UiGdiBitmap(bitmap).reset();
+    bitmap = nullptr;
+    pixels = nullptr;
+    width = 0;
+    height = 0;
+}
+
+HBITMAP UiBitmap::Release()
+{
+    HBITMAP out = std::exchange(bitmap, nullptr);
+    Free();
+    return out;
 }
 
 UiClip::~UiClip()
 {
     if (dc_) {
-        SelectClipRgn(dc_, hadClip_ ? saved_ : nullptr);
-        if (saved_) {
-            DeleteObject(saved_);
-        }
+        SelectClipRgn(dc_, hadClip_ ? saved_.get() : nullptr);
     }
 }
 
@@ -193,21 +207,12 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
     }
     std::copy(pixels.begin(), pixels.end(), bmp.pixels);
     auto image = std::make_unique<UiImage>();
-    image->bitmap = bmp.bitmap;
     image->pixels = bmp.pixels;
+    image->bitmap = UiBitmapHandle(bmp.Release(), ReleaseBitmap);
     image->width = width;
     image->height = height;
     image->hasAlpha = hasAlpha;
     return image;
-}
-
-void CUIRender::FreeUiImage(UiImage& image)
-{
-    if (image.bitmap) {
-        DeleteObject(static_cast<HBITMAP>(image.bitmap));
-    }
-    image.bitmap = nullptr;
-    image.pixels = nullptr;
 }
 
 bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
@@ -268,7 +273,7 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
         }
         return;
     }
-    MemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap));
+    UiMemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap.get()));
     const bool plainCopy = corners.IsZero();
     for (auto p : parts) {
         // An unscaled part is cut to the paint rectangle first: the system
@@ -281,6 +286,12 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
             p.source = UiRect{p.source.left + (cut.left - p.dest.left), p.source.top + (cut.top - p.dest.top),
                               p.source.left + (cut.right - p.dest.left), p.source.top + (cut.bottom - p.dest.top)};
             p.dest = cut;
+        }
+        // The system's stretching fails on coordinates this far out; the
+        // software path maps just the pixels that show.
+        if (!WithinGdiRange(p.dest)) {
+            BlendPartInSoftware(dc, image, p, paint, fade);
+            continue;
         }
         if (blend) {
             BLENDFUNCTION bf{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
@@ -316,13 +327,12 @@ void CUIRender::PaintColor(HDC dc, const UiRect& rect, uint32_t argb)
     }
     one.pixels[0] = UiImageOps::PremultiplyArgb(argb);
     UiImage image;
-    image.bitmap = one.bitmap;
+    image.bitmap = UiBitmapHandle(one.bitmap, nullptr);
     image.pixels = one.pixels;
     image.width = 1;
     image.height = 1;
     image.hasAlpha = true;
     PaintImagePart(dc, image, rect, rect, {0, 0, 1, 1}, {}, true, 255, false, false, false);
-    one.Free();
 }
 
 namespace {
@@ -375,7 +385,7 @@ void CUIRender::PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32
         return;
     }
     {
-        MemoryDc mem(dc, tmp.bitmap);
+        UiMemoryDc mem(dc, tmp.bitmap);
         DrawOpaqueGradient(mem.get(), {0, 0, tmp.width, tmp.height}, argb1, argb2, vertical, steps);
         GdiFlush();
     }
@@ -383,46 +393,37 @@ void CUIRender::PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32
         tmp.pixels[i] |= 0xFF000000u;
     }
     UiImage image;
-    image.bitmap = tmp.bitmap;
+    image.bitmap = UiBitmapHandle(tmp.bitmap, nullptr);
     image.pixels = tmp.pixels;
     image.width = tmp.width;
     image.height = tmp.height;
     PaintImagePart(dc, image, rect, visible, {0, 0, tmp.width, tmp.height}, {}, false, static_cast<uint8_t>(alpha),
                    false, false, false);
-    tmp.Free();
 }
 
 void CUIRender::PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style)
 {
-    HPEN pen = CreatePen(style, width, Rgb(argb));
-    HGDIOBJ old = SelectObject(dc, pen);
+    UiGdiPen pen(CreatePen(style, width, Rgb(argb)));
+    UiSelection selected(dc, pen.get());
     MoveToEx(dc, rect.left, rect.top, nullptr);
     LineTo(dc, rect.right, rect.bottom);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void CUIRender::PaintRect(HDC dc, const UiRect& rect, int width, uint32_t argb, int style)
 {
-    HPEN pen = CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+    UiGdiPen pen(CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb)));
+    UiSelection selectedPen(dc, pen.get());
+    UiSelection selectedBrush(dc, GetStockObject(HOLLOW_BRUSH));
     Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 void CUIRender::PaintRoundRect(HDC dc, const UiRect& rect, int width, int ellipseWidth, int ellipseHeight,
                                uint32_t argb, int style)
 {
-    HPEN pen = CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+    UiGdiPen pen(CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb)));
+    UiSelection selectedPen(dc, pen.get());
+    UiSelection selectedBrush(dc, GetStockObject(HOLLOW_BRUSH));
     RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, ellipseWidth, ellipseHeight);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 void CUIRender::PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
@@ -459,32 +460,29 @@ UiSize CUIRender::MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& t
 UiClip CUIRender::ClipToRect(HDC dc, const UiRect& rect)
 {
     UiClip clip(dc);
-    clip.saved_ = CreateRectRgn(0, 0, 0, 0);
-    clip.hadClip_ = GetClipRgn(dc, clip.saved_) == 1;
-    HRGN rgn = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+    clip.saved_.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.hadClip_ = GetClipRgn(dc, clip.saved_.get()) == 1;
+    UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
     // Clip regions are in device units; the rectangle is in logical units.
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
-    OffsetRgn(rgn, origin.x, origin.y);
-    ExtSelectClipRgn(dc, rgn, RGN_AND);
-    DeleteObject(rgn);
+    OffsetRgn(rgn.get(), origin.x, origin.y);
+    ExtSelectClipRgn(dc, rgn.get(), RGN_AND);
     return clip;
 }
 
 UiClip CUIRender::ClipToRoundRect(HDC dc, const UiRect& rect, const UiRect& item, int width, int height)
 {
     UiClip clip(dc);
-    clip.saved_ = CreateRectRgn(0, 0, 0, 0);
-    clip.hadClip_ = GetClipRgn(dc, clip.saved_) == 1;
-    HRGN rgn = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-    HRGN round = CreateRoundRectRgn(item.left, item.top, item.right + 1, item.bottom + 1, width, height);
-    CombineRgn(rgn, rgn, round, RGN_AND);
+    clip.saved_.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.hadClip_ = GetClipRgn(dc, clip.saved_.get()) == 1;
+    UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    UiGdiRegion round(CreateRoundRectRgn(item.left, item.top, item.right + 1, item.bottom + 1, width, height));
+    CombineRgn(rgn.get(), rgn.get(), round.get(), RGN_AND);
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
-    OffsetRgn(rgn, origin.x, origin.y);
-    ExtSelectClipRgn(dc, rgn, RGN_AND);
-    DeleteObject(round);
-    DeleteObject(rgn);
+    OffsetRgn(rgn.get(), origin.x, origin.y);
+    ExtSelectClipRgn(dc, rgn.get(), RGN_AND);
     return clip;
 }
 
@@ -500,25 +498,23 @@ void CUIRender::AdjustImageHsl(UiImage& image, int hue, int saturation, int ligh
     UiImageOps::AdjustPixelsHsl(image.original.data(), image.pixels, count, hue, saturation, lightness);
 }
 
-HBITMAP CUIRender::RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor)
+UiBitmap CUIRender::RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor)
 {
     if (!host || rect.IsEmpty()) {
-        return nullptr;
+        return {};
     }
     CControlUI* target = control ? control : host->GetRoot();
     UiBitmap bmp = UiBitmap::Create(rect.Width(), rect.Height());
     if (!bmp.bitmap || !target) {
-        bmp.Free();
-        return nullptr;
+        return {};
     }
     for (int i = 0; i < bmp.width * bmp.height; ++i) {
         bmp.pixels[i] = bkColor;
     }
-    HDC mem = CreateCompatibleDC(host->GetPaintDC());
-    HGDIOBJ old = SelectObject(mem, bmp.bitmap);
-    SetViewportOrgEx(mem, -rect.left, -rect.top, nullptr);
-    target->PaintClipped(mem, rect, nullptr);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    return bmp.bitmap;
+    {
+        UiMemoryDc mem(host->GetPaintDC(), bmp.bitmap);
+        SetViewportOrgEx(mem.get(), -rect.left, -rect.top, nullptr);
+        target->PaintClipped(mem.get(), rect, nullptr);
+    }
+    return bmp;
 }

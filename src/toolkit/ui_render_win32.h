@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/ui_gdi_win32.h"
 #include "toolkit/ui_geometry.h"
 #include "toolkit/ui_image.h"
 
@@ -46,10 +47,9 @@ class UiClip {
 public:
     UiClip(const UiClip&) = delete;
     UiClip& operator=(const UiClip&) = delete;
-    UiClip(UiClip&& other) noexcept : dc_(other.dc_), saved_(other.saved_), hadClip_(other.hadClip_)
+    UiClip(UiClip&& other) noexcept
+        : dc_(std::exchange(other.dc_, nullptr)), saved_(std::move(other.saved_)), hadClip_(other.hadClip_)
     {
-        other.dc_ = nullptr;
-        other.saved_ = nullptr;
     }
     ~UiClip();
 
@@ -57,18 +57,30 @@ private:
     friend class CUIRender;
     UiClip(HDC dc) : dc_(dc) {}
     HDC dc_ = nullptr;
-    HRGN saved_ = nullptr;
+    UiGdiRegion saved_;
     bool hadClip_ = false;
 };
 
-// A 32-bit top-down DIB section with its pixels.
+// A 32-bit top-down DIB section with its pixels, deleted when the owner ends
+// (or at Free). Move only.
 struct UiBitmap {
     HBITMAP bitmap = nullptr;
     uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
+
+    UiBitmap() = default;
+    UiBitmap(const UiBitmap&) = delete;
+    UiBitmap& operator=(const UiBitmap&) = delete;
+    UiBitmap(UiBitmap&& other) noexcept { *this = std::move(other); }
+    UiBitmap& operator=(UiBitmap&& other) noexcept;
+    ~UiBitmap() { Free(); }
+
+    // An empty bitmap when the size is not positive or beyond 16384.
     static UiBitmap Create(int width, int height);
     void Free();
+    // Hands the bitmap over to the caller, who deletes it from then on.
+    HBITMAP Release();
 };
 
 class CUIRender {
@@ -82,9 +94,9 @@ public:
     using ResourceReader = bool (*)(const std::wstring& name, std::vector<uint8_t>& bytes);
     static void SetResourceReader(ResourceReader reader);
 
+    // The image owns its bitmap: dropping the pointer frees everything.
     static std::unique_ptr<UiImage> LoadUiImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                                 uint32_t mask);
-    static void FreeUiImage(UiImage& image);
     // Counts decodes since the process started (for measurements).
     static long DecodeCount();
 
@@ -115,5 +127,5 @@ public:
     static void AdjustImageHsl(UiImage& image, int hue, int saturation, int lightness);
 
     // A 32-bit bitmap of part of the window as painted (root, or one control).
-    static HBITMAP RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor);
+    static UiBitmap RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor);
 };

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cwctype>
 
 #include "toolkit/ui_values.h"
 
@@ -36,7 +37,8 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfItalic = italic ? TRUE : FALSE;
     lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-    info.font = CreateFontIndirectW(&lf);
+    info.owner = std::make_shared<UiGdiFont>(CreateFontIndirectW(&lf));
+    info.font = info.owner->get();
     info.face = face;
     info.size = size;
     info.bold = bold;
@@ -44,9 +46,10 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     info.italic = italic;
     if (info.font) {
         HDC measure = dc ? dc : GetDC(nullptr);
-        HGDIOBJ old = SelectObject(measure, info.font);
-        GetTextMetricsW(measure, &info.metrics);
-        SelectObject(measure, old);
+        {
+            UiSelection selected(measure, info.font);
+            GetTextMetricsW(measure, &info.metrics);
+        }
         if (!dc) {
             ReleaseDC(nullptr, measure);
         }
@@ -55,9 +58,9 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
 }
 
 // The shared default font, built from the system's default GUI font.
-const UiFontInfo& SharedDefaultFont()
+UiFontInfo& SharedDefaultFont()
 {
-    static const UiFontInfo font = [] {
+    static UiFontInfo font = [] {
         LOGFONTW lf{};
         GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
         return MakeFont(nullptr, lf.lfFaceName, -lf.lfHeight, lf.lfWeight > 699, lf.lfUnderline != 0, lf.lfItalic != 0);
@@ -65,9 +68,16 @@ const UiFontInfo& SharedDefaultFont()
     return font;
 }
 
-std::map<std::wstring, std::unique_ptr<UiImage>>& SharedImages()
+// Fonts declared shared: every window finds them by id (its own fonts first).
+std::map<int, UiFontInfo>& SharedFonts()
 {
-    static std::map<std::wstring, std::unique_ptr<UiImage>> images;
+    static std::map<int, UiFontInfo> fonts;
+    return fonts;
+}
+
+std::map<std::wstring, std::shared_ptr<UiImage>>& SharedImages()
+{
+    static std::map<std::wstring, std::shared_ptr<UiImage>> images;
     return images;
 }
 
@@ -180,12 +190,7 @@ CWindowHostUI::~CWindowHostUI()
     DestroyDelayed();
     ReleaseOffscreen();
     layeredBack_.Free();
-    if (ownDefaultFont_ && defaultFont_.font) {
-        DeleteObject(defaultFont_.font);
-    }
-    for (auto& [id, font] : fonts_) {
-        DeleteObject(font.font);
-    }
+    fonts_.clear();
     RemoveAllImages();
     if (windowDc_) {
         ReleaseDC(window_, windowDc_);
@@ -197,9 +202,6 @@ CWindowHostUI::~CWindowHostUI()
 void CWindowHostUI::Init(HWND window, const std::wstring& name)
 {
     names_.clear();
-    for (auto& [id, font] : fonts_) {
-        DeleteObject(font.font);
-    }
     fonts_.clear();
     RemoveAllImages();
     defaultAttributes_.clear();
@@ -810,11 +812,7 @@ void CWindowHostUI::Invalidate()
 
 void CWindowHostUI::ReleaseOffscreen()
 {
-    if (offscreenDc_) {
-        SelectObject(offscreenDc_, offscreenOld_);
-        DeleteDC(offscreenDc_);
-        offscreenDc_ = nullptr;
-    }
+    offscreenDc_.reset();  // gives the bitmap back before it goes
     offscreen_.Free();
 }
 
@@ -950,8 +948,7 @@ void CWindowHostUI::OnPaint()
     if (!offscreen_.bitmap && offscreenPaint_) {
         offscreen_ = UiBitmap::Create(client.Width(), client.Height());
         if (offscreen_.bitmap) {
-            offscreenDc_ = CreateCompatibleDC(windowDc_);
-            offscreenOld_ = SelectObject(offscreenDc_, offscreen_.bitmap);
+            offscreenDc_ = UiMemoryDc(windowDc_, offscreen_.bitmap);
         }
     }
     painting_ = true;
@@ -967,7 +964,7 @@ void CWindowHostUI::OnPaint()
                           offscreen_.pixels + static_cast<size_t>(y) * offscreen_.width + area.right, 0u);
             }
         }
-        root_->PaintClipped(offscreenDc_, dirty, nullptr);
+        root_->PaintClipped(offscreenDc_.get(), dirty, nullptr);
         if (layered_) {
             // Native child windows are not composed by the system here: print
             // each one and make its drawn pixels opaque.
@@ -978,12 +975,10 @@ void CWindowHostUI::OnPaint()
                 const UiRect child = FromRECT(rc).Intersect(area);
                 UiBitmap tmp = UiBitmap::Create(rc.right - rc.left, rc.bottom - rc.top);
                 if (child.IsEmpty() || !tmp.bitmap) {
-                    tmp.Free();
                     continue;
                 }
-                HDC mem = CreateCompatibleDC(offscreenDc_);
-                HGDIOBJ old = SelectObject(mem, tmp.bitmap);
-                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem),
+                UiMemoryDc mem(offscreenDc_.get(), tmp.bitmap);
+                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem.get()),
                              PRF_CHECKVISIBLE | PRF_CLIENT | PRF_NONCLIENT | PRF_CHILDREN);
                 GdiFlush();
                 for (int y = child.top; y < child.bottom; ++y) {
@@ -994,30 +989,23 @@ void CWindowHostUI::OnPaint()
                         }
                     }
                 }
-                SelectObject(mem, old);
-                DeleteDC(mem);
-                tmp.Free();
             }
         }
         const auto postPaint = postPaint_;
         for (CControlUI* control : postPaint) {
-            control->RenderOverlay(offscreenDc_);
+            control->RenderOverlay(offscreenDc_.get());
         }
         GdiFlush();
         if (!layered_) {
-            BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), offscreenDc_, area.left, area.top,
+            BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), offscreenDc_.get(), area.left, area.top,
                    SRCCOPY);
         } else {
             if (!layeredImage_.description.empty()) {
                 if (!layeredBackValid_) {
-                    layeredBack_.Free();
                     layeredBack_ = UiBitmap::Create(offscreen_.width, offscreen_.height);
                     if (layeredBack_.bitmap) {
-                        HDC mem = CreateCompatibleDC(windowDc_);
-                        HGDIOBJ old = SelectObject(mem, layeredBack_.bitmap);
-                        CUIRender::PaintImageDesc(mem, this, client, client, layeredImage_);
-                        SelectObject(mem, old);
-                        DeleteDC(mem);
+                        UiMemoryDc mem(windowDc_, layeredBack_.bitmap);
+                        CUIRender::PaintImageDesc(mem.get(), this, client, client, layeredImage_);
                         GdiFlush();
                     }
                     layeredBackValid_ = true;
@@ -1043,16 +1031,11 @@ void CWindowHostUI::OnPaint()
             SIZE size{offscreen_.width, offscreen_.height};
             POINT src{0, 0};
             BLENDFUNCTION bf{AC_SRC_OVER, 0, layeredOpacity_, AC_SRC_ALPHA};
-            UpdateLayeredWindow(window_, nullptr, &dst, &size, offscreenDc_, &src, 0, &bf, ULW_ALPHA);
+            UpdateLayeredWindow(window_, nullptr, &dst, &size, offscreenDc_.get(), &src, 0, &bf, ULW_ALPHA);
         }
     }
     if (showDirty_ && !layered_) {
-        static HPEN redPen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
-        HGDIOBJ oldPen = SelectObject(paintDc, redPen);
-        HGDIOBJ oldBrush = SelectObject(paintDc, GetStockObject(HOLLOW_BRUSH));
-        Rectangle(paintDc, dirty.left, dirty.top, dirty.right, dirty.bottom);
-        SelectObject(paintDc, oldBrush);
-        SelectObject(paintDc, oldPen);
+        CUIRender::PaintRect(paintDc, dirty, 1, 0xFFDC0000u);
     }
     EndPaint(window_, &ps);
     painting_ = false;
@@ -1145,33 +1128,29 @@ uint32_t CWindowHostUI::AdjustHsl(uint32_t color) const
 
 // Fonts.
 
-HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool)
+HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                             bool shared)
 {
     UiFontInfo info = MakeFont(windowDc_, face, size, bold, underline, italic);
     if (!info.font) {
         return nullptr;
     }
-    auto it = fonts_.find(id);
-    if (it != fonts_.end()) {
-        DeleteObject(it->second.font);
-        it->second = info;
-    } else {
-        fonts_.emplace(id, info);
-    }
+    // A replaced font goes when nothing holds it any more.
+    (shared ? SharedFonts() : fonts_)[id] = info;
     return info.font;
 }
 
-void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic, bool)
+void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                                   bool shared)
 {
     UiFontInfo info = MakeFont(windowDc_, face, size, bold, underline, italic);
     if (!info.font) {
         return;
     }
-    if (ownDefaultFont_ && defaultFont_.font) {
-        DeleteObject(defaultFont_.font);
-    }
     defaultFont_ = info;
-    ownDefaultFont_ = true;
+    if (shared) {
+        SharedDefaultFont() = info;  // for the windows made from now on
+    }
 }
 
 HFONT CWindowHostUI::GetFont(int id)
@@ -1182,7 +1161,11 @@ HFONT CWindowHostUI::GetFont(int id)
 const UiFontInfo& CWindowHostUI::GetFontInfo(int id)
 {
     auto it = fonts_.find(id);
-    return it == fonts_.end() ? defaultFont_ : it->second;
+    if (it != fonts_.end()) {
+        return it->second;
+    }
+    auto shared = SharedFonts().find(id);
+    return shared == SharedFonts().end() ? defaultFont_ : shared->second;
 }
 
 int CWindowHostUI::FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic)
@@ -1201,69 +1184,82 @@ int CWindowHostUI::FindOrAddFont(const std::wstring& face, int size, bool bold, 
 
 // Images.
 
-const UiImage* CWindowHostUI::GetImage(const std::wstring& name)
+std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
 {
     auto it = images_.find(name);
     if (it != images_.end()) {
-        return it->second.get();
+        return it->second;
     }
     auto shared = SharedImages().find(name);
-    return shared == SharedImages().end() ? nullptr : shared->second.get();
+    return shared == SharedImages().end() ? nullptr : shared->second;
 }
 
-const UiImage* CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask,
-                                         uint32_t mask, bool hsl)
+std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
+                                                         bool hasMask, uint32_t mask, bool hsl)
 {
-    if (const UiImage* found = GetImage(name)) {
+    if (auto found = GetImage(name)) {
         return found;
     }
-    const UiImage* image = AddImage(name, type, hasMask, mask, false);
-    if (image && hsl) {
-        auto* mutableImage = const_cast<UiImage*>(image);
+    if (name.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    if (!image) {
+        return nullptr;
+    }
+    if (hsl) {
         const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
-        mutableImage->original.assign(image->pixels, image->pixels + count);
+        image->original.assign(image->pixels, image->pixels + count);
         if (hslEnabled_) {
-            CUIRender::AdjustImageHsl(*mutableImage, hue_, saturation_, lightness_);
+            CUIRender::AdjustImageHsl(*image, hue_, saturation_, lightness_);
         }
     }
+    images_[name] = image;
     return image;
 }
 
-const UiImage* CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask, uint32_t mask,
-                                       bool shared)
+std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                       uint32_t mask, bool shared)
 {
     if (name.empty()) {
         return nullptr;
     }
-    auto image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
     if (!image) {
         return nullptr;
     }
-    auto& table = shared ? SharedImages() : images_;
-    auto& slot = table[name];
-    if (slot) {
-        CUIRender::FreeUiImage(*slot);
-    }
-    slot = std::move(image);
-    return slot.get();
+    // Whoever draws the previous image keeps it until they let go.
+    (shared ? SharedImages() : images_)[name] = image;
+    return image;
 }
 
 void CWindowHostUI::RemoveAllImages()
 {
-    for (auto& [name, image] : images_) {
-        CUIRender::FreeUiImage(*image);
-    }
     images_.clear();
 }
 
+namespace {
+
+// Default lists are kept by element name, which the builder compares ignoring case.
+std::wstring ElementKey(const std::wstring& name)
+{
+    std::wstring key = name;
+    for (wchar_t& c : key) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return key;
+}
+
+}  // namespace
+
 void CWindowHostUI::AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list)
 {
-    defaultAttributes_[controlName] = list;
+    defaultAttributes_[ElementKey(controlName)] = list;
 }
 
 std::wstring CWindowHostUI::GetDefaultAttributeList(const std::wstring& controlName) const
 {
-    auto it = defaultAttributes_.find(controlName);
+    auto it = defaultAttributes_.find(ElementKey(controlName));
     return it == defaultAttributes_.end() ? std::wstring() : it->second;
 }
 

@@ -36,8 +36,11 @@ inline constexpr UINT kUiMsgAsyncNotify = WM_APP + 1;
 // The native timer of layered mode.
 inline constexpr UINT_PTR kUiLayeredTimerId = 0x2000;
 
+// A font of the host's table. Copies share the font, which is deleted when
+// the last copy goes.
 struct UiFontInfo {
     HFONT font = nullptr;
+    std::shared_ptr<UiGdiFont> owner;
     std::wstring face;
     int size = 0;
     bool bold = false;
@@ -149,7 +152,9 @@ public:
     bool IsHslEnabled() const { return hslEnabled_; }
     uint32_t AdjustHsl(uint32_t color) const;
 
-    // Fonts: kept by id; an unknown id uses the default font.
+    // Fonts: kept by id; an unknown id uses the default font. Shared fonts are
+    // found by every window (after its own), and a shared default font is
+    // the default of the windows made after it.
     HFONT AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                   bool shared = false);
     void SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
@@ -159,15 +164,17 @@ public:
     // A font by description, added under a new id when missing.
     int FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic);
 
-    // Images: loaded once per name (per process when shared).
-    const UiImage* GetImage(const std::wstring& name);
-    const UiImage* GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
-                              uint32_t mask = 0, bool hsl = false);
-    const UiImage* AddImage(const std::wstring& name, const std::wstring& type, bool hasMask, uint32_t mask,
-                            bool shared = false);
+    // Images: loaded once per name (per process when shared). Callers share
+    // the image with the table: adding a name again replaces the entry, and
+    // the old image lives on while anyone still holds it.
+    std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
+    std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
+                                              uint32_t mask = 0, bool hsl = false);
+    std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                            uint32_t mask, bool shared = false);
     void RemoveAllImages();
 
-    // Per-class default attribute lists.
+    // Per-element default attribute lists; element names ignore letter case.
     void AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list);
     std::wstring GetDefaultAttributeList(const std::wstring& controlName) const;
 
@@ -206,8 +213,7 @@ private:
     HDC windowDc_ = nullptr;
     std::wstring name_;
     UiBitmap offscreen_;
-    HDC offscreenDc_ = nullptr;
-    HGDIOBJ offscreenOld_ = nullptr;
+    UiMemoryDc offscreenDc_;
     UiBitmap layeredBack_;
     bool layeredBackValid_ = false;
 
@@ -270,9 +276,8 @@ private:
     bool asyncPosted_ = false;
 
     UiFontInfo defaultFont_;
-    bool ownDefaultFont_ = false;
     std::map<int, UiFontInfo> fonts_;
-    std::map<std::wstring, std::unique_ptr<UiImage>> images_;
+    std::map<std::wstring, std::shared_ptr<UiImage>> images_;
 
     bool hslEnabled_ = false;
     int hue_ = 180;

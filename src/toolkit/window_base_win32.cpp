@@ -38,6 +38,25 @@ bool CWindowWnd::RegisterSuperclass()
     return atom != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+CWindowWnd::~CWindowWnd()
+{
+    if (!m_hWnd || !::IsWindow(m_hWnd)) {
+        return;
+    }
+    if (m_bSubclassed) {
+        Unsubclass();
+        return;
+    }
+    if (::GetPropW(m_hWnd, L"WndX") == this) {
+        // A superclassed window goes back to the procedure of the class it extends.
+        ::RemovePropW(m_hWnd, L"WndX");
+        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+    }
+    if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    }
+}
+
 HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
                         HMENU menu)
 {
@@ -334,7 +353,7 @@ WindowImplBase::SkinFailureHandler g_SkinFailure = DefaultSkinFailure;
 bool ReadSkinResource(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
     std::wstring error;
-    return CSkinSource::ReadFile(name, bytes, error);
+    return CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize);
 }
 
 bool IsOneOfClassTags(CControlUI* control, std::initializer_list<const wchar_t*> tags)

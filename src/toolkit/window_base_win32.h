@@ -15,7 +15,10 @@
 class CWindowWnd {
 public:
     CWindowWnd() = default;
-    virtual ~CWindowWnd() = default;
+    // Lets go of a window that outlives the object (for example when a modal
+    // loop ended on a quit message and the caller deletes the object): its
+    // later messages go to its class's own procedure, never to freed memory.
+    virtual ~CWindowWnd();
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 

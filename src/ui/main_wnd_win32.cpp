@@ -588,7 +588,7 @@ void CMainWnd::OnInstallSucceeded()
         const std::wstring finishedBar = L"res\\mainWnd\\installPrg3.png";
         std::vector<uint8_t> bytes;
         std::wstring error;
-        if (CSkinSource::ReadFile(finishedBar, bytes, error)) {
+        if (CSkinSource::ReadFile(finishedBar, bytes, error, CSkinSource::kMaxImageFileSize)) {
             m_InstallPrg->SetForeImage(finishedBar);
             m_InstallPrg->Repaint();
         }

@@ -50,14 +50,6 @@ struct GdiDeleter {
 };
 using ScopedGdiObject = std::unique_ptr<void, GdiDeleter>;
 
-void FreeImage(std::unique_ptr<UiImage>& image)
-{
-    if (image) {
-        CUIRender::FreeUiImage(*image);
-        image.reset();
-    }
-}
-
 // The owner's line spans, probed with point-in-region tests. An owner
 // without a window region gives an empty outline.
 std::vector<ShadowSpan> OwnerSpans(HWND owner, int width, int height)
@@ -130,7 +122,7 @@ CWndShadow::~CWndShadow()
         ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
     }
     m_hWnd = nullptr;
-    FreeImage(m_Image);
+    m_Image.reset();
 }
 
 bool CWndShadow::Initialize(HINSTANCE instance)
@@ -456,7 +448,7 @@ bool CWndShadow::SetImage(const std::wstring& name, const UiRect& margins, const
     if (!image) {
         return false;
     }
-    FreeImage(m_Image);
+    m_Image.reset();
     m_Image = std::move(image);
     m_ImageMargins = margins;
     m_ImageCorners = corners;

@@ -173,6 +173,60 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
     CSkinSource::SetResourcePath(L"");
 }
 
+// A file that includes itself several times grows as count^depth; the whole
+// window build has one budget of included builds, beyond which includes are
+// skipped, and each new build starts with a full budget.
+TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
+{
+    QuillonTest::TempDir dir;
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+    for (const char* count : {"3", "16"}) {
+        dir.WriteFile(L"Fan.xml",
+                      std::string("<Window><Control/><Include source=\"Fan.xml\" count=\"") + count + "\"/></Window>");
+        for (int build = 0; build < 2; ++build) {
+            HostWindow w(100, 100);
+            CSkinBuilder builder;
+            CControlUI* root = builder.BuildTree(
+                L"<Window><VBox><Include source=\"Fan.xml\"/><Include source=\"Fan.xml\"/></VBox></Window>", L"",
+                nullptr, &w.host);
+            ASSERT_NE(root, nullptr);
+            // Every included build adds one control to the list.
+            ASSERT_EQ(static_cast<CContainerUI*>(root)->GetCount(), CSkinBuilder::kMaxIncludedBuilds)
+                << "count " << count << " build " << build;
+            root->Destroy();
+        }
+    }
+    CSkinSource::SetResourcePath(L"");
+}
+
+// Default attribute lists are found whatever the letter case of the element
+// or of the declared name, as element names are.
+TEST(SkinBuilder, DefaultListsMatchElementNamesIgnoringCase)
+{
+    HostWindow w(100, 100);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window>"
+        L"<Default name=\"button\" value=\"height=&quot;11&quot;\"/>"
+        L"<Default name=\"LABEL\" value=\"height=&quot;12&quot;\"/>"
+        L"<Default name=\"Control\" value=\"height=&quot;13&quot;\"/>"
+        L"<VBox><Button name=\"b\"/><label name=\"l\"/><CONTROL name=\"c\"/><Control name=\"d\"/></VBox>"
+        L"</Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const wchar_t* name;
+        int height;
+    } cases[] = {{L"b", 11}, {L"l", 12}, {L"c", 13}, {L"d", 13}};
+    for (const auto& c : cases) {
+        CControlUI* control = w.host.FindControl(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->GetFixedHeight(), c.height) << c.name;
+    }
+    root->Destroy();
+}
+
 // A text with a link, from markup: the link is measured where it is drawn and a
 // click on it raises "link" with its index.
 TEST(SkinBuilder, TextLinksAreClickable)
@@ -215,6 +269,134 @@ TEST(SkinBuilder, TextLinksAreClickable)
     w.PumpUntil([] { return false; }, 100);
     EXPECT_EQ(listener.links.size(), 1u);
     w.host.RemoveNotifier(&listener);
+}
+
+// The link under the mouse is drawn in the host's link hover colour, the
+// others in the link colour.
+TEST(SkinBuilder, LinkUnderTheMouseTakesTheHoverColour)
+{
+    HostWindow w(300, 40);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window><VBox><Text name=\"t\" showhtml=\"true\" text=\"{a one}WWWWW{/a} {a two}WWWWW{/a}\"/>"
+        L"</VBox></Window>",
+        L"", nullptr, &w.host);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    w.Paint();
+    auto* text = static_cast<CTextUI*>(w.host.FindControl(L"t"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->GetLinkCount(), 2);
+    const uint32_t link = w.host.GetLinkFontColor() & 0xFFFFFF;
+    const uint32_t hover = w.host.GetLinkHoverFontColor() & 0xFFFFFF;
+    ASSERT_NE(link, hover);
+    auto count = [&](const UiRect& r, uint32_t colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                n += w.Pixel(x, y) == colour;
+            }
+        }
+        return n;
+    };
+    const UiRect first = text->GetLinkRect(0);
+    const UiRect second = text->GetLinkRect(1);
+    EXPECT_GT(count(first, link), 0);
+    EXPECT_EQ(count(first, hover), 0);
+
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0,
+                   MAKELPARAM((second.left + second.right) / 2, (second.top + second.bottom) / 2));
+    w.Pump();
+    UpdateWindow(w.window);
+    EXPECT_GT(count(second, hover), 0) << "the hovered link";
+    EXPECT_EQ(count(second, link), 0);
+    EXPECT_GT(count(first, link), 0) << "the other link";
+    EXPECT_EQ(count(first, hover), 0);
+
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0, MAKELPARAM(first.left + 1, (first.top + first.bottom) / 2));
+    w.Pump();
+    UpdateWindow(w.window);
+    EXPECT_GT(count(first, hover), 0) << "hover moves to the first link";
+    EXPECT_EQ(count(second, hover), 0);
+}
+
+// A font declared shared is found by every window after its own fonts; a
+// shared default font is the default of the windows made after it.
+TEST(SkinBuilder, SharedFontsReachEveryWindow)
+{
+    HostWindow first(50, 50);
+    HostWindow second(50, 50);
+    second.host.AddFont(8, L"Tahoma", 9, false, false, false);
+    CSkinBuilder builder;
+    CControlUI* root = builder.BuildTree(
+        L"<Window>"
+        L"<Font id=\"5\" name=\"Tahoma\" size=\"21\" shared=\"true\"/>"
+        L"<Font id=\"6\" name=\"Tahoma\" size=\"23\"/>"
+        L"<Font id=\"8\" name=\"Tahoma\" size=\"25\" shared=\"true\"/>"
+        L"<Font id=\"9\" name=\"Tahoma\" size=\"19\" default=\"true\" shared=\"true\"/>"
+        L"<Control/></Window>",
+        L"", nullptr, &first.host);
+    ASSERT_NE(root, nullptr);
+    const int defaultSize = second.host.GetFontInfo(-1).size;
+    ASSERT_NE(defaultSize, 19);
+    EXPECT_EQ(first.host.GetFontInfo(5).size, 21);
+    EXPECT_EQ(second.host.GetFontInfo(5).size, 21) << "shared";
+    EXPECT_EQ(first.host.GetFontInfo(6).size, 23);
+    EXPECT_EQ(second.host.GetFontInfo(6).size, defaultSize) << "the window's own";
+    EXPECT_EQ(second.host.GetFontInfo(8).size, 9) << "a window's own font comes first";
+    EXPECT_EQ(first.host.GetFontInfo(-1).size, 19);
+    HostWindow later(50, 50);
+    EXPECT_EQ(later.host.GetFontInfo(-1).size, 19);
+    EXPECT_EQ(later.host.GetFontInfo(1234).size, 19) << "an unknown id";
+    root->Destroy();
+}
+
+// A child layout builds its skin file as its children when it joins the
+// window; one that names itself ends at the include bounds.
+TEST(SkinBuilder, ChildLayoutBuildsItsFile)
+{
+    QuillonTest::TempDir dir;
+    dir.WriteFile(L"Child.xml", "<Window><Control name=\"inner\" bkcolor=\"#FF00FF00\"/></Window>");
+    dir.WriteFile(L"Self.xml",
+                  "<Window><ChildLayout xmlfile=\"Self.xml\"/><ChildLayout xmlfile=\"Self.xml\"/>"
+                  "<ChildLayout xmlfile=\"Self.xml\"/></Window>");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+    {
+        HostWindow w(60, 40);
+        CSkinBuilder builder;
+        CControlUI* root = builder.BuildTree(
+            L"<Window><VBox><Control height=\"10\"/><ChildLayout name=\"child\" xmlfile=\"Child.xml\"/></VBox>"
+            L"</Window>",
+            L"", nullptr, &w.host);
+        ASSERT_NE(root, nullptr);
+        auto* child = static_cast<CContainerUI*>(root)->GetItemAt(1);
+        EXPECT_EQ(static_cast<CContainerUI*>(child)->GetCount(), 0) << "built when it joins the window";
+        ASSERT_TRUE(w.host.AttachDialog(root));
+        w.Paint();
+        CControlUI* inner = w.host.FindControl(L"inner");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->GetParent(), w.host.FindControl(L"child"));
+        EXPECT_EQ(inner->GetPos(), (UiRect{0, 10, 60, 40}));
+        EXPECT_EQ(w.Pixel(30, 20), 0x00FF00u);
+    }
+    {
+        HostWindow w(60, 40);
+        CSkinBuilder builder;
+        CControlUI* root =
+            builder.BuildTree(L"<Window><ChildLayout xmlfile=\"Self.xml\"/></Window>", L"", nullptr, &w.host);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(w.host.AttachDialog(root));
+        int layouts = 0;
+        root->SearchTree(
+            [](CControlUI* control, void* data) -> CControlUI* {
+                *static_cast<int*>(data) += control->ClassTag() == L"ChildLayout";
+                return nullptr;
+            },
+            &layouts, 0);
+        EXPECT_EQ(layouts, 1 + 3 * CSkinBuilder::kMaxIncludedBuilds) << "each build adds three";
+    }
+    CSkinSource::SetResourcePath(L"");
 }
 
 TEST(SkinBuilder, BadMarkupReportsItsError)

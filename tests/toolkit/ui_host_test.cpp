@@ -152,24 +152,20 @@ TEST(UiHostPaint, IncrementalRepaintAndRenderToBitmap)
 
     // WM_PRINTCLIENT paints the tree into the caller's context.
     UiBitmap printed = UiBitmap::Create(40, 40);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, printed.bitmap);
-    SendMessageW(w.window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-    GdiFlush();
+    {
+        UiMemoryDc mem(nullptr, printed.bitmap);
+        SendMessageW(w.window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.get()), PRF_CLIENT);
+        GdiFlush();
+    }
     EXPECT_EQ(printed.pixels[5 * 40 + 5] & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(printed.pixels[35 * 40 + 5] & 0xFFFFFF, 0x00FF00u);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    printed.Free();
 
-    HBITMAP bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
-    ASSERT_NE(bmp, nullptr);
-    DIBSECTION ds{};
-    ASSERT_EQ(GetObjectW(bmp, sizeof ds, &ds), static_cast<int>(sizeof ds));
-    const auto* px = static_cast<const uint32_t*>(ds.dsBm.bmBits);
-    EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(px[9 * 10] & 0xFFFFFF, 0x00FF00u);
-    DeleteObject(bmp);
+    const UiBitmap bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
+    ASSERT_NE(bmp.bitmap, nullptr);
+    EXPECT_EQ(bmp.width, 10);
+    EXPECT_EQ(bmp.height, 10);
+    EXPECT_EQ(bmp.pixels[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(bmp.pixels[9 * 10] & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(UiControlAttributes, ReadersAndCustomAttributes)
@@ -691,6 +687,171 @@ TEST(UiHostWindowAttributes, WindowLevelSettings)
     EXPECT_EQ(w.host.GetLinkFontColor(), 0xFF112233u);
     EXPECT_EQ(w.host.GetWindowCustomAttribute(L"shadowsize"), L"6");
     EXPECT_EQ(w.host.GetDefaultFontColor(), 0xFF000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Declaring an image again (a second window, an included file, a call at run
+// time) replaces the table's entry; a control that draws the old image keeps
+// drawing it, and a new lookup finds the new one.
+TEST(UiHostImages, ReplacingAnImageLeavesWhatControlsDrawAlive)
+{
+    QuillonTest::TempDir dir;
+    const uint32_t red = 0xFFFF0000u;
+    const uint32_t blue = 0xFF0000FFu;
+    for (bool shared : {false, true}) {
+        const std::wstring path = ToolkitTest::WritePng(dir / (shared ? L"shared.png" : L"own.png"), &red, 1, 1);
+        HostWindow w(20, 10);
+        ASSERT_NE(w.host.AddImage(path, L"", false, 0, shared), nullptr);
+        auto* root = new CHorizontalLayoutUI;
+        root->ApplyAttributeString(L"bkcolor=\"#FF000000\"");  // a control that draws nothing shows black
+        auto* control = new CControlUI;
+        control->SetBkImage(path);
+        root->Add(control);
+        w.host.AttachDialog(root);
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u);
+
+        ToolkitTest::WritePng(path, &blue, 1, 1);
+        ASSERT_NE(w.host.AddImage(path, L"", false, 0, shared), nullptr);
+        // Whatever reuses the freed memory must not be what the control draws.
+        std::vector<std::vector<uint8_t>> churn(64, std::vector<uint8_t>(sizeof(UiImage), 0xCD));
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0xFF0000u) << "shared " << shared;
+
+        control->SetBkImage(L"file='" + path + L"'");
+        w.Paint();
+        EXPECT_EQ(w.Pixel(2, 2), 0x0000FFu) << "shared " << shared;
+    }
+}
+
+// Dragging the separator of a layout without a fixed size starts from the
+// size the layout has, both in immediate mode and on release.
+TEST(UiSeparator, DragResizesFromTheCurrentSize)
+{
+    for (bool vertical : {true, false}) {
+        for (bool immediate : {true, false}) {
+            HostWindow w(200, 200);
+            CContainerUI* root = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                          : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+            CContainerUI* pane = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                          : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+            pane->ApplyAttributeString(std::wstring(vertical ? L"sepheight" : L"sepwidth") + L"=\"4\" sepimm=\"" +
+                                       (immediate ? L"true" : L"false") + L"\"");
+            root->Add(pane);
+            root->Add(Colored(vertical ? L"height=\"100\"" : L"width=\"100\""));
+            w.host.AttachDialog(root);
+            w.Paint();
+            auto size = [&] { return vertical ? pane->GetPos().Height() : pane->GetPos().Width(); };
+            ASSERT_EQ(size(), 100);
+            // From inside the strip along the far edge, 10 pixels outwards in two moves.
+            auto at = [&](int along) { return vertical ? MAKELPARAM(50, along) : MAKELPARAM(along, 50); };
+            ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at(98));
+            ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(103));
+            ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(108));
+            ::PostMessageW(w.window, WM_LBUTTONUP, 0, at(108));
+            w.Pump();
+            UpdateWindow(w.window);
+            EXPECT_EQ(size(), immediate ? 110 : 110 - 2) << "vertical " << vertical << " immediate " << immediate;
+        }
+    }
+}
+
+// Without "sepimm" a separator drag draws an outline of the size the
+// layout will take (translucent black) and resizes on release only.
+TEST(UiSeparator, DragWithoutImmediateModeDrawsAnOutline)
+{
+    for (bool vertical : {true, false}) {
+        HostWindow w(200, 200);
+        CContainerUI* root = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                      : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+        root->ApplyAttributeString(L"bkcolor=\"#FFFFFFFF\"");
+        CContainerUI* pane = vertical ? static_cast<CContainerUI*>(new CVerticalLayoutUI)
+                                      : static_cast<CContainerUI*>(new CHorizontalLayoutUI);
+        pane->ApplyAttributeString(std::wstring(vertical ? L"sepheight" : L"sepwidth") + L"=\"4\"");
+        root->Add(pane);
+        root->Add(Colored(vertical ? L"height=\"100\"" : L"width=\"100\""));
+        w.host.AttachDialog(root);
+        w.Paint();
+        auto at = [&](int along, int across) {
+            return vertical ? MAKELPARAM(across, along) : MAKELPARAM(along, across);
+        };
+        auto pixel = [&](int along, int across) { return vertical ? w.Pixel(across, along) : w.Pixel(along, across); };
+        ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, at(98, 50));
+        ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, at(130, 50));
+        w.Pump();
+        UpdateWindow(w.window);
+        const uint32_t outline = 0x555555u;  // 0xAA black over white
+        auto similar = [](uint32_t a, uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(similar(pixel(129, 50), outline)) << std::hex << pixel(129, 50) << " vertical " << vertical;
+        EXPECT_TRUE(similar(pixel(50, 0), outline)) << std::hex << pixel(50, 0);
+        EXPECT_EQ(pixel(115, 50), 0xFFFFFFu) << "inside the outline";
+        EXPECT_EQ(pixel(140, 50), 0xFFFFFFu) << "beyond it";
+        EXPECT_EQ(vertical ? pane->GetPos().Height() : pane->GetPos().Width(), 100) << "no resize yet";
+
+        ::PostMessageW(w.window, WM_LBUTTONUP, 0, at(130, 50));
+        w.Pump();
+        UpdateWindow(w.window);
+        EXPECT_EQ(vertical ? pane->GetPos().Height() : pane->GetPos().Width(), 130);
+        EXPECT_EQ(pixel(129, 50), 0xFFFFFFu) << "the outline is gone";
+        EXPECT_EQ(pixel(50, 0), 0xFFFFFFu);
+    }
+}
+
+// A skin whose content overflows can be scrolled with the mouse: the thumb
+// follows a drag, and a press on the track moves by a page.
+TEST(UiContainerScroll, ThumbDragAndTrackPresses)
+{
+    HostWindow w(50, 100);
+    auto* list = new CVerticalLayoutUI;
+    list->ApplyAttributeString(L"vscrollbar=\"true\"");
+    auto* second = Colored(L"height=\"60\" bkcolor=\"#FF0000FF\"");
+    list->Add(Colored(L"height=\"60\" bkcolor=\"#FFFF0000\""));
+    list->Add(second);
+    list->Add(Colored(L"height=\"60\""));
+    w.host.AttachDialog(list);
+    w.Paint();
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    ASSERT_EQ(list->GetScrollRange().cy, 80);
+    // Track 100, thumb 100 * 100 / 180 = 55 long: 45 pixels of travel for 80.
+    EXPECT_EQ(bar->ThumbRect(), (UiRect{34, 0, 50, 55}));
+
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 20));
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, 38));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 18 * 80 / 45);
+    EXPECT_EQ(second->GetPos().top, 60 - 18 * 80 / 45);
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, 300));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 80) << "held at the end";
+    ::PostMessageW(w.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(42, -50));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 0) << "and at the start";
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, MAKELPARAM(42, -50));
+    ::PostMessageW(w.window, WM_MOUSEMOVE, 0, MAKELPARAM(42, 60));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 0) << "the drag ended with the release";
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(5, 5), 0xFF0000u);
+
+    // Below the thumb: a page down (held at the end).
+    ::PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 90));
+    ::PostMessageW(w.window, WM_LBUTTONUP, 0, MAKELPARAM(42, 90));
+    w.Pump();
+    EXPECT_EQ(list->GetScrollPos().cy, 80);
+    UpdateWindow(w.window);
+    EXPECT_EQ(w.Pixel(5, 0), 0x0000FFu);
 }
 
 }  // namespace

@@ -225,33 +225,55 @@ TEST(UiPixels, SoftwareBlendIsSourceOverWithFade)
     EXPECT_EQ(faded[0], 0xFF808080u);
 }
 
+// Both bitmaps sit inside larger buffers: guard rows right before and after
+// the destination catch a stray write, and a source framed by guard pixels of
+// another colour shows a stray read in what was drawn.
 TEST(UiPixels, SoftwareBlendNeverLeavesEitherBitmap)
 {
-    // Guard pixels around a 3x3 destination inside a 5x5 buffer.
-    std::vector<uint32_t> buffer(25, 0x11111111u);
-    const uint32_t src[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    constexpr uint32_t kGuard = 0x11111111u;
+    constexpr uint32_t kOutside = 0xFF00FF00u;  // opaque green around the white source
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    // A 2x2 source at (1,1) of a 4x4 buffer: its rows are 4 apart, so it is
+    // read as a 4-wide image with the source rectangle offset by one.
+    std::vector<uint32_t> image(16, kOutside);
+    for (int y = 1; y < 3; ++y) {
+        for (int x = 1; x < 3; ++x) {
+            image[y * 4 + x] = kWhite;
+        }
+    }
     struct Case {
         UiRect dest, clip, source;
     };
     const Case cases[] = {
-        {{-10, -10, 100, 100}, {-5, -5, 50, 50}, {0, 0, 2, 2}},
+        {{-10, -10, 100, 100}, {-5, -5, 50, 50}, {1, 1, 3, 3}},
         {{0, 0, 3, 3}, {0, 0, 3, 3}, {-4, -4, 9, 9}},
         {{0, 0, 3, 3}, {0, 0, 3, 3}, {5, 5, 9, 9}},
-        {{-2147483647, 0, 2147483647, 3}, {0, 0, 3, 3}, {0, 0, 2, 2}},
+        {{-2147483647, 0, 2147483647, 3}, {0, 0, 3, 3}, {1, 1, 3, 3}},
+        {{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, {-3, -3, 6, 6}, {1, 1, 3, 3}},
+        {{2, 2, 2147483647, 2147483647}, {0, 0, 2147483647, 2147483647}, {1, 1, 3, 3}},
+        {{0, 0, 3, 3}, {0, 0, 3, 3}, {3, 1, 4, 3}},
     };
     for (const Case& c : cases) {
-        std::vector<uint32_t> view(9, 0);
-        UiImageOps::SoftwareBlend(view.data(), 3, 3, c.dest, c.clip, src, 2, 2, c.source, 255);
-        UiImageOps::SoftwareCopy(view.data(), 3, 3, c.dest, c.clip, src, 2, 2, c.source);
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 3; ++x) {
-                buffer[(y + 1) * 5 + x + 1] = view[y * 3 + x];
+        for (int copy = 0; copy < 2; ++copy) {
+            // Three guard cells, the 3x3 destination, three guard cells.
+            std::vector<uint32_t> buffer(15, kGuard);
+            std::fill(buffer.begin() + 3, buffer.begin() + 12, 0u);
+            uint32_t* view = buffer.data() + 3;
+            if (copy) {
+                UiImageOps::SoftwareCopy(view, 3, 3, c.dest, c.clip, image.data(), 4, 4, c.source);
+            } else {
+                UiImageOps::SoftwareBlend(view, 3, 3, c.dest, c.clip, image.data(), 4, 4, c.source, 255);
+            }
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(buffer[i], kGuard) << i;
+                EXPECT_EQ(buffer[12 + i], kGuard) << 12 + i;
+            }
+            // Reads stay in the image: a source part outside the white square
+            // can only show the green frame, never the guard bytes.
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_TRUE(view[i] == 0u || view[i] == kWhite || view[i] == kOutside) << std::hex << view[i];
             }
         }
-    }
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(buffer[i], 0x11111111u);
-        EXPECT_EQ(buffer[20 + i], 0x11111111u);
     }
 }
 

@@ -154,3 +154,84 @@ TEST(UiTabAndFloat, TabChildFillsUnlessSizedAndFloatsUsePercentages)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int32_t kMax = 2147483647;
+constexpr int32_t kMin = -2147483647 - 1;
+
+TEST(UiTileLayout, ItemWidthSetsTheColumnsAndRowsTakeTheTallestCell)
+{
+    UiLayout::TileParams p;
+    p.inner = {10, 20, 120, 500};
+    p.itemSize = {30, 0};
+    p.childPadding = 5;
+    p.childVPadding = 3;
+    std::vector<Child> children = {Fixed(0, 10), Fixed(0, 25), Fixed(0, 5), Fixed(0, 7), Fixed(0, 4)};
+    children[2].measure = [](int32_t w, int32_t) { return UiSize{w, 12}; };
+    const UiLayout::Result r = UiLayout::Tiles(p, children);
+    // (110 + 5) / 35: three columns of 30 with 5 between.
+    EXPECT_EQ(r.rects[0], (UiRect{10, 20, 40, 30}));
+    EXPECT_EQ(r.rects[1], (UiRect{45, 20, 75, 45}));
+    EXPECT_EQ(r.rects[2], (UiRect{80, 20, 110, 32})) << "measured at the cell width";
+    EXPECT_EQ(r.rects[3], (UiRect{10, 48, 40, 55})) << "below the tallest cell of the first row";
+    EXPECT_EQ(r.rects[4], (UiRect{45, 48, 75, 52}));
+}
+
+// Skin values at the ends of the integer range: every cell saturates instead
+// of wrapping around (the sanitizers on native catch any overflow).
+TEST(UiTileLayout, ExtremeValuesSaturate)
+{
+    const struct {
+        UiRect inner;
+        UiSize item;
+        int32_t columns, padding, vpadding;
+    } cases[] = {
+        {{0, 0, 100, 100}, {kMax, kMax}, 1, kMax, kMax},      {{kMin, kMin, kMax, kMax}, {0, 0}, 3, kMax, kMax},
+        {{kMin, kMin, kMax, kMax}, {0, 0}, kMax, kMin, kMin}, {{-100, -100, kMax, kMax}, {1, 0}, 1, kMax, kMax},
+        {{0, 0, 100, 100}, {kMax, 0}, 1, -kMax, kMin},        {{kMax - 5, kMax - 5, kMax, kMax}, {3, 3}, 2, 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        UiLayout::TileParams p;
+        p.inner = c.inner;
+        p.itemSize = c.item;
+        p.columns = c.columns;
+        p.childPadding = c.padding;
+        p.childVPadding = c.vpadding;
+        std::vector<Child> children(5, Fixed(0, kMax));
+        children[1].measure = [](int32_t, int32_t) { return UiSize{kMax, kMax}; };
+        const UiLayout::Result r = UiLayout::Tiles(p, children);
+        ASSERT_EQ(r.rects.size(), children.size());
+        for (size_t i = 0; i < children.size(); ++i) {
+            EXPECT_TRUE(r.placed[i]);
+            EXPECT_LE(r.rects[i].left, r.rects[i].right) << i;
+            EXPECT_LE(r.rects[i].top, r.rects[i].bottom) << i;
+        }
+    }
+}
+
+TEST(UiBorderLines, OneLinePerPositiveSideCentredOnItsBand)
+{
+    using UiLayout::BorderLine;
+    const struct {
+        UiRect rect, sizes;
+        std::vector<BorderLine> lines;
+    } cases[] = {
+        {{0, 0, 100, 50},
+         {2, 4, 6, 8},
+         {{{1, 0, 1, 50}, 2}, {{0, 2, 100, 2}, 4}, {{97, 0, 97, 50}, 6}, {{0, 46, 100, 46}, 8}}},
+        {{0, 0, 100, 50}, {0, -3, 1, 0}, {{{99, 0, 99, 50}, 1}}},
+        // Extreme sizes and positions saturate at the ends of the range.
+        {{kMax - 10, 0, kMax, 10},
+         {kMax, 0, kMax, 0},
+         {{{kMax, 0, kMax, 10}, kMax}, {{kMax / 2, 0, kMax / 2, 10}, kMax}}},
+        {{kMin, kMin, kMin + 10, kMin + 10},
+         {0, kMax, 0, kMax},
+         {{{kMin, kMin + kMax / 2, kMin + 10, kMin + kMax / 2}, kMax}, {{kMin, kMin, kMin + 10, kMin}, kMax}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UiLayout::BorderLines(c.rect, c.sizes), c.lines);
+    }
+}
+
+}  // namespace

@@ -16,20 +16,11 @@ using ToolkitTest::WritePng;
 // A 32-bit DIB with a memory DC to draw into and read back.
 class Canvas {
 public:
-    Canvas(int w, int h, uint32_t fill = 0xFF000000u)
+    Canvas(int w, int h, uint32_t fill = 0xFF000000u) : bmp_(UiBitmap::Create(w, h)), dc_(nullptr, bmp_.bitmap)
     {
-        bmp_ = UiBitmap::Create(w, h);
-        dc_ = CreateCompatibleDC(nullptr);
-        old_ = SelectObject(dc_, bmp_.bitmap);
         std::fill(bmp_.pixels, bmp_.pixels + w * h, fill);
     }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        bmp_.Free();
-    }
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.get(); }
     uint32_t At(int x, int y) const
     {
         GdiFlush();
@@ -40,8 +31,7 @@ public:
 
 private:
     UiBitmap bmp_;
-    HDC dc_;
-    HGDIOBJ old_;
+    UiMemoryDc dc_;  // after the bitmap: ends first and gives it back
 };
 
 // Runs a test body with the system blend/gradient functions and without them.
@@ -263,20 +253,42 @@ TEST_F(UiRender, ImagesAreDecodedOncePerName)
     EXPECT_EQ(CUIRender::DecodeCount() - before, 1);
 }
 
+// A destination across the whole coordinate range, tiled or stretched: the
+// paint rectangle is covered exactly and nothing outside it is touched.
 TEST_F(UiRender, HugeGeometryDrawsClippedWithoutTouchingOtherMemory)
 {
     const std::wstring path = Png(L"tile.png", std::vector<uint32_t>(4, 0xFFFF0000u), 2, 2);
-    for (int software = 0; software < 2; ++software) {
-        std::unique_ptr<SystemFunctionsOff> off;
-        if (software) {
-            off = std::make_unique<SystemFunctionsOff>();
+    const struct {
+        const wchar_t* extra;
+        uint32_t inside;  // fade 200 of opaque red over black
+    } cases[] = {
+        {L" xtiled='true' ytiled='true'", 0xC80000u},
+        {L"", 0xC80000u},
+        {L" corner='1,1,0,0'", 0xC80000u},
+        // The corners take the whole image and lie far outside.
+        {L" xtiled='true' ytiled='true' corner='99999,99999,99999,99999'", 0x000000u},
+    };
+    const UiRect paint{2, 2, 10, 10};
+    for (const auto& c : cases) {
+        for (int software = 0; software < 2; ++software) {
+            std::unique_ptr<SystemFunctionsOff> off;
+            if (software) {
+                off = std::make_unique<SystemFunctionsOff>();
+            }
+            Canvas canvas(12, 12);
+            EXPECT_TRUE(
+                Draw(canvas,
+                     L"file='" + path + L"' dest='-2147483648,-2147483648,2147483647,2147483647' fade='200'" + c.extra,
+                     {-2000000000, -2000000000, 2000000000, 2000000000}, paint));
+            for (int y = 0; y < canvas.Height(); ++y) {
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    const uint32_t expected = paint.Contains(UiPoint{x, y}) ? c.inside : 0x000000u;
+                    ASSERT_TRUE(Near(canvas.At(x, y), expected, 1))
+                        << c.extra << " software " << software << " at " << x << "," << y << ": " << std::hex
+                        << canvas.At(x, y);
+                }
+            }
         }
-        Canvas canvas(8, 8);
-        EXPECT_TRUE(Draw(canvas,
-                         L"file='" + path +
-                             L"' dest='-2147483648,-2147483648,2147483647,2147483647' xtiled='true' ytiled='true' "
-                             L"corner='99999,99999,99999,99999' fade='200'",
-                         {-2000000000, -2000000000, 2000000000, 2000000000}, {0, 0, 8, 8}));
     }
 }
 
@@ -336,6 +348,96 @@ TEST_F(UiRender, MarkupTextWrapsAndReportsLinks)
     EXPECT_TRUE(red);
 }
 
+// With the end-ellipsis flag the last visible line of html-like text ends in
+// "...": the glyph runs at the right end of that line are three dots.
+TEST_F(UiRender, MarkupTextEndsTheLastVisibleLineWithAnEllipsis)
+{
+    const int lineHeight = window_.host.GetFontInfo(-1).metrics.tmHeight;
+    // Inked column runs of one band of rows, right to left, with each run's
+    // ink height.
+    auto runsFromTheRight = [](const Canvas& canvas, int top, int bottom) {
+        std::vector<int> heights;
+        bool inRun = false;
+        int runTop = 0;
+        int runBottom = 0;
+        for (int x = canvas.Width() - 1; x >= -1; --x) {
+            int first = -1;
+            int last = -1;
+            for (int y = top; x >= 0 && y < bottom; ++y) {
+                if (canvas.At(x, y) != 0xFFFFFFu) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            if (first >= 0) {
+                runTop = inRun ? std::min(runTop, first) : first;
+                runBottom = inRun ? std::max(runBottom, last) : last;
+                inRun = true;
+            } else if (inRun) {
+                heights.push_back(runBottom - runTop + 1);
+                inRun = false;
+            }
+        }
+        return heights;
+    };
+    const struct {
+        const wchar_t* text;
+        UINT style;
+        int lines;
+    } cases[] = {
+        {L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", DT_SINGLELINE, 1},                 // runs past the right edge
+        {L"{b}WWW{/b} WWW WWW WWW WWW WWW WWW WWW WWW WWW", DT_WORDBREAK, 2},  // cut below the second line
+        {L"WW{c #FF0000}WWWWWWWWWWWWWWWWWWWWWWWWWWWW{/c}", DT_SINGLELINE, 1},
+    };
+    for (const auto& c : cases) {
+        for (bool ellipsis : {true, false}) {
+            Canvas canvas(90, c.lines * lineHeight, 0xFFFFFFFFu);
+            UiRect rect{0, 0, canvas.Width(), canvas.Height()};
+            int count = 0;
+            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, c.text, 0xFF000000u, nullptr, nullptr, count,
+                                       -1, c.style | (ellipsis ? DT_END_ELLIPSIS : 0));
+            const std::vector<int> runs = runsFromTheRight(canvas, canvas.Height() - lineHeight, canvas.Height());
+            ASSERT_GE(runs.size(), 1u) << c.text;
+            if (!ellipsis) {
+                EXPECT_GT(runs[0], lineHeight / 3) << c.text << ": the cut letter ends the line";
+                continue;
+            }
+            // Three dots (the first may touch the letter before it), then a letter.
+            size_t dots = 0;
+            while (dots < runs.size() && runs[dots] <= std::max(2, lineHeight / 5)) {
+                ++dots;
+            }
+            EXPECT_GE(dots, 2u) << c.text;
+            EXPECT_LE(dots, 3u) << c.text;
+            ASSERT_LT(dots, runs.size()) << c.text;
+            EXPECT_GT(runs[dots], lineHeight / 3) << c.text << ": a letter before the dots";
+        }
+    }
+}
+
+// "{x N}" moves the pen by any amount; the position saturates at the ends of
+// the range instead of wrapping back into view.
+TEST_F(UiRender, MarkupMovesSaturate)
+{
+    for (const wchar_t* text :
+         {L"{x 2147483647}W{x 2147483647}W{x 2147483647}W", L"{x -2147483648}W{x -2147483648}W{x -2147483648}W"}) {
+        for (UINT style : {UINT(DT_SINGLELINE), UINT(DT_SINGLELINE | DT_CENTER)}) {
+            Canvas canvas(100, 20, 0xFFFFFFFFu);
+            UiRect rect{0, 0, 100, 20};
+            int count = 0;
+            CUIRender::PaintMarkupText(canvas.dc(), &window_.host, rect, text, 0xFF000000u, nullptr, nullptr, count, -1,
+                                       style);
+            int inked = 0;
+            for (int y = 0; y < canvas.Height(); ++y) {
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    inked += canvas.At(x, y) != 0xFFFFFFu;
+                }
+            }
+            EXPECT_EQ(inked, 0) << text << " style " << style;
+        }
+    }
+}
+
 TEST_F(UiRender, ClipsRestoreThePreviousClip)
 {
     Canvas canvas(10, 10);
@@ -346,11 +448,21 @@ TEST_F(UiRender, ClipsRestoreThePreviousClip)
             CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFF0000u);
         }
         CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFF00FF00u);
-        // Round clip: the corner pixel stays untouched.
-        UiClip round = CUIRender::ClipToRoundRect(canvas.dc(), {0, 0, 5, 5}, {0, 0, 5, 5}, 4, 4);
+        // Painted through a round clip: the corner pixel stays untouched, the
+        // middle takes the colour.
+        {
+            UiClip round = CUIRender::ClipToRoundRect(canvas.dc(), {0, 0, 5, 5}, {0, 0, 5, 5}, 4, 4);
+            CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(canvas.At(0, 0), 0x00FF00u) << "outside the rounded corner";
+        EXPECT_EQ(canvas.At(2, 2), 0xFFFFFFu);
+        EXPECT_EQ(canvas.At(2, 0), 0xFFFFFFu) << "the straight edge";
+        // The round clip ended: the outer clip holds again.
+        CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFFFF00FFu);
+        EXPECT_EQ(canvas.At(0, 0), 0xFF00FFu);
+        EXPECT_EQ(canvas.At(5, 5), 0x000000u);
     }
-    EXPECT_EQ(canvas.At(0, 0), 0x00FF00u);
-    EXPECT_EQ(canvas.At(4, 4), 0x00FF00u);
+    EXPECT_EQ(canvas.At(4, 4), 0xFF00FFu);
     EXPECT_EQ(canvas.At(5, 5), 0x000000u);
     CUIRender::PaintColor(canvas.dc(), {0, 0, 10, 10}, 0xFF0000FFu);
     EXPECT_EQ(canvas.At(9, 9), 0x0000FFu);  // no clip left behind

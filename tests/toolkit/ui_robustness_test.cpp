@@ -31,7 +31,9 @@ TEST(UiRobustness, ArbitrarySkinTextStaysInsideEveryBuffer)
     std::mt19937 rng(20240611);
     const int imageW = 7;
     const int imageH = 5;
-    std::vector<uint32_t> image(static_cast<size_t>(imageW) * imageH, 0x80FFFFFFu);
+    // Rows of opaque red before and after the image's own rows.
+    std::vector<uint32_t> image(static_cast<size_t>(imageW) * (imageH + 2), 0xFFFF0000u);
+    std::fill(image.begin() + imageW, image.begin() + imageW * (imageH + 1), 0x80808080u);
     const int w = 16;
     const int h = 12;
     for (int round = 0; round < 4000; ++round) {
@@ -48,25 +50,30 @@ TEST(UiRobustness, ArbitrarySkinTextStaysInsideEveryBuffer)
         const auto parts = UiImageOps::NineSlice(dest, {0, 0, w, h}, source, info.corner, info.hole, info.xtiled,
                                                  info.ytiled, imageW, imageH);
         ASSERT_LE(parts.size(), 2000u) << round;
-        // Guard cells around the destination catch any stray write.
-        std::vector<uint32_t> buffer(static_cast<size_t>(w + 2) * (h + 2), 0x5A5A5A5Au);
-        std::vector<uint32_t> inner(static_cast<size_t>(w) * h, 0);
+        // The destination lies between guard rows in one buffer, so any write
+        // before or after it lands on a guard cell.
+        std::vector<uint32_t> buffer(static_cast<size_t>(w) * (h + 2), 0x5A5A5A5Au);
+        uint32_t* inner = buffer.data() + w;
+        std::fill(inner, inner + static_cast<size_t>(w) * h, 0u);
         for (const auto& part : parts) {
             ASSERT_GE(part.source.left, 0);
             ASSERT_GE(part.source.top, 0);
             ASSERT_LE(part.source.right, imageW);
             ASSERT_LE(part.source.bottom, imageH);
-            UiImageOps::SoftwareBlend(inner.data(), w, h, part.dest, {0, 0, w, h}, image.data(), imageW, imageH,
+            // Clipped to the whole control, beyond the bitmap on every side.
+            UiImageOps::SoftwareBlend(inner, w, h, part.dest, control, image.data() + imageW, imageW, imageH,
                                       part.source, info.fade);
         }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                buffer[static_cast<size_t>(y + 1) * (w + 2) + x + 1] = inner[static_cast<size_t>(y) * w + x];
-            }
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(buffer[x], 0x5A5A5A5Au) << round;
+            ASSERT_EQ(buffer[static_cast<size_t>(h + 1) * w + x], 0x5A5A5A5Au) << round;
         }
-        for (int x = 0; x < w + 2; ++x) {
-            ASSERT_EQ(buffer[x], 0x5A5A5A5Au);
-            ASSERT_EQ(buffer[static_cast<size_t>(h + 1) * (w + 2) + x], 0x5A5A5A5Au);
+        // The image, too, lies between rows of another colour: grey is all a
+        // read inside it can bring.
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+            const uint32_t p = inner[i];
+            ASSERT_TRUE(((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF))
+                << round << std::hex << " " << p;
         }
     }
 }

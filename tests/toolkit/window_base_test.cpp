@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "toolkit/skin_source.h"
 #include "toolkit/window_base_win32.h"
 
@@ -30,7 +31,10 @@ public:
 // The test skin from the executable's own "ZIPRES" 147, as the installer reads its skin.
 class TestWindow : public WindowImplBase {
 public:
-    explicit TestWindow(std::wstring skin = L"TestWnd.xml") : skin_(std::move(skin)) {}
+    explicit TestWindow(std::wstring skin = L"TestWnd.xml", UiResourceType type = UiResourceType::ZipResource)
+        : skin_(std::move(skin)), type_(type)
+    {
+    }
 
     std::function<void()> onInit;
     bool ownerEnabledAtDestroy = false;
@@ -40,7 +44,7 @@ protected:
     const wchar_t* GetWindowClassName() const override { return L"QuillonTestSkinWnd"; }
     std::wstring GetSkinFolder() override { return L""; }
     std::wstring GetSkinFile() override { return skin_; }
-    UiResourceType GetResourceType() const override { return UiResourceType::ZipResource; }
+    UiResourceType GetResourceType() const override { return type_; }
     std::wstring GetResourceID() const override { return L"147"; }
     CControlUI* CreateCustomControl(const wchar_t* name) override
     {
@@ -71,6 +75,7 @@ protected:
 
 private:
     std::wstring skin_;
+    UiResourceType type_;
 };
 
 // A plain owner window.
@@ -222,6 +227,96 @@ TEST(WindowBase, SkinFailureGoesToTheHandler)
     EXPECT_EQ(reported, L"Could not find ziped file");
     if (window.GetHWND()) {
         ::DestroyWindow(window.GetHWND());
+    }
+}
+
+// An image may be far larger than a skin file: a 5 MiB bitmap of the skin
+// folder loads and draws.
+TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
+{
+    SkinReset reset;
+    QuillonTest::TempDir dir;
+    const int width = 1200;
+    const int height = 1100;  // 32-bit pixels: 5280000 bytes
+    std::string bmp(54 + static_cast<size_t>(width) * height * 4, '\0');
+    auto put = [&bmp](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    for (size_t i = 54; i < bmp.size(); i += 4) {
+        put(i, 0xFF00FF00u, 4);  // blue, green, red, alpha: green
+    }
+    ASSERT_GT(bmp.size(), CSkinSource::kMaxFileSize);
+    dir.WriteFile(L"big.bmp", bmp);
+    dir.WriteFile(L"Big.xml", "<Window size=\"60,40\"><Control name=\"big\" bkimage=\"big.bmp\"/></Window>");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+
+    TestWindow window(L"Big.xml", UiResourceType::File);
+    ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 60, 40), nullptr);
+    window.ShowWindow(true, false);
+    window.GetHost().Invalidate();
+    ::UpdateWindow(window.GetHWND());
+    const UiBitmap& painted = window.GetHost().GetOffscreen();
+    ASSERT_NE(painted.pixels, nullptr);
+    EXPECT_EQ(painted.pixels[static_cast<size_t>(20) * painted.width + 30] & 0xFFFFFF, 0x00FF00u);
+    ::DestroyWindow(window.GetHWND());
+}
+
+// A window object deleted while its window lives on (a modal loop ended by a
+// quit message, then the caller deleted it): the window's later messages no
+// longer reach the object.
+TEST(WindowBase, DestroyedObjectLetsGoOfItsWindow)
+{
+    struct Plain : CWindowWnd {
+        explicit Plain(int* calls) : calls(calls) {}
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestPlainWnd"; }
+        LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == WM_APP + 7) {
+                ++*calls;
+                return 1;
+            }
+            return CWindowWnd::HandleMessage(msg, wParam, lParam);
+        }
+        int* calls;
+    };
+    struct Superclassed : Plain {
+        using Plain::Plain;
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestEditWnd"; }
+        const wchar_t* GetSuperClassName() const override { return L"Edit"; }
+    };
+    for (bool superclass : {false, true}) {
+        // The storage outlives the object; a second object in it shows where
+        // a message to the first one would go.
+        alignas(Superclassed) unsigned char storage[sizeof(Superclassed)];
+        int firstCalls = 0;
+        int secondCalls = 0;
+        Plain* first = superclass ? new (storage) Superclassed(&firstCalls) : new (storage) Plain(&firstCalls);
+        HWND window = first->Create(nullptr, L"w", WS_POPUP, 0, 0, 0, 10, 10);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 1);
+        ::PostQuitMessage(0);
+        first->RunModal();
+        first->~Plain();
+        Plain* second = new (storage) Plain(&secondCalls);
+        ASSERT_TRUE(::IsWindow(window)) << "the window outlives its object";
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 0);
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_EQ(secondCalls, 0) << "superclass " << superclass;
+        ::DestroyWindow(window);
+        EXPECT_EQ(secondCalls, 0);
+        second->~Plain();
     }
 }
 

@@ -242,11 +242,11 @@ TEST(SequenceControls, OneFrameRepaintsWithoutReloading)
     const UiRect pos = probe->GetPos();
     EXPECT_EQ(s.w.Pixel(pos.left + 2, pos.top + 2), 0xFF0000u);
 
-    const UiImage* loaded = probe->Background().image;
+    const UiImage* loaded = probe->Background().image.get();
     for (int tick = 0; tick < 3; ++tick) {
         ::ValidateRect(s.w.window, nullptr);
         s.Tick();
-        EXPECT_EQ(probe->Background().image, loaded) << "the same description keeps its loaded image";
+        EXPECT_EQ(probe->Background().image.get(), loaded) << "the same description keeps its loaded image";
         RECT dirty{};
         ASSERT_TRUE(::GetUpdateRect(s.w.window, &dirty, FALSE)) << "but the control is painted again";
         EXPECT_EQ(dirty.left, pos.left);

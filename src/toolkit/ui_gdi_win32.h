@@ -1,0 +1,123 @@
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// Owners of GDI objects and device contexts: each gives its object back to
+// the system when it ends, so toolkit code never deletes one by hand.
+
+// A pen, brush, bitmap, font or region, deleted when the owner ends. Move
+// only; release() hands the object over to whoever takes it next.
+template <typename Handle>
+class UiGdiObject {
+public:
+    UiGdiObject() = default;
+    explicit UiGdiObject(Handle handle) : m_Handle(handle) {}
+    UiGdiObject(const UiGdiObject&) = delete;
+    UiGdiObject& operator=(const UiGdiObject&) = delete;
+    UiGdiObject(UiGdiObject&& other) noexcept : m_Handle(std::exchange(other.m_Handle, nullptr)) {}
+    UiGdiObject& operator=(UiGdiObject&& other) noexcept
+    {
+        if (this != &other) {
+            reset(std::exchange(other.m_Handle, nullptr));
+        }
+        return *this;
+    }
+    ~UiGdiObject() { reset(); }
+
+    Handle get() const { return m_Handle; }
+    explicit operator bool() const { return m_Handle != nullptr; }
+    // Deletes the object held (if any) and holds handle instead.
+    void reset(Handle handle = nullptr)
+    {
+        if (m_Handle && m_Handle != handle) {
+            ::DeleteObject(m_Handle);
+        }
+        m_Handle = handle;
+    }
+    Handle release() { return std::exchange(m_Handle, nullptr); }
+
+private:
+    Handle m_Handle = nullptr;
+};
+
+using UiGdiBitmap = UiGdiObject<HBITMAP>;
+using UiGdiFont = UiGdiObject<HFONT>;
+using UiGdiRegion = UiGdiObject<HRGN>;
+using UiGdiPen = UiGdiObject<HPEN>;
+using UiGdiBrush = UiGdiObject<HBRUSH>;
+
+// Selects an object into a device context for a scope and puts the previous
+// one back when the scope ends.
+class UiSelection {
+public:
+    UiSelection(HDC dc, HGDIOBJ object) : m_Dc(dc), m_Previous(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+    UiSelection(const UiSelection&) = delete;
+    UiSelection& operator=(const UiSelection&) = delete;
+    ~UiSelection()
+    {
+        if (m_Dc && m_Previous) {
+            ::SelectObject(m_Dc, m_Previous);
+        }
+    }
+
+private:
+    HDC m_Dc;
+    HGDIOBJ m_Previous;
+};
+
+// A memory device context compatible with a reference one (the screen when
+// none). The first object selected into it goes back out before the context
+// is deleted, so a bitmap it drew into can be deleted after it.
+class UiMemoryDc {
+public:
+    UiMemoryDc() = default;
+    explicit UiMemoryDc(HDC reference) : m_Dc(::CreateCompatibleDC(reference)) {}
+    UiMemoryDc(HDC reference, HGDIOBJ object) : UiMemoryDc(reference) { Select(object); }
+    UiMemoryDc(const UiMemoryDc&) = delete;
+    UiMemoryDc& operator=(const UiMemoryDc&) = delete;
+    UiMemoryDc(UiMemoryDc&& other) noexcept
+        : m_Dc(std::exchange(other.m_Dc, nullptr)), m_Original(std::exchange(other.m_Original, nullptr))
+    {
+    }
+    UiMemoryDc& operator=(UiMemoryDc&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_Dc = std::exchange(other.m_Dc, nullptr);
+            m_Original = std::exchange(other.m_Original, nullptr);
+        }
+        return *this;
+    }
+    ~UiMemoryDc() { reset(); }
+
+    HDC get() const { return m_Dc; }
+    explicit operator bool() const { return m_Dc != nullptr; }
+    // Selects object; the context's own first object is kept to restore.
+    void Select(HGDIOBJ object)
+    {
+        if (!m_Dc || !object) {
+            return;
+        }
+        HGDIOBJ previous = ::SelectObject(m_Dc, object);
+        if (!m_Original) {
+            m_Original = previous;
+        }
+    }
+    void reset()
+    {
+        if (m_Dc) {
+            if (m_Original) {
+                ::SelectObject(m_Dc, m_Original);
+            }
+            ::DeleteDC(m_Dc);
+        }
+        m_Dc = nullptr;
+        m_Original = nullptr;
+    }
+
+private:
+    HDC m_Dc = nullptr;
+    HGDIOBJ m_Original = nullptr;
+};
