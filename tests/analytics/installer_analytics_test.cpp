@@ -147,6 +147,24 @@ TEST_F(InstallerEvents, ASecondStartChangesNothing)
     EXPECT_EQ(names, (std::vector<std::string>{"开始下载大包", "大包下载完毕"}));
 }
 
+// An unattended run marks every event after the mark; a windowed run's events
+// carry no mode (the exact property set above).
+TEST_F(InstallerEvents, UnattendedRunMarksItsEvents)
+{
+    CollectorChannel channel;
+    Start(channel.Url());
+    ASSERT_NE(CurrentUsageTracker(), nullptr);
+    MarkUnattendedRun();
+    SendTaskEvent(L"开始下载大包", 0, L"", InstallerAbProperties());
+    SendTaskEvent(L"安装成功", 0, L"", InstallerAbProperties());
+    ShutdownAnalytics();
+    const auto lines = channel.Records();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(json::parse(line)["properties"].value(kInstallModeProperty, ""), "silent") << line;
+    }
+}
+
 TEST_F(InstallerEvents, ClicksViewsAndTheAbGroup)
 {
     CollectorChannel channel;

@@ -28,7 +28,7 @@ TEST(InstallProgress, DownloadFillsItsShareOfTheBar)
         {nan, 0.5, 35},
         {inf, 0.5, 35},
         {-inf, 1.0, 70},
-        {1e999, 0.5, 35},
+        {1e300, 0.5, 35},
         {1.5, 1.0, 70},
         {-0.1, 1.0, 70},
         // Fractions a server got wrong still land on the bar.

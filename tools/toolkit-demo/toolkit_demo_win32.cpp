@@ -384,6 +384,19 @@ int Check(const CWindowHostUI& host, const Scene& scene)
     return failures;
 }
 
+// A window that only begins and ends painting: what the window system alone
+// costs a repaint. (A lambda cannot be a stdcall window procedure on i686.)
+LRESULT CALLBACK BarePaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -466,15 +479,7 @@ int wmain(int argc, wchar_t** argv)
         // What the window system alone costs a repaint: a window that only
         // begins and ends painting, asked for the button's rectangle.
         WNDCLASSW bare{};
-        bare.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_PAINT) {
-                PAINTSTRUCT ps;
-                BeginPaint(w, &ps);
-                EndPaint(w, &ps);
-                return 0;
-            }
-            return DefWindowProcW(w, m, wp, lp);
-        };
+        bare.lpfnWndProc = BarePaintProc;
         bare.hInstance = GetModuleHandleW(nullptr);
         bare.lpszClassName = L"QuillonBarePaint";
         RegisterClassW(&bare);
