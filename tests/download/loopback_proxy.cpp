@@ -1,22 +1,15 @@
 #include "download/loopback_proxy.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "download/package_server.h"
 #include "support/temp_dir.h"
 
 namespace QuillonTest {
 
 namespace {
-
-size_t Append(char* data, size_t size, size_t count, void* out)
-{
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
 
 int ReadPort(const char* name)
 {
@@ -42,23 +35,8 @@ std::string LoopbackProxy::AuthAddress() const
 
 std::string LoopbackProxy::Control(const std::string& path) const
 {
-    std::string body;
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
-        return body;
-    }
-    const std::string url = Address() + path;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");  // the proxy is asked directly
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    if (curl_easy_perform(handle) != CURLE_OK) {
-        body.clear();
-    }
-    curl_easy_cleanup(handle);
-    return body;
+    // The proxy's own control addresses, asked directly.
+    return LoopbackGet(Address() + path);
 }
 
 std::vector<ProxiedRequest> LoopbackProxy::Requests() const

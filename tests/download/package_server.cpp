@@ -38,6 +38,26 @@ std::string Escape(const std::string& text)
 
 }  // namespace
 
+std::string LoopbackGet(const std::string& url)
+{
+    std::string body;
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        return body;
+    }
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    if (curl_easy_perform(handle) != CURLE_OK) {
+        body.clear();
+    }
+    curl_easy_cleanup(handle);
+    return body;
+}
+
 PackageServer::PackageServer()
 {
     // The fixture keeps its state beside the build's bin/ folder.
@@ -57,22 +77,7 @@ std::wstring PackageServer::Url(const std::string& path) const
 
 std::string PackageServer::Get(const std::string& pathAndQuery) const
 {
-    std::string body;
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
-        return body;
-    }
-    const std::string url = Base() + pathAndQuery;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    if (curl_easy_perform(handle) != CURLE_OK) {
-        body.clear();
-    }
-    curl_easy_cleanup(handle);
-    return body;
+    return LoopbackGet(Base() + pathAndQuery);
 }
 
 std::string PackageServer::MakePackage(const std::string& name, long long size) const

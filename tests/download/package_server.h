@@ -36,6 +36,10 @@ private:
     int m_Port = 0;
 };
 
+// A plain GET straight to a loopback address (never through a proxy); the
+// body, or "" on failure.
+std::string LoopbackGet(const std::string& url);
+
 // A package name unique to the running test case.
 std::string UniquePackageName(const std::string& suffix = ".exe");
 
