@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "utils/log.h"
 #include "utils/strings.h"
 
@@ -114,5 +115,31 @@ TEST(Log, LineReachesStandardErrorWhole)
     EXPECT_EQ(output.back(), '0') << "no line end added";
 }
 #endif
+
+// The copy of the log a release engineer asks for: appended to, each line in
+// the file as soon as it is logged, readable by others meanwhile; a path that
+// cannot be opened is refused and logging goes on without it.
+TEST(Log, LogFileIsAppendedLineByLineAndReadableMeanwhile)
+{
+    QuillonTest::TempDir temp;
+    const std::wstring path = temp.WriteFile(L"setup log.txt", "earlier run\r\n");
+    ASSERT_TRUE(Utils::SetLogFile(path));
+    QLOG(L"first line %d\r\n", 1);
+    // Read while the installer still holds the file open.
+    const std::string afterOne = QuillonTest::ReadFileBytes(path);
+    QLOG(L"第二行 %s\r\n", std::wstring(L"два"));
+    const std::string afterTwo = QuillonTest::ReadFileBytes(path);
+    EXPECT_TRUE(Utils::SetLogFile(L""));
+    QLOG(L"not in the file\r\n");
+
+    EXPECT_EQ(afterOne.rfind("earlier run\r\n<P", 0), 0u) << afterOne;
+    EXPECT_TRUE(afterOne.ends_with(": first line 1\r\n")) << afterOne;
+    EXPECT_EQ(afterTwo.rfind(afterOne, 0), 0u);
+    EXPECT_TRUE(afterTwo.ends_with(": 第二行 два\r\n")) << afterTwo;
+    EXPECT_EQ(QuillonTest::ReadFileBytes(path), afterTwo);
+
+    EXPECT_FALSE(Utils::SetLogFile(temp / L"no such folder/setup.log"));
+    QLOG(L"still logged\r\n");
+}
 
 }  // namespace
