@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/host_window.h"
-#include "toolkit/skin_builder_win32.h"
-#include "toolkit/ui_container_win32.h"
+#include "toolkit/window/skin_builder_win32.h"
 #include "ui/sequence_button_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/ui_container_win32.h"
-#include "toolkit/ui_png.h"
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/core/ui_png.h"
+#include "toolkit/host/ui_window_host_win32.h"
 
 namespace {
 
