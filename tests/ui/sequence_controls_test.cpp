@@ -20,7 +20,7 @@ using ToolkitTest::HostWindow;
 class ProbeLabel : public CSequenceLabelUI {
 public:
     ~ProbeLabel() override { ++destroyed; }
-    const UiDrawInfo& Background() const { return bkImage_; }
+    const UiDrawInfo& Background() const { return m_BkImage; }
     static inline int destroyed = 0;
 };
 

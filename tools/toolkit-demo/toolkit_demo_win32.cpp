@@ -27,11 +27,11 @@ public:
     }
     void PaintText(HDC dc) override
     {
-        if (text_.empty()) {
+        if (m_Text.empty()) {
             return;
         }
-        UiRect rc = rect_;
-        CUIRender::PaintText(dc, manager_, rc, text_, color_, -1, style_);
+        UiRect rc = m_Rect;
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color_, -1, style_);
     }
 
 private:

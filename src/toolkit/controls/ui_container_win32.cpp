@@ -10,18 +10,18 @@ CContainerUI::CContainerUI() = default;
 
 CContainerUI::~CContainerUI()
 {
-    scrollProcess_ = true;
-    for (CControlUI* child : items_) {
-        if (autoDestroy_) {
+    m_ScrollProcess = true;
+    for (CControlUI* child : m_Items) {
+        if (m_AutoDestroy) {
             child->Destroy();
         }
     }
-    items_.clear();
-    if (vbar_) {
-        vbar_->Destroy();
+    m_Items.clear();
+    if (m_Vbar) {
+        m_Vbar->Destroy();
     }
-    if (hbar_) {
-        hbar_->Destroy();
+    if (m_Hbar) {
+        m_Hbar->Destroy();
     }
 }
 
@@ -41,13 +41,13 @@ CControlUI* CContainerUI::GetItemAt(int index) const
     if (index < 0 || index >= GetCount()) {
         return nullptr;
     }
-    return items_[static_cast<size_t>(index)];
+    return m_Items[static_cast<size_t>(index)];
 }
 
 int CContainerUI::GetItemIndex(CControlUI* control) const
 {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i] == control) {
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        if (m_Items[i] == control) {
             return static_cast<int>(i);
         }
     }
@@ -60,8 +60,8 @@ bool CContainerUI::SetItemIndex(CControlUI* control, int index)
     if (from < 0 || index < 0 || index >= GetCount()) {
         return false;
     }
-    items_.erase(items_.begin() + from);
-    items_.insert(items_.begin() + index, control);
+    m_Items.erase(m_Items.begin() + from);
+    m_Items.insert(m_Items.begin() + index, control);
     MarkDirty();
     return true;
 }
@@ -72,9 +72,9 @@ bool CContainerUI::SetMultiItemIndex(CControlUI* start, int count, int newStart)
     if (from < 0 || count <= 0 || from + count > GetCount() || newStart < 0 || newStart + count > GetCount()) {
         return false;
     }
-    std::vector<CControlUI*> run(items_.begin() + from, items_.begin() + from + count);
-    items_.erase(items_.begin() + from, items_.begin() + from + count);
-    items_.insert(items_.begin() + newStart, run.begin(), run.end());
+    std::vector<CControlUI*> run(m_Items.begin() + from, m_Items.begin() + from + count);
+    m_Items.erase(m_Items.begin() + from, m_Items.begin() + from + count);
+    m_Items.insert(m_Items.begin() + newStart, run.begin(), run.end());
     MarkDirty();
     return true;
 }
@@ -89,22 +89,22 @@ bool CContainerUI::AddAt(CControlUI* control, int index)
     if (!control || index < 0 || index > GetCount()) {
         return false;
     }
-    if (manager_) {
-        manager_->InitControls(control, this);
+    if (m_Manager) {
+        m_Manager->InitControls(control, this);
     }
     if (IsVisible()) {
         MarkDirty();
     } else {
         control->SetShownByParent(false);
     }
-    items_.insert(items_.begin() + index, control);
+    m_Items.insert(m_Items.begin() + index, control);
     return true;
 }
 
 void CContainerUI::DestroyChild(CControlUI* child)
 {
-    if (delayedDestroy_ && manager_) {
-        manager_->AddDelayedCleanup(child);
+    if (m_DelayedDestroy && m_Manager) {
+        m_Manager->AddDelayedCleanup(child);
     } else {
         child->Destroy();
     }
@@ -125,9 +125,9 @@ bool CContainerUI::RemoveAt(int index, bool keepAlive)
     if (!child) {
         return false;
     }
-    items_.erase(items_.begin() + index);
+    m_Items.erase(m_Items.begin() + index);
     MarkDirty();
-    if (!keepAlive && autoDestroy_) {
+    if (!keepAlive && m_AutoDestroy) {
         DestroyChild(child);
     }
     return true;
@@ -136,9 +136,9 @@ bool CContainerUI::RemoveAt(int index, bool keepAlive)
 void CContainerUI::RemoveAll()
 {
     std::vector<CControlUI*> old;
-    old.swap(items_);
+    old.swap(m_Items);
     for (CControlUI* child : old) {
-        if (autoDestroy_) {
+        if (m_AutoDestroy) {
             DestroyChild(child);
         }
     }
@@ -147,25 +147,25 @@ void CContainerUI::RemoveAll()
 
 void CContainerUI::SetInset(UiRect inset)
 {
-    inset_ = inset;
+    m_Inset = inset;
     MarkDirty();
 }
 
 void CContainerUI::SetChildPadding(int padding)
 {
-    childPadding_ = padding;
+    m_ChildPadding = padding;
     MarkDirty();
 }
 
 void CContainerUI::SetChildAlign(UINT align)
 {
-    childAlign_ = align;
+    m_ChildAlign = align;
     MarkDirty();
 }
 
 void CContainerUI::SetChildVAlign(UINT align)
 {
-    childVAlign_ = align;
+    m_ChildVAlign = align;
     MarkDirty();
 }
 
@@ -177,7 +177,7 @@ int CContainerUI::FindSelectable(int index, bool forward) const
     }
     index = std::clamp(index, 0, count - 1);
     for (int i = index; forward ? i < count : i >= 0; forward ? ++i : --i) {
-        CControlUI* c = items_[static_cast<size_t>(i)];
+        CControlUI* c = m_Items[static_cast<size_t>(i)];
         if (c->IsVisible() && c->IsEnabled()) {
             return i;
         }
@@ -187,24 +187,24 @@ int CContainerUI::FindSelectable(int index, bool forward) const
 
 UiSize CContainerUI::GetScrollPos() const
 {
-    return {hbar_ && hbar_->IsVisible() ? hbar_->GetScrollPos() : 0,
-            vbar_ && vbar_->IsVisible() ? vbar_->GetScrollPos() : 0};
+    return {m_Hbar && m_Hbar->IsVisible() ? m_Hbar->GetScrollPos() : 0,
+            m_Vbar && m_Vbar->IsVisible() ? m_Vbar->GetScrollPos() : 0};
 }
 
 UiSize CContainerUI::GetScrollRange() const
 {
-    return {hbar_ && hbar_->IsVisible() ? hbar_->GetScrollRange() : 0,
-            vbar_ && vbar_->IsVisible() ? vbar_->GetScrollRange() : 0};
+    return {m_Hbar && m_Hbar->IsVisible() ? m_Hbar->GetScrollRange() : 0,
+            m_Vbar && m_Vbar->IsVisible() ? m_Vbar->GetScrollRange() : 0};
 }
 
 void CContainerUI::SetScrollPos(UiSize pos)
 {
     const UiSize old = GetScrollPos();
-    if (vbar_ && vbar_->IsVisible()) {
-        vbar_->SetScrollPos(pos.cy);
+    if (m_Vbar && m_Vbar->IsVisible()) {
+        m_Vbar->SetScrollPos(pos.cy);
     }
-    if (hbar_ && hbar_->IsVisible()) {
-        hbar_->SetScrollPos(pos.cx);
+    if (m_Hbar && m_Hbar->IsVisible()) {
+        m_Hbar->SetScrollPos(pos.cx);
     }
     const UiSize now = GetScrollPos();
     const int dx = now.cx - old.cx;
@@ -212,7 +212,7 @@ void CContainerUI::SetScrollPos(UiSize pos)
     if (dx == 0 && dy == 0) {
         return;
     }
-    for (CControlUI* child : items_) {
+    for (CControlUI* child : m_Items) {
         if (child->IsVisible() && !child->IsFloat()) {
             child->Offset(-dx, -dy, false);
         }
@@ -222,11 +222,11 @@ void CContainerUI::SetScrollPos(UiSize pos)
 
 void CContainerUI::LineUp()
 {
-    SetScrollPos({GetScrollPos().cx, GetScrollPos().cy - (vbar_ ? vbar_->GetLineSize() : 8)});
+    SetScrollPos({GetScrollPos().cx, GetScrollPos().cy - (m_Vbar ? m_Vbar->GetLineSize() : 8)});
 }
 void CContainerUI::LineDown()
 {
-    SetScrollPos({GetScrollPos().cx, GetScrollPos().cy + (vbar_ ? vbar_->GetLineSize() : 8)});
+    SetScrollPos({GetScrollPos().cx, GetScrollPos().cy + (m_Vbar ? m_Vbar->GetLineSize() : 8)});
 }
 void CContainerUI::PageUp()
 {
@@ -246,11 +246,11 @@ void CContainerUI::EndDown()
 }
 void CContainerUI::LineLeft()
 {
-    SetScrollPos({GetScrollPos().cx - (hbar_ ? hbar_->GetLineSize() : 8), GetScrollPos().cy});
+    SetScrollPos({GetScrollPos().cx - (m_Hbar ? m_Hbar->GetLineSize() : 8), GetScrollPos().cy});
 }
 void CContainerUI::LineRight()
 {
-    SetScrollPos({GetScrollPos().cx + (hbar_ ? hbar_->GetLineSize() : 8), GetScrollPos().cy});
+    SetScrollPos({GetScrollPos().cx + (m_Hbar ? m_Hbar->GetLineSize() : 8), GetScrollPos().cy});
 }
 void CContainerUI::PageLeft()
 {
@@ -271,24 +271,24 @@ void CContainerUI::EndRight()
 
 void CContainerUI::EnableScrollBar(bool vertical, bool horizontal)
 {
-    if (vertical && !vbar_) {
-        vbar_ = new CScrollBarUI;
-        vbar_->SetOwner(this);
-        vbar_->Attach(manager_, this, manager_ != nullptr);
-        vbar_->SetVisible(false);  // shown when the content overflows
-    } else if (!vertical && vbar_) {
-        vbar_->Destroy();
-        vbar_ = nullptr;
+    if (vertical && !m_Vbar) {
+        m_Vbar = new CScrollBarUI;
+        m_Vbar->SetOwner(this);
+        m_Vbar->Attach(m_Manager, this, m_Manager != nullptr);
+        m_Vbar->SetVisible(false);  // shown when the content overflows
+    } else if (!vertical && m_Vbar) {
+        m_Vbar->Destroy();
+        m_Vbar = nullptr;
     }
-    if (horizontal && !hbar_) {
-        hbar_ = new CScrollBarUI;
-        hbar_->SetHorizontal(true);
-        hbar_->SetOwner(this);
-        hbar_->Attach(manager_, this, manager_ != nullptr);
-        hbar_->SetVisible(false);
-    } else if (!horizontal && hbar_) {
-        hbar_->Destroy();
-        hbar_ = nullptr;
+    if (horizontal && !m_Hbar) {
+        m_Hbar = new CScrollBarUI;
+        m_Hbar->SetHorizontal(true);
+        m_Hbar->SetOwner(this);
+        m_Hbar->Attach(m_Manager, this, m_Manager != nullptr);
+        m_Hbar->SetVisible(false);
+    } else if (!horizontal && m_Hbar) {
+        m_Hbar->Destroy();
+        m_Hbar = nullptr;
     }
     MarkDirty();
 }
@@ -303,68 +303,68 @@ void CContainerUI::PlaceFloating(int index)
     f.fixedPos = child->GetFixedXY();
     f.fixedSize = {child->GetFixedWidth(), child->GetFixedHeight()};
     std::copy(child->GetFloatPercent(), child->GetFloatPercent() + 4, f.percent);
-    child->Arrange(UiLayout::FloatingRelative({rect_.Width(), rect_.Height()}, f), false);
+    child->Arrange(UiLayout::FloatingRelative({m_Rect.Width(), m_Rect.Height()}, f), false);
 }
 
 void CContainerUI::UpdateScrollBars(const UiRect& inner, int neededWidth, int neededHeight)
 {
-    if (scrollProcess_) {
+    if (m_ScrollProcess) {
         return;
     }
     bool changed = false;
-    if (vbar_) {
+    if (m_Vbar) {
         const bool overflow = neededHeight > inner.Height();
         if (overflow) {
-            vbar_->SetScrollRange(std::max(0, neededHeight - inner.Height()));
-            if (!vbar_->IsVisible()) {
-                vbar_->SetVisible(true);
+            m_Vbar->SetScrollRange(std::max(0, neededHeight - inner.Height()));
+            if (!m_Vbar->IsVisible()) {
+                m_Vbar->SetVisible(true);
                 changed = true;
             }
-        } else if (vbar_->IsVisible()) {
-            vbar_->SetScrollPos(0);
-            vbar_->SetVisible(false);
+        } else if (m_Vbar->IsVisible()) {
+            m_Vbar->SetScrollPos(0);
+            m_Vbar->SetVisible(false);
             changed = true;
         }
     }
-    if (hbar_) {
+    if (m_Hbar) {
         const bool overflow = neededWidth > inner.Width();
         if (overflow) {
-            hbar_->SetScrollRange(std::max(0, neededWidth - inner.Width()));
-            if (!hbar_->IsVisible()) {
-                hbar_->SetVisible(true);
+            m_Hbar->SetScrollRange(std::max(0, neededWidth - inner.Width()));
+            if (!m_Hbar->IsVisible()) {
+                m_Hbar->SetVisible(true);
                 changed = true;
             }
-        } else if (hbar_->IsVisible()) {
-            hbar_->SetScrollPos(0);
-            hbar_->SetVisible(false);
+        } else if (m_Hbar->IsVisible()) {
+            m_Hbar->SetScrollPos(0);
+            m_Hbar->SetVisible(false);
             changed = true;
         }
     }
     if (changed) {
         // A bar appeared or vanished: the inner rectangle changed, lay out once more.
-        scrollProcess_ = true;
-        Arrange(rect_, false);
-        scrollProcess_ = false;
+        m_ScrollProcess = true;
+        Arrange(m_Rect, false);
+        m_ScrollProcess = false;
     }
     // Place the bars along the edges of the (possibly changed) inner rectangle.
     const UiRect placed = InnerRect();
-    if (vbar_ && vbar_->IsVisible()) {
-        vbar_->Arrange({placed.right, placed.top, UiAdd(placed.right, vbar_->GetFixedWidth()), placed.bottom}, false);
+    if (m_Vbar && m_Vbar->IsVisible()) {
+        m_Vbar->Arrange({placed.right, placed.top, UiAdd(placed.right, m_Vbar->GetFixedWidth()), placed.bottom}, false);
     }
-    if (hbar_ && hbar_->IsVisible()) {
-        hbar_->Arrange({placed.left, placed.bottom, placed.right, UiAdd(placed.bottom, hbar_->GetFixedHeight())},
-                       false);
+    if (m_Hbar && m_Hbar->IsVisible()) {
+        m_Hbar->Arrange({placed.left, placed.bottom, placed.right, UiAdd(placed.bottom, m_Hbar->GetFixedHeight())},
+                        false);
     }
 }
 
 UiRect CContainerUI::InnerRect() const
 {
-    UiRect inner = rect_.Deflate(inset_);
-    if (vbar_ && vbar_->IsVisible()) {
-        inner.right = UiSub(inner.right, vbar_->GetFixedWidth());
+    UiRect inner = m_Rect.Deflate(m_Inset);
+    if (m_Vbar && m_Vbar->IsVisible()) {
+        inner.right = UiSub(inner.right, m_Vbar->GetFixedWidth());
     }
-    if (hbar_ && hbar_->IsVisible()) {
-        inner.bottom = UiSub(inner.bottom, hbar_->GetFixedHeight());
+    if (m_Hbar && m_Hbar->IsVisible()) {
+        inner.bottom = UiSub(inner.bottom, m_Hbar->GetFixedHeight());
     }
     return inner;
 }
@@ -381,7 +381,7 @@ UiLayout::Params CContainerUI::LayoutParams(int align) const
     p.scrollPos = {GetScrollPos().cx, GetScrollPos().cy};
     p.scrollRange = GetScrollRange();
     p.available = {UiAdd(p.inner.Width(), p.scrollRange.cx), UiAdd(p.inner.Height(), p.scrollRange.cy)};
-    p.childPadding = childPadding_;
+    p.childPadding = m_ChildPadding;
     p.align = align;
     return p;
 }
@@ -389,12 +389,12 @@ UiLayout::Params CContainerUI::LayoutParams(int align) const
 void CContainerUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    if (items_.empty()) {
+    if (m_Items.empty()) {
         return;
     }
     const UiRect inner = InnerRect();
-    for (size_t i = 0; i < items_.size(); ++i) {
-        CControlUI* child = items_[i];
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        CControlUI* child = m_Items[i];
         if (!child->IsVisible()) {
             continue;
         }
@@ -409,26 +409,26 @@ void CContainerUI::Arrange(UiRect rect, bool invalidate)
 void CContainerUI::Offset(int dx, int dy, bool invalidate)
 {
     CControlUI::Offset(dx, dy, invalidate);
-    for (CControlUI* child : items_) {
+    for (CControlUI* child : m_Items) {
         if (child->IsVisible()) {
             child->Offset(dx, dy, false);
         }
     }
-    if (vbar_) {
-        vbar_->Offset(dx, dy, false);
+    if (m_Vbar) {
+        m_Vbar->Offset(dx, dy, false);
     }
-    if (hbar_) {
-        hbar_->Offset(dx, dy, false);
+    if (m_Hbar) {
+        m_Hbar->Offset(dx, dy, false);
     }
 }
 
 void CContainerUI::SetVisible(bool visible)
 {
-    if (visible_ == visible) {
+    if (m_Visible == visible) {
         return;
     }
     CControlUI::SetVisible(visible);
-    for (CControlUI* child : items_) {
+    for (CControlUI* child : m_Items) {
         child->SetShownByParent(IsVisible());
     }
 }
@@ -436,21 +436,21 @@ void CContainerUI::SetVisible(bool visible)
 void CContainerUI::SetShownByParent(bool shown)
 {
     CControlUI::SetShownByParent(shown);
-    for (CControlUI* child : items_) {
+    for (CControlUI* child : m_Items) {
         child->SetShownByParent(IsVisible());
     }
 }
 
 void CContainerUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
 {
-    for (CControlUI* child : items_) {
+    for (CControlUI* child : m_Items) {
         child->Attach(manager, this, initialize);
     }
-    if (vbar_) {
-        vbar_->Attach(manager, this, initialize);
+    if (m_Vbar) {
+        m_Vbar->Attach(manager, this, initialize);
     }
-    if (hbar_) {
-        hbar_->Attach(manager, this, initialize);
+    if (m_Hbar) {
+        m_Hbar->Attach(manager, this, initialize);
     }
     CControlUI::Attach(manager, parent, initialize);
 }
@@ -464,7 +464,7 @@ CControlUI* CContainerUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
         return nullptr;
     }
     const bool hit = (flags & kUiFindHitTest) != 0;
-    if (hit && !rect_.Contains(*static_cast<UiPoint*>(data))) {
+    if (hit && !m_Rect.Contains(*static_cast<UiPoint*>(data))) {
         return nullptr;
     }
     if ((flags & kUiFindUpdateTest) && predicate(this, data) != nullptr) {
@@ -472,34 +472,34 @@ CControlUI* CContainerUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
     }
     CControlUI* result = nullptr;
     if (flags & kUiFindMeFirst) {
-        if (!hit || mouseEnabled_) {
+        if (!hit || m_MouseEnabled) {
             result = predicate(this, data);
         }
         if (result) {
             return result;
         }
     }
-    if (overlay_ && (!hit || mouseChild_)) {
-        if ((result = overlay_->SearchTree(predicate, data, flags)) != nullptr) {
+    if (m_Overlay && (!hit || m_MouseChild)) {
+        if ((result = m_Overlay->SearchTree(predicate, data, flags)) != nullptr) {
             return result;
         }
     }
-    if (vbar_ && (!hit || mouseEnabled_)) {
-        if ((result = vbar_->SearchTree(predicate, data, flags)) != nullptr) {
+    if (m_Vbar && (!hit || m_MouseEnabled)) {
+        if ((result = m_Vbar->SearchTree(predicate, data, flags)) != nullptr) {
             return result;
         }
     }
-    if (hbar_ && (!hit || mouseEnabled_)) {
-        if ((result = hbar_->SearchTree(predicate, data, flags)) != nullptr) {
+    if (m_Hbar && (!hit || m_MouseEnabled)) {
+        if ((result = m_Hbar->SearchTree(predicate, data, flags)) != nullptr) {
             return result;
         }
     }
-    if (!hit || mouseChild_) {
+    if (!hit || m_MouseChild) {
         const UiRect inner = InnerRect();
         const bool topFirst = (flags & kUiFindTopFirst) != 0;
         const int count = GetCount();
         for (int k = 0; k < count; ++k) {
-            CControlUI* child = items_[static_cast<size_t>(topFirst ? count - 1 - k : k)];
+            CControlUI* child = m_Items[static_cast<size_t>(topFirst ? count - 1 - k : k)];
             result = child->SearchTree(predicate, data, flags);
             if (result) {
                 if (hit && !result->IsFloat() && !inner.Contains(*static_cast<UiPoint*>(data))) {
@@ -510,7 +510,7 @@ CControlUI* CContainerUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
         }
     }
     if (!(flags & kUiFindMeFirst)) {
-        if (hit && !mouseEnabled_) {
+        if (hit && !m_MouseEnabled) {
             return nullptr;
         }
         return predicate(this, data);
@@ -520,21 +520,21 @@ CControlUI* CContainerUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
 
 void CContainerUI::HandleEvent(UiEvent& event)
 {
-    if (!mouseEnabled_ && UiEv::IsMouse(event.kind)) {
-        if (parent_) {
-            parent_->HandleEvent(event);
+    if (!m_MouseEnabled && UiEv::IsMouse(event.kind)) {
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
         } else {
             CControlUI::HandleEvent(event);
         }
         return;
     }
     if (event.kind == UiEv::SetFocus || event.kind == UiEv::KillFocus) {
-        focused_ = event.kind == UiEv::SetFocus;
+        m_Focused = event.kind == UiEv::SetFocus;
         return;
     }
-    const bool vOn = vbar_ && vbar_->IsVisible() && vbar_->IsEnabled();
-    const bool hOn = hbar_ && hbar_->IsVisible() && hbar_->IsEnabled();
-    if (event.kind == UiEv::KeyDown && keyboardEnabled_ && enabled_ && (vOn || hOn)) {
+    const bool vOn = m_Vbar && m_Vbar->IsVisible() && m_Vbar->IsEnabled();
+    const bool hOn = m_Hbar && m_Hbar->IsVisible() && m_Hbar->IsEnabled();
+    if (event.kind == UiEv::KeyDown && m_KeyboardEnabled && m_Enabled && (vOn || hOn)) {
         switch (event.chKey) {
         case VK_PRIOR:
             vOn ? PageUp() : PageLeft();
@@ -576,8 +576,8 @@ void CContainerUI::HandleEvent(UiEvent& event)
             break;
         }
     }
-    if (event.kind == UiEv::ScrollWheel && (hOn || (vbar_ && vbar_->IsVisible()))) {
-        const bool horizontal = !(vbar_ && vbar_->IsVisible());
+    if (event.kind == UiEv::ScrollWheel && (hOn || (m_Vbar && m_Vbar->IsVisible()))) {
+        const bool horizontal = !(m_Vbar && m_Vbar->IsVisible());
         if (event.wParam == 0) {
             horizontal ? LineLeft() : LineUp();
         } else {
@@ -595,15 +595,15 @@ void CContainerUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
     } else if (name == L"mousechild") {
         SetMouseChildEnabled(UiValue::ReadBool(value));
     } else if (name == L"vscrollbar") {
-        EnableScrollBar(UiValue::ReadBool(value), hbar_ != nullptr);
+        EnableScrollBar(UiValue::ReadBool(value), m_Hbar != nullptr);
     } else if (name == L"hscrollbar") {
-        EnableScrollBar(vbar_ != nullptr, UiValue::ReadBool(value));
+        EnableScrollBar(m_Vbar != nullptr, UiValue::ReadBool(value));
     } else if (name == L"vscrollbarstyle") {
-        EnableScrollBar(true, hbar_ != nullptr);
-        vbar_->ApplyAttributeString(value);
+        EnableScrollBar(true, m_Hbar != nullptr);
+        m_Vbar->ApplyAttributeString(value);
     } else if (name == L"hscrollbarstyle") {
-        EnableScrollBar(vbar_ != nullptr, true);
-        hbar_->ApplyAttributeString(value);
+        EnableScrollBar(m_Vbar != nullptr, true);
+        m_Hbar->ApplyAttributeString(value);
     } else if (name == L"childpadding") {
         SetChildPadding(UiValue::ReadInt(value));
     } else if (name == L"childalign") {
@@ -629,20 +629,20 @@ void CContainerUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
 
 bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
 {
-    const UiRect area = dirty.Intersect(rect_);
+    const UiRect area = dirty.Intersect(m_Rect);
     if (area.IsEmpty()) {
         return true;
     }
     UiClip clip = CUIRender::ClipToRect(dc, area);
     CControlUI::Render(dc, dirty, stop);
-    if (!items_.empty()) {
+    if (!m_Items.empty()) {
         const UiRect inner = InnerRect();
         if (inner.Contains(dirty)) {
-            for (CControlUI* child : items_) {
+            for (CControlUI* child : m_Items) {
                 if (child == stop) {
                     return false;
                 }
-                if (!child->IsVisible() || !child->GetPos().Meets(dirty) || !child->GetPos().Meets(rect_)) {
+                if (!child->IsVisible() || !child->GetPos().Meets(dirty) || !child->GetPos().Meets(m_Rect)) {
                     continue;
                 }
                 if (!child->PaintClipped(dc, dirty, stop)) {
@@ -653,11 +653,11 @@ bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
             // Laid-out children stay inside the inner rectangle; floating ones
             // may draw over the inset, within the container.
             const UiRect innerArea = inner.Intersect(area);
-            for (CControlUI* child : items_) {
+            for (CControlUI* child : m_Items) {
                 if (child == stop) {
                     return false;
                 }
-                if (!child->IsVisible() || !child->GetPos().Meets(dirty) || !child->GetPos().Meets(rect_)) {
+                if (!child->IsVisible() || !child->GetPos().Meets(dirty) || !child->GetPos().Meets(m_Rect)) {
                     continue;
                 }
                 if (child->IsFloat()) {
@@ -676,13 +676,13 @@ bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
             }
         }
     }
-    if (vbar_ && vbar_->IsVisible() && vbar_->GetPos().Meets(dirty)) {
-        if (!vbar_->PaintClipped(dc, dirty, stop)) {
+    if (m_Vbar && m_Vbar->IsVisible() && m_Vbar->GetPos().Meets(dirty)) {
+        if (!m_Vbar->PaintClipped(dc, dirty, stop)) {
             return false;
         }
     }
-    if (hbar_ && hbar_->IsVisible() && hbar_->GetPos().Meets(dirty)) {
-        if (!hbar_->PaintClipped(dc, dirty, stop)) {
+    if (m_Hbar && m_Hbar->IsVisible() && m_Hbar->GetPos().Meets(dirty)) {
+        if (!m_Hbar->PaintClipped(dc, dirty, stop)) {
             return false;
         }
     }
@@ -693,7 +693,7 @@ bool CContainerUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
 
 CScrollBarUI::CScrollBarUI()
 {
-    fixedSize_ = {16, 16};
+    m_FixedSize = {16, 16};
 }
 
 void* CScrollBarUI::QueryFacet(const std::wstring& tag)
@@ -703,19 +703,19 @@ void* CScrollBarUI::QueryFacet(const std::wstring& tag)
 
 void CScrollBarUI::SetHorizontal(bool horizontal)
 {
-    horizontal_ = horizontal;
+    m_Horizontal = horizontal;
 }
 
 void CScrollBarUI::SetScrollRange(int range)
 {
-    range_ = std::max(0, range);
-    pos_ = std::clamp(pos_, 0, range_);
+    m_Range = std::max(0, range);
+    m_Pos = std::clamp(m_Pos, 0, m_Range);
     Repaint();
 }
 
 void CScrollBarUI::SetScrollPos(int pos)
 {
-    pos_ = std::clamp(pos, 0, range_);
+    m_Pos = std::clamp(pos, 0, m_Range);
     Repaint();
 }
 
@@ -730,7 +730,7 @@ void CScrollBarUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
     } else if (name == L"hor") {
         SetHorizontal(UiValue::ReadBool(value));
     } else if (name == L"thumbcolor") {
-        thumbColor_ = UiValue::ReadColor(value);
+        m_ThumbColor = UiValue::ReadColor(value);
     } else {
         CControlUI::ApplyAttribute(name, value);
     }
@@ -738,19 +738,19 @@ void CScrollBarUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
 
 UiRect CScrollBarUI::ThumbRect() const
 {
-    const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
+    const int64_t track = m_Horizontal ? m_Rect.Width() : m_Rect.Height();
     const int64_t page = track;
     if (track <= 0) {
         return {};
     }
-    const int64_t length = std::max<int64_t>(8, track * page / (page + range_));
-    const int64_t offset = range_ > 0 ? (track - length) * pos_ / range_ : 0;
-    UiRect thumb = rect_;
-    if (horizontal_) {
-        thumb.left = UiSaturate(rect_.left + offset);
+    const int64_t length = std::max<int64_t>(8, track * page / (page + m_Range));
+    const int64_t offset = m_Range > 0 ? (track - length) * m_Pos / m_Range : 0;
+    UiRect thumb = m_Rect;
+    if (m_Horizontal) {
+        thumb.left = UiSaturate(m_Rect.left + offset);
         thumb.right = UiSaturate(thumb.left + length);
     } else {
-        thumb.top = UiSaturate(rect_.top + offset);
+        thumb.top = UiSaturate(m_Rect.top + offset);
         thumb.bottom = UiSaturate(thumb.top + length);
     }
     return thumb;
@@ -760,16 +760,16 @@ void CScrollBarUI::PaintStatusImage(HDC dc)
 {
     const UiRect thumb = ThumbRect();
     if (!thumb.IsEmpty()) {
-        CUIRender::PaintColor(dc, thumb.Intersect(paintRect_), thumbColor_);
+        CUIRender::PaintColor(dc, thumb.Intersect(m_PaintRect), m_ThumbColor);
     }
 }
 
 void CScrollBarUI::ScrollTo(int64_t pos)
 {
-    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, 0, range_));
-    if (owner_) {
-        const UiSize now = owner_->GetScrollPos();
-        owner_->SetScrollPos(horizontal_ ? UiSize{clamped, now.cy} : UiSize{now.cx, clamped});
+    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, 0, m_Range));
+    if (m_Owner) {
+        const UiSize now = m_Owner->GetScrollPos();
+        m_Owner->SetScrollPos(m_Horizontal ? UiSize{clamped, now.cy} : UiSize{now.cx, clamped});
     } else {
         SetScrollPos(clamped);
     }
@@ -778,14 +778,14 @@ void CScrollBarUI::ScrollTo(int64_t pos)
 void CScrollBarUI::HandleEvent(UiEvent& event)
 {
     if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (owner_) {
-            owner_->HandleEvent(event);
+        if (m_Owner) {
+            m_Owner->HandleEvent(event);
         } else {
             CControlUI::HandleEvent(event);
         }
         return;
     }
-    const auto along = [this](UiPoint p) { return horizontal_ ? p.x : p.y; };
+    const auto along = [this](UiPoint p) { return m_Horizontal ? p.x : p.y; };
     switch (event.kind) {
     case UiEv::ButtonDown:
     case UiEv::DblClick: {
@@ -794,28 +794,29 @@ void CScrollBarUI::HandleEvent(UiEvent& event)
         }
         const UiRect thumb = ThumbRect();
         if (thumb.Contains(event.ptMouse)) {
-            dragging_ = true;
-            grab_ = UiSaturate(int64_t{along(event.ptMouse)} - (horizontal_ ? thumb.left : thumb.top));
-        } else if (rect_.Contains(event.ptMouse)) {
-            const int64_t page = horizontal_ ? rect_.Width() : rect_.Height();
-            const bool before = along(event.ptMouse) < (horizontal_ ? thumb.left : thumb.top);
-            ScrollTo(before ? int64_t{pos_} - page : int64_t{pos_} + page);
+            m_Dragging = true;
+            m_Grab = UiSaturate(int64_t{along(event.ptMouse)} - (m_Horizontal ? thumb.left : thumb.top));
+        } else if (m_Rect.Contains(event.ptMouse)) {
+            const int64_t page = m_Horizontal ? m_Rect.Width() : m_Rect.Height();
+            const bool before = along(event.ptMouse) < (m_Horizontal ? thumb.left : thumb.top);
+            ScrollTo(before ? int64_t{m_Pos} - page : int64_t{m_Pos} + page);
         }
         return;
     }
     case UiEv::MouseMove:
-        if (dragging_) {
+        if (m_Dragging) {
             const UiRect thumb = ThumbRect();
-            const int64_t track = horizontal_ ? rect_.Width() : rect_.Height();
-            const int64_t length = horizontal_ ? thumb.Width() : thumb.Height();
+            const int64_t track = m_Horizontal ? m_Rect.Width() : m_Rect.Height();
+            const int64_t length = m_Horizontal ? thumb.Width() : thumb.Height();
             if (track > length) {
-                const int64_t start = int64_t{along(event.ptMouse)} - grab_ - (horizontal_ ? rect_.left : rect_.top);
-                ScrollTo(start * range_ / (track - length));
+                const int64_t start =
+                    int64_t{along(event.ptMouse)} - m_Grab - (m_Horizontal ? m_Rect.left : m_Rect.top);
+                ScrollTo(start * m_Range / (track - length));
             }
         }
         return;
     case UiEv::ButtonUp:
-        dragging_ = false;
+        m_Dragging = false;
         return;
     default:
         break;
@@ -826,19 +827,19 @@ void CScrollBarUI::HandleEvent(UiEvent& event)
 void CContainerUI::ArrangeChildren(int align, LayoutPass layout)
 {
     const UiLayout::Params params = LayoutParams(align);
-    if (items_.empty()) {
+    if (m_Items.empty()) {
         UpdateScrollBars(params.inner, 0, 0);
         return;
     }
     std::vector<UiLayout::Child> children;
-    children.reserve(items_.size());
-    for (CControlUI* child : items_) {
+    children.reserve(m_Items.size());
+    for (CControlUI* child : m_Items) {
         children.push_back(child->LayoutChild());
     }
     const UiLayout::Result r = layout(params, children);
-    for (size_t i = 0; i < items_.size(); ++i) {
+    for (size_t i = 0; i < m_Items.size(); ++i) {
         if (r.placed[i]) {
-            items_[i]->Arrange(r.rects[i], false);
+            m_Items[i]->Arrange(r.rects[i], false);
         } else if (children[i].visible && children[i].floating) {
             PlaceFloating(static_cast<int>(i));
         }
@@ -904,13 +905,13 @@ void* CVerticalLayoutUI::QueryFacet(const std::wstring& tag)
 
 UINT CVerticalLayoutUI::GetControlFlags() const
 {
-    return IsEnabled() && sepHeight_ != 0 ? kUiFlagSetCursor : 0;
+    return IsEnabled() && m_SepHeight != 0 ? kUiFlagSetCursor : 0;
 }
 
 void CVerticalLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    ArrangeChildren(static_cast<int>(childAlign_), UiLayout::Vertical);
+    ArrangeChildren(static_cast<int>(m_ChildAlign), UiLayout::Vertical);
 }
 
 void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
@@ -927,49 +928,50 @@ void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstr
 void CVerticalLayoutUI::RenderOverlay(HDC dc)
 {
     CContainerUI::RenderOverlay(dc);
-    if (dragging_ && !dragOutline_.IsEmpty()) {
-        PaintDragOutline(dc, dragOutline_);
+    if (m_Dragging && !m_DragOutline.IsEmpty()) {
+        PaintDragOutline(dc, m_DragOutline);
     }
 }
 
 UiRect CVerticalLayoutUI::SeparatorRect() const
 {
-    if (sepHeight_ >= 0) {
-        return {rect_.left, UiSub(rect_.bottom, sepHeight_), rect_.right, rect_.bottom};
+    if (m_SepHeight >= 0) {
+        return {m_Rect.left, UiSub(m_Rect.bottom, m_SepHeight), m_Rect.right, m_Rect.bottom};
     }
-    return {rect_.left, rect_.top, rect_.right, UiSub(rect_.top, sepHeight_)};
+    return {m_Rect.left, m_Rect.top, m_Rect.right, UiSub(m_Rect.top, m_SepHeight)};
 }
 
 void CVerticalLayoutUI::HandleEvent(UiEvent& event)
 {
-    if (sepHeight_ != 0 && enabled_) {
+    if (m_SepHeight != 0 && m_Enabled) {
         if ((event.kind == UiEv::ButtonDown || event.kind == UiEv::DblClick) &&
             SeparatorRect().Contains(event.ptMouse)) {
-            dragging_ = true;
-            lastDrag_ = event.ptMouse;
-            if (!sepImmediate_) {
-                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            m_Dragging = true;
+            m_LastDrag = event.ptMouse;
+            if (!m_SepImmediate) {
+                MoveDragOutline(m_Manager, this, m_DragOutline, m_Rect);
             }
             return;
         }
-        if (event.kind == UiEv::MouseMove && dragging_) {
-            const int dy = event.ptMouse.y - lastDrag_.y;
-            lastDrag_ = event.ptMouse;
-            if (sepImmediate_) {
+        if (event.kind == UiEv::MouseMove && m_Dragging) {
+            const int dy = event.ptMouse.y - m_LastDrag.y;
+            m_LastDrag = event.ptMouse;
+            if (m_SepImmediate) {
                 // A layout without a fixed height grows from the height it has.
-                const int current = GetFixedHeight() > 0 ? GetFixedHeight() : rect_.Height();
-                SetFixedHeight(std::max(0, UiAdd(current, sepHeight_ >= 0 ? dy : -dy)));
+                const int current = GetFixedHeight() > 0 ? GetFixedHeight() : m_Rect.Height();
+                SetFixedHeight(std::max(0, UiAdd(current, m_SepHeight >= 0 ? dy : -dy)));
             } else {
-                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, true, sepHeight_ >= 0, event.ptMouse));
+                MoveDragOutline(m_Manager, this, m_DragOutline,
+                                DragOutline(m_Rect, true, m_SepHeight >= 0, event.ptMouse));
             }
             return;
         }
-        if (event.kind == UiEv::ButtonUp && dragging_) {
-            dragging_ = false;
-            MoveDragOutline(manager_, this, dragOutline_, {});
-            if (!sepImmediate_) {
-                const int dy = event.ptMouse.y - (sepHeight_ >= 0 ? rect_.bottom : rect_.top);
-                SetFixedHeight(std::max(0, rect_.Height() + (sepHeight_ >= 0 ? dy : -dy)));
+        if (event.kind == UiEv::ButtonUp && m_Dragging) {
+            m_Dragging = false;
+            MoveDragOutline(m_Manager, this, m_DragOutline, {});
+            if (!m_SepImmediate) {
+                const int dy = event.ptMouse.y - (m_SepHeight >= 0 ? m_Rect.bottom : m_Rect.top);
+                SetFixedHeight(std::max(0, m_Rect.Height() + (m_SepHeight >= 0 ? dy : -dy)));
             }
             return;
         }
@@ -990,13 +992,13 @@ void* CHorizontalLayoutUI::QueryFacet(const std::wstring& tag)
 
 UINT CHorizontalLayoutUI::GetControlFlags() const
 {
-    return IsEnabled() && sepWidth_ != 0 ? kUiFlagSetCursor : 0;
+    return IsEnabled() && m_SepWidth != 0 ? kUiFlagSetCursor : 0;
 }
 
 void CHorizontalLayoutUI::Arrange(UiRect rect, bool invalidate)
 {
     CControlUI::Arrange(rect, invalidate);
-    ArrangeChildren(static_cast<int>(childVAlign_), UiLayout::Horizontal);
+    ArrangeChildren(static_cast<int>(m_ChildVAlign), UiLayout::Horizontal);
 }
 
 void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
@@ -1013,48 +1015,49 @@ void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::ws
 void CHorizontalLayoutUI::RenderOverlay(HDC dc)
 {
     CContainerUI::RenderOverlay(dc);
-    if (dragging_ && !dragOutline_.IsEmpty()) {
-        PaintDragOutline(dc, dragOutline_);
+    if (m_Dragging && !m_DragOutline.IsEmpty()) {
+        PaintDragOutline(dc, m_DragOutline);
     }
 }
 
 UiRect CHorizontalLayoutUI::SeparatorRect() const
 {
-    if (sepWidth_ >= 0) {
-        return {UiSub(rect_.right, sepWidth_), rect_.top, rect_.right, rect_.bottom};
+    if (m_SepWidth >= 0) {
+        return {UiSub(m_Rect.right, m_SepWidth), m_Rect.top, m_Rect.right, m_Rect.bottom};
     }
-    return {rect_.left, rect_.top, UiSub(rect_.left, sepWidth_), rect_.bottom};
+    return {m_Rect.left, m_Rect.top, UiSub(m_Rect.left, m_SepWidth), m_Rect.bottom};
 }
 
 void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
 {
-    if (sepWidth_ != 0 && enabled_) {
+    if (m_SepWidth != 0 && m_Enabled) {
         if ((event.kind == UiEv::ButtonDown || event.kind == UiEv::DblClick) &&
             SeparatorRect().Contains(event.ptMouse)) {
-            dragging_ = true;
-            lastDrag_ = event.ptMouse;
-            if (!sepImmediate_) {
-                MoveDragOutline(manager_, this, dragOutline_, rect_);
+            m_Dragging = true;
+            m_LastDrag = event.ptMouse;
+            if (!m_SepImmediate) {
+                MoveDragOutline(m_Manager, this, m_DragOutline, m_Rect);
             }
             return;
         }
-        if (event.kind == UiEv::MouseMove && dragging_) {
-            const int dx = event.ptMouse.x - lastDrag_.x;
-            lastDrag_ = event.ptMouse;
-            if (sepImmediate_) {
-                const int current = GetFixedWidth() > 0 ? GetFixedWidth() : rect_.Width();
-                SetFixedWidth(std::max(0, UiAdd(current, sepWidth_ >= 0 ? dx : -dx)));
+        if (event.kind == UiEv::MouseMove && m_Dragging) {
+            const int dx = event.ptMouse.x - m_LastDrag.x;
+            m_LastDrag = event.ptMouse;
+            if (m_SepImmediate) {
+                const int current = GetFixedWidth() > 0 ? GetFixedWidth() : m_Rect.Width();
+                SetFixedWidth(std::max(0, UiAdd(current, m_SepWidth >= 0 ? dx : -dx)));
             } else {
-                MoveDragOutline(manager_, this, dragOutline_, DragOutline(rect_, false, sepWidth_ >= 0, event.ptMouse));
+                MoveDragOutline(m_Manager, this, m_DragOutline,
+                                DragOutline(m_Rect, false, m_SepWidth >= 0, event.ptMouse));
             }
             return;
         }
-        if (event.kind == UiEv::ButtonUp && dragging_) {
-            dragging_ = false;
-            MoveDragOutline(manager_, this, dragOutline_, {});
-            if (!sepImmediate_) {
-                const int dx = event.ptMouse.x - (sepWidth_ >= 0 ? rect_.right : rect_.left);
-                SetFixedWidth(std::max(0, rect_.Width() + (sepWidth_ >= 0 ? dx : -dx)));
+        if (event.kind == UiEv::ButtonUp && m_Dragging) {
+            m_Dragging = false;
+            MoveDragOutline(m_Manager, this, m_DragOutline, {});
+            if (!m_SepImmediate) {
+                const int dx = event.ptMouse.x - (m_SepWidth >= 0 ? m_Rect.right : m_Rect.left);
+                SetFixedWidth(std::max(0, m_Rect.Width() + (m_SepWidth >= 0 ? dx : -dx)));
             }
             return;
         }
@@ -1083,11 +1086,11 @@ bool CTabLayoutUI::AddAt(CControlUI* control, int index)
     if (!CContainerUI::AddAt(control, index)) {
         return false;
     }
-    if (selected_ == -1 && control->IsVisible()) {
-        selected_ = GetItemIndex(control);
+    if (m_Selected == -1 && control->IsVisible()) {
+        m_Selected = GetItemIndex(control);
     } else {
-        if (selected_ != -1 && index <= selected_) {
-            ++selected_;
+        if (m_Selected != -1 && index <= m_Selected) {
+            ++m_Selected;
         }
         control->SetVisible(false);
     }
@@ -1100,23 +1103,23 @@ bool CTabLayoutUI::Remove(CControlUI* control, bool keepAlive)
     if (index < 0 || !CContainerUI::Remove(control, keepAlive)) {
         return false;
     }
-    if (index == selected_) {
+    if (index == m_Selected) {
         if (GetCount() > 0) {
-            selected_ = 0;
+            m_Selected = 0;
             GetItemAt(0)->SetVisible(true);
         } else {
-            selected_ = -1;
+            m_Selected = -1;
         }
         MarkParentDirty();
-    } else if (index < selected_) {
-        --selected_;
+    } else if (index < m_Selected) {
+        --m_Selected;
     }
     return true;
 }
 
 void CTabLayoutUI::RemoveAll()
 {
-    selected_ = -1;
+    m_Selected = -1;
     CContainerUI::RemoveAll();
     MarkParentDirty();
 }
@@ -1126,11 +1129,11 @@ bool CTabLayoutUI::SelectTab(int index, bool notify)
     if (index < 0 || index >= GetCount()) {
         return false;
     }
-    if (index == selected_) {
+    if (index == m_Selected) {
         return true;
     }
-    const int old = selected_;
-    selected_ = index;
+    const int old = m_Selected;
+    m_Selected = index;
     for (int i = 0; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);
         if (i == index) {
@@ -1141,10 +1144,10 @@ bool CTabLayoutUI::SelectTab(int index, bool notify)
         }
     }
     MarkParentDirty();
-    if (manager_) {
-        manager_->SetNextTabControl();
+    if (m_Manager) {
+        m_Manager->SetNextTabControl();
         if (notify) {
-            manager_->SendNotification(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
+            m_Manager->SendNotification(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
         }
     }
     return true;
@@ -1163,7 +1166,7 @@ void CTabLayoutUI::Arrange(UiRect rect, bool invalidate)
             PlaceFloating(i);
             continue;
         }
-        if (i != selected_) {
+        if (i != m_Selected) {
             continue;
         }
         child->Arrange(UiLayout::TabChild(inner, child->LayoutChild()), false);
@@ -1191,19 +1194,19 @@ void CTileLayoutUI::Arrange(UiRect rect, bool invalidate)
     CControlUI::Arrange(rect, invalidate);
     UiLayout::TileParams params;
     params.inner = InnerRect();
-    params.itemSize = itemSize_;
-    params.columns = columns_;
-    params.childPadding = childPadding_;
-    params.childVPadding = childVPadding_;
+    params.itemSize = m_ItemSize;
+    params.columns = m_Columns;
+    params.childPadding = m_ChildPadding;
+    params.childVPadding = m_ChildVPadding;
     std::vector<UiLayout::Child> children;
-    children.reserve(items_.size());
-    for (CControlUI* child : items_) {
+    children.reserve(m_Items.size());
+    for (CControlUI* child : m_Items) {
         children.push_back(child->LayoutChild());
     }
     const UiLayout::Result r = UiLayout::Tiles(params, children);
-    for (size_t i = 0; i < items_.size(); ++i) {
+    for (size_t i = 0; i < m_Items.size(); ++i) {
         if (r.placed[i]) {
-            items_[i]->Arrange(r.rects[i].Deflate(items_[i]->GetPadding()), false);
+            m_Items[i]->Arrange(r.rects[i].Deflate(m_Items[i]->GetPadding()), false);
         } else if (children[i].visible && children[i].floating) {
             PlaceFloating(static_cast<int>(i));
         }
@@ -1213,13 +1216,13 @@ void CTileLayoutUI::Arrange(UiRect rect, bool invalidate)
 void CTileLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
 {
     if (name == L"itemsize") {
-        itemSize_ = UiValue::ReadSize(value);
+        m_ItemSize = UiValue::ReadSize(value);
         MarkDirty();
     } else if (name == L"columns") {
-        columns_ = std::max(1, UiValue::ReadInt(value));
+        m_Columns = std::max(1, UiValue::ReadInt(value));
         MarkDirty();
     } else if (name == L"childvpadding") {
-        childVPadding_ = UiValue::ReadInt(value);
+        m_ChildVPadding = UiValue::ReadInt(value);
         MarkDirty();
     } else {
         CContainerUI::ApplyAttribute(name, value);
@@ -1236,7 +1239,7 @@ void* CChildLayoutUI::QueryFacet(const std::wstring& tag)
 void CChildLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
 {
     if (name == L"xmlfile") {
-        xmlFile_ = value;
+        m_XmlFile = value;
     } else {
         CContainerUI::ApplyAttribute(name, value);
     }
@@ -1254,7 +1257,7 @@ int g_ChildLayoutBuilds = 0;
 void CChildLayoutUI::OnInitialize()
 {
     CContainerUI::OnInitialize();
-    if (xmlFile_.empty() || !manager_ || GetCount() > 0) {
+    if (m_XmlFile.empty() || !m_Manager || GetCount() > 0) {
         return;
     }
     if (g_ChildLayoutDepth == 0) {
@@ -1262,7 +1265,7 @@ void CChildLayoutUI::OnInitialize()
     }
     if (g_ChildLayoutDepth >= CSkinBuilder::kMaxIncludeDepth ||
         g_ChildLayoutBuilds >= CSkinBuilder::kMaxIncludedBuilds) {
-        QLOG(L"Child layout %s skipped: depth %d, %d builds\r\n", xmlFile_, g_ChildLayoutDepth, g_ChildLayoutBuilds);
+        QLOG(L"Child layout %s skipped: depth %d, %d builds\r\n", m_XmlFile, g_ChildLayoutDepth, g_ChildLayoutBuilds);
         return;
     }
     ++g_ChildLayoutDepth;
@@ -1272,8 +1275,8 @@ void CChildLayoutUI::OnInitialize()
     // layouts it holds) the way joining the window does.
     auto* built = new CContainerUI;
     CSkinBuilder builder;
-    if (!builder.BuildTree(xmlFile_, L"", nullptr, manager_, built)) {
-        QLOG(L"Child layout %s not built: %s\r\n", xmlFile_, builder.GetLastErrorMessage());
+    if (!builder.BuildTree(m_XmlFile, L"", nullptr, m_Manager, built)) {
+        QLOG(L"Child layout %s not built: %s\r\n", m_XmlFile, builder.GetLastErrorMessage());
     }
     while (built->GetCount() > 0) {
         CControlUI* control = built->GetItemAt(0);

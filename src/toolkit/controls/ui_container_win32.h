@@ -31,27 +31,27 @@ public:
     int GetItemIndex(CControlUI* control) const override;
     bool SetItemIndex(CControlUI* control, int index) override;
     bool SetMultiItemIndex(CControlUI* start, int count, int newStart) override;
-    int GetCount() const override { return static_cast<int>(items_.size()); }
+    int GetCount() const override { return static_cast<int>(m_Items.size()); }
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
     bool Remove(CControlUI* control, bool keepAlive = false) override;
     bool RemoveAt(int index, bool keepAlive = false) override;
     void RemoveAll() override;
 
-    virtual UiRect GetInset() const { return inset_; }
+    virtual UiRect GetInset() const { return m_Inset; }
     virtual void SetInset(UiRect inset);
-    virtual int GetChildPadding() const { return childPadding_; }
+    virtual int GetChildPadding() const { return m_ChildPadding; }
     virtual void SetChildPadding(int padding);
-    virtual UINT GetChildAlign() const { return childAlign_; }
+    virtual UINT GetChildAlign() const { return m_ChildAlign; }
     virtual void SetChildAlign(UINT align);
-    virtual UINT GetChildVAlign() const { return childVAlign_; }
+    virtual UINT GetChildVAlign() const { return m_ChildVAlign; }
     virtual void SetChildVAlign(UINT align);
-    virtual bool IsAutoDestroy() const { return autoDestroy_; }
-    virtual void SetAutoDestroy(bool on) { autoDestroy_ = on; }
-    virtual bool IsDelayedDestroy() const { return delayedDestroy_; }
-    virtual void SetDelayedDestroy(bool on) { delayedDestroy_ = on; }
-    virtual bool IsMouseChildEnabled() const { return mouseChild_; }
-    virtual void SetMouseChildEnabled(bool on = true) { mouseChild_ = on; }
+    virtual bool IsAutoDestroy() const { return m_AutoDestroy; }
+    virtual void SetAutoDestroy(bool on) { m_AutoDestroy = on; }
+    virtual bool IsDelayedDestroy() const { return m_DelayedDestroy; }
+    virtual void SetDelayedDestroy(bool on) { m_DelayedDestroy = on; }
+    virtual bool IsMouseChildEnabled() const { return m_MouseChild; }
+    virtual void SetMouseChildEnabled(bool on = true) { m_MouseChild = on; }
     virtual int FindSelectable(int index, bool forward = true) const;
 
     virtual UiSize GetScrollPos() const;
@@ -70,8 +70,8 @@ public:
     virtual void HomeLeft();
     virtual void EndRight();
     virtual void EnableScrollBar(bool vertical = true, bool horizontal = false);
-    virtual CScrollBarUI* GetVerticalScrollBar() const { return vbar_; }
-    virtual CScrollBarUI* GetHorizontalScrollBar() const { return hbar_; }
+    virtual CScrollBarUI* GetVerticalScrollBar() const { return m_Vbar; }
+    virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_Hbar; }
     virtual void PlaceFloating(int index);
     virtual void UpdateScrollBars(const UiRect& inner, int neededWidth, int neededHeight);
 
@@ -96,17 +96,17 @@ protected:
     void ArrangeChildren(int align, LayoutPass layout);
     void DestroyChild(CControlUI* child);
 
-    std::vector<CControlUI*> items_;
-    UiRect inset_;
-    int childPadding_ = 0;
-    UINT childAlign_ = 0;
-    UINT childVAlign_ = 0;
-    bool autoDestroy_ = true;
-    bool delayedDestroy_ = true;
-    bool mouseChild_ = true;
-    CScrollBarUI* vbar_ = nullptr;
-    CScrollBarUI* hbar_ = nullptr;
-    bool scrollProcess_ = false;
+    std::vector<CControlUI*> m_Items;
+    UiRect m_Inset;
+    int m_ChildPadding = 0;
+    UINT m_ChildAlign = 0;
+    UINT m_ChildVAlign = 0;
+    bool m_AutoDestroy = true;
+    bool m_DelayedDestroy = true;
+    bool m_MouseChild = true;
+    CScrollBarUI* m_Vbar = nullptr;
+    CScrollBarUI* m_Hbar = nullptr;
+    bool m_ScrollProcess = false;
 };
 
 // A scroll bar with the range and position bookkeeping the layouts need.
@@ -115,15 +115,15 @@ public:
     CScrollBarUI();
     std::wstring ClassTag() const override { return L"ScrollBar"; }
     void* QueryFacet(const std::wstring& tag) override;
-    void SetOwner(CContainerUI* owner) { owner_ = owner; }
-    bool IsHorizontal() const { return horizontal_; }
+    void SetOwner(CContainerUI* owner) { m_Owner = owner; }
+    bool IsHorizontal() const { return m_Horizontal; }
     void SetHorizontal(bool horizontal);
-    int GetScrollRange() const { return range_; }
+    int GetScrollRange() const { return m_Range; }
     void SetScrollRange(int range);
-    int GetScrollPos() const { return pos_; }
+    int GetScrollPos() const { return m_Pos; }
     void SetScrollPos(int pos);
-    int GetLineSize() const { return lineSize_; }
-    void SetLineSize(int size) { lineSize_ = size; }
+    int GetLineSize() const { return m_LineSize; }
+    void SetLineSize(int size) { m_LineSize = size; }
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void PaintStatusImage(HDC dc) override;
     // Dragging the thumb scrolls the owner to the matching position; a press
@@ -136,14 +136,14 @@ private:
     // Moves the owner (or, without one, the bar alone) to pos.
     void ScrollTo(int64_t pos);
 
-    CContainerUI* owner_ = nullptr;
-    bool horizontal_ = false;
-    int range_ = 100;
-    int pos_ = 0;
-    int lineSize_ = 8;
-    uint32_t thumbColor_ = 0xFFC0C0C0u;
-    bool dragging_ = false;
-    int32_t grab_ = 0;  // from the thumb's start to the point that was pressed
+    CContainerUI* m_Owner = nullptr;
+    bool m_Horizontal = false;
+    int m_Range = 100;
+    int m_Pos = 0;
+    int m_LineSize = 8;
+    uint32_t m_ThumbColor = 0xFFC0C0C0u;
+    bool m_Dragging = false;
+    int32_t m_Grab = 0;  // from the thumb's start to the point that was pressed
 };
 
 class CVerticalLayoutUI : public CContainerUI {
@@ -155,17 +155,17 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
     void RenderOverlay(HDC dc) override;
-    void SetSepHeight(int height) { sepHeight_ = height; }
-    int GetSepHeight() const { return sepHeight_; }
-    void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
+    void SetSepHeight(int height) { m_SepHeight = height; }
+    int GetSepHeight() const { return m_SepHeight; }
+    void SetSepImmMode(bool immediate) { m_SepImmediate = immediate; }
 
 private:
     UiRect SeparatorRect() const;
-    int sepHeight_ = 0;
-    bool sepImmediate_ = false;
-    bool dragging_ = false;
-    UiPoint lastDrag_;
-    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
+    int m_SepHeight = 0;
+    bool m_SepImmediate = false;
+    bool m_Dragging = false;
+    UiPoint m_LastDrag;
+    UiRect m_DragOutline;  // drawn while a drag without "sepimm" goes on
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
@@ -177,17 +177,17 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
     void RenderOverlay(HDC dc) override;
-    void SetSepWidth(int width) { sepWidth_ = width; }
-    int GetSepWidth() const { return sepWidth_; }
-    void SetSepImmMode(bool immediate) { sepImmediate_ = immediate; }
+    void SetSepWidth(int width) { m_SepWidth = width; }
+    int GetSepWidth() const { return m_SepWidth; }
+    void SetSepImmMode(bool immediate) { m_SepImmediate = immediate; }
 
 private:
     UiRect SeparatorRect() const;
-    int sepWidth_ = 0;
-    bool sepImmediate_ = false;
-    bool dragging_ = false;
-    UiPoint lastDrag_;
-    UiRect dragOutline_;  // drawn while a drag without "sepimm" goes on
+    int m_SepWidth = 0;
+    bool m_SepImmediate = false;
+    bool m_Dragging = false;
+    UiPoint m_LastDrag;
+    UiRect m_DragOutline;  // drawn while a drag without "sepimm" goes on
 };
 
 class CTabLayoutUI : public CContainerUI {
@@ -198,13 +198,13 @@ public:
     bool AddAt(CControlUI* control, int index) override;
     bool Remove(CControlUI* control, bool keepAlive = false) override;
     void RemoveAll() override;
-    int GetCurSel() const { return selected_; }
+    int GetCurSel() const { return m_Selected; }
     virtual bool SelectTab(int index, bool notify = true);
     void Arrange(UiRect rect, bool invalidate = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
-    int selected_ = -1;
+    int m_Selected = -1;
 };
 
 // A grid of equally sized cells ("itemsize", "columns", "childvpadding").
@@ -216,9 +216,9 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
-    UiSize itemSize_;
-    int columns_ = 1;
-    int childVPadding_ = 0;
+    UiSize m_ItemSize;
+    int m_Columns = 1;
+    int m_ChildVPadding = 0;
 };
 
 // Builds a skin file ("xmlfile", a name of the skin source) as its children
@@ -229,9 +229,9 @@ public:
     std::wstring ClassTag() const override { return L"ChildLayout"; }
     void* QueryFacet(const std::wstring& tag) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
-    const std::wstring& GetChildLayoutXml() const { return xmlFile_; }
+    const std::wstring& GetChildLayoutXml() const { return m_XmlFile; }
     void OnInitialize() override;
 
 private:
-    std::wstring xmlFile_;
+    std::wstring m_XmlFile;
 };

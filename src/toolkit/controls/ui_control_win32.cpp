@@ -9,24 +9,24 @@ CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI()
 {
-    if (overlay_) {
-        overlay_->Destroy();
-        overlay_ = nullptr;
+    if (m_Overlay) {
+        m_Overlay->Destroy();
+        m_Overlay = nullptr;
     }
-    if (manager_) {
-        manager_->ForgetControl(this);
+    if (m_Manager) {
+        m_Manager->ForgetControl(this);
     }
 }
 
 void CControlUI::SetName(const std::wstring& name)
 {
-    if (name == name_) {
+    if (name == m_Name) {
         return;
     }
-    const std::wstring old = name_;
-    name_ = name;
-    if (manager_) {
-        manager_->RenameControl(this, old, name);
+    const std::wstring old = m_Name;
+    m_Name = name;
+    if (m_Manager) {
+        m_Manager->RenameControl(this, old, name);
     }
 }
 
@@ -37,53 +37,53 @@ void* CControlUI::QueryFacet(const std::wstring& tag)
 
 void CControlUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
 {
-    if (overlay_) {
-        overlay_->Attach(manager, this, initialize);
+    if (m_Overlay) {
+        m_Overlay->Attach(manager, this, initialize);
     }
-    manager_ = manager;
-    parent_ = parent;
-    if (initialize && parent_) {
+    m_Manager = manager;
+    m_Parent = parent;
+    if (initialize && m_Parent) {
         Initialize();
     }
 }
 
 void CControlUI::SetOverlay(CControlUI* overlay)
 {
-    if (overlay_ == overlay) {
+    if (m_Overlay == overlay) {
         return;
     }
-    if (overlay_) {
-        overlay_->Destroy();
+    if (m_Overlay) {
+        m_Overlay->Destroy();
     }
-    overlay_ = overlay;
-    if (overlay_) {
-        overlay_->Attach(manager_, this, manager_ != nullptr);
-        overlay_->SetShownByParent(IsVisible());
+    m_Overlay = overlay;
+    if (m_Overlay) {
+        m_Overlay->Attach(m_Manager, this, m_Manager != nullptr);
+        m_Overlay->SetShownByParent(IsVisible());
     }
     MarkDirty();
 }
 
 void CControlUI::SetText(const std::wstring& text)
 {
-    if (text_ == text) {
+    if (m_Text == text) {
         return;
     }
-    text_ = text;
+    m_Text = text;
     Repaint();
 }
 
 UiRect CControlUI::GetRelativePos() const
 {
-    if (!parent_) {
+    if (!m_Parent) {
         return {};
     }
-    const UiRect& p = parent_->GetPos();
-    return rect_.Offset(-static_cast<int64_t>(p.left), -static_cast<int64_t>(p.top));
+    const UiRect& p = m_Parent->GetPos();
+    return m_Rect.Offset(-static_cast<int64_t>(p.left), -static_cast<int64_t>(p.top));
 }
 
 UiRect CControlUI::ClipByAncestors(UiRect rect) const
 {
-    for (CControlUI* p = parent_; p && !rect.IsEmpty(); p = p->GetParent()) {
+    for (CControlUI* p = m_Parent; p && !rect.IsEmpty(); p = p->GetParent()) {
         rect = rect.Intersect(p->GetPos());
     }
     return rect;
@@ -92,79 +92,79 @@ UiRect CControlUI::ClipByAncestors(UiRect rect) const
 void CControlUI::Arrange(UiRect rect, bool invalidate)
 {
     rect = rect.Normalized();
-    UiRect invalid = rect_.IsEmpty() ? rect : rect_;
-    if (!floating_ || !parent_) {
-        rect_ = rect;
+    UiRect invalid = m_Rect.IsEmpty() ? rect : m_Rect;
+    if (!m_Floating || !m_Parent) {
+        m_Rect = rect;
     } else {
-        const UiRect& parentRect = parent_->GetPos();
-        rect_ = rect.Offset(parentRect.left, parentRect.top);
+        const UiRect& parentRect = m_Parent->GetPos();
+        m_Rect = rect.Offset(parentRect.left, parentRect.top);
         UiLayout::Float f;
-        std::copy(std::begin(floatPercent_), std::end(floatPercent_), f.percent);
+        std::copy(std::begin(m_FloatPercent), std::end(m_FloatPercent), f.percent);
         UiLayout::FloatingFromRelative({parentRect.Width(), parentRect.Height()}, rect, f);
-        fixedXY_ = f.fixedPos;
-        fixedSize_ = f.fixedSize;
+        m_FixedXY = f.fixedPos;
+        m_FixedSize = f.fixedSize;
     }
-    if (manager_) {
-        if (!inSizeHook_) {
-            inSizeHook_ = true;
+    if (m_Manager) {
+        if (!m_InSizeHook) {
+            m_InSizeHook = true;
             OnSize.Invoke(this);
-            inSizeHook_ = false;
+            m_InSizeHook = false;
         }
-        needsUpdate_ = false;
+        m_NeedsUpdate = false;
         if (invalidate && IsVisible()) {
-            const UiRect area = ClipByAncestors(invalid.Union(rect_));
+            const UiRect area = ClipByAncestors(invalid.Union(m_Rect));
             if (!area.IsEmpty()) {
-                manager_->Invalidate(area);
+                m_Manager->Invalidate(area);
             }
         }
     }
-    if (overlay_ && overlay_->IsVisible()) {
+    if (m_Overlay && m_Overlay->IsVisible()) {
         UiRect o;
-        if (!overlay_->IsFloat()) {
-            const int w = std::clamp(rect_.Width(), overlay_->GetMinWidth(), overlay_->GetMaxWidth());
-            const int h = std::clamp(rect_.Height(), overlay_->GetMinHeight(), overlay_->GetMaxHeight());
-            o = {rect_.left, rect_.top, UiAdd(rect_.left, w), UiAdd(rect_.top, h)};
+        if (!m_Overlay->IsFloat()) {
+            const int w = std::clamp(m_Rect.Width(), m_Overlay->GetMinWidth(), m_Overlay->GetMaxWidth());
+            const int h = std::clamp(m_Rect.Height(), m_Overlay->GetMinHeight(), m_Overlay->GetMaxHeight());
+            o = {m_Rect.left, m_Rect.top, UiAdd(m_Rect.left, w), UiAdd(m_Rect.top, h)};
         } else {
             UiLayout::Float f;
-            f.fixedPos = overlay_->GetFixedXY();
-            f.fixedSize = {overlay_->GetFixedWidth(), overlay_->GetFixedHeight()};
-            std::copy(overlay_->GetFloatPercent(), overlay_->GetFloatPercent() + 4, f.percent);
-            o = UiLayout::FloatingRelative({rect_.Width(), rect_.Height()}, f);
+            f.fixedPos = m_Overlay->GetFixedXY();
+            f.fixedSize = {m_Overlay->GetFixedWidth(), m_Overlay->GetFixedHeight()};
+            std::copy(m_Overlay->GetFloatPercent(), m_Overlay->GetFloatPercent() + 4, f.percent);
+            o = UiLayout::FloatingRelative({m_Rect.Width(), m_Rect.Height()}, f);
         }
-        overlay_->Arrange(o, false);
+        m_Overlay->Arrange(o, false);
     }
 }
 
 void CControlUI::Offset(int dx, int dy, bool invalidate)
 {
-    const UiRect old = rect_;
-    rect_ = rect_.Offset(dx, dy);
-    if (manager_ && invalidate && IsVisible()) {
-        const UiRect area = ClipByAncestors(old.Union(rect_));
+    const UiRect old = m_Rect;
+    m_Rect = m_Rect.Offset(dx, dy);
+    if (m_Manager && invalidate && IsVisible()) {
+        const UiRect area = ClipByAncestors(old.Union(m_Rect));
         if (!area.IsEmpty()) {
-            manager_->Invalidate(area);
+            m_Manager->Invalidate(area);
         }
     }
-    if (overlay_ && overlay_->IsVisible()) {
-        overlay_->Offset(dx, dy, false);
+    if (m_Overlay && m_Overlay->IsVisible()) {
+        m_Overlay->Offset(dx, dy, false);
     }
 }
 
 void CControlUI::SetPadding(UiRect padding)
 {
-    padding_ = padding;
+    m_Padding = padding;
     MarkParentDirty();
 }
 
 void CControlUI::SetFixedXY(UiPoint xy)
 {
-    fixedXY_ = xy;
+    m_FixedXY = xy;
     MarkParentDirty();
 }
 
 void CControlUI::SetFloatPercent(const double percent[4])
 {
-    std::copy(percent, percent + 4, floatPercent_);
+    std::copy(percent, percent + 4, m_FloatPercent);
     MarkParentDirty();
 }
 
@@ -173,7 +173,7 @@ void CControlUI::SetFixedWidth(int width)
     if (width < 0) {
         return;
     }
-    fixedSize_.cx = width;
+    m_FixedSize.cx = width;
     MarkParentDirty();
 }
 
@@ -182,43 +182,43 @@ void CControlUI::SetFixedHeight(int height)
     if (height < 0) {
         return;
     }
-    fixedSize_.cy = height;
+    m_FixedSize.cy = height;
     MarkParentDirty();
 }
 
 void CControlUI::SetMinWidth(int width)
 {
-    if (width < 0 || width == minSize_.cx) {
+    if (width < 0 || width == m_MinSize.cx) {
         return;
     }
-    minSize_.cx = width;
+    m_MinSize.cx = width;
     MarkParentDirty();
 }
 
 void CControlUI::SetMaxWidth(int width)
 {
-    if (width < 0 || width == maxSize_.cx) {
+    if (width < 0 || width == m_MaxSize.cx) {
         return;
     }
-    maxSize_.cx = width;
+    m_MaxSize.cx = width;
     MarkParentDirty();
 }
 
 void CControlUI::SetMinHeight(int height)
 {
-    if (height < 0 || height == minSize_.cy) {
+    if (height < 0 || height == m_MinSize.cy) {
         return;
     }
-    minSize_.cy = height;
+    m_MinSize.cy = height;
     MarkParentDirty();
 }
 
 void CControlUI::SetMaxHeight(int height)
 {
-    if (height < 0 || height == maxSize_.cy) {
+    if (height < 0 || height == m_MaxSize.cy) {
         return;
     }
-    maxSize_.cy = height;
+    m_MaxSize.cy = height;
     MarkParentDirty();
 }
 
@@ -233,63 +233,63 @@ void CControlUI::SetToolTip(const std::wstring& text)
             out += text[i];
         }
     }
-    tooltip_ = out;
+    m_Tooltip = out;
 }
 
 void CControlUI::SetVisible(bool visible)
 {
-    if (visible_ == visible) {
+    if (m_Visible == visible) {
         return;
     }
     const bool was = IsVisible();
-    visible_ = visible;
-    if (focused_) {
-        focused_ = false;
+    m_Visible = visible;
+    if (m_Focused) {
+        m_Focused = false;
     }
-    if (!visible && manager_ && manager_->GetFocus() == this) {
-        manager_->SetFocus(nullptr);
+    if (!visible && m_Manager && m_Manager->GetFocus() == this) {
+        m_Manager->SetFocus(nullptr);
     }
     if (IsVisible() != was) {
         MarkParentDirty();
     }
-    if (overlay_) {
-        overlay_->SetShownByParent(IsVisible());
+    if (m_Overlay) {
+        m_Overlay->SetShownByParent(IsVisible());
     }
 }
 
 void CControlUI::SetShownByParent(bool shown)
 {
-    shownByParent_ = shown;
-    if (!IsVisible() && manager_ && manager_->GetFocus() == this) {
-        manager_->SetFocus(nullptr);
+    m_ShownByParent = shown;
+    if (!IsVisible() && m_Manager && m_Manager->GetFocus() == this) {
+        m_Manager->SetFocus(nullptr);
     }
-    if (overlay_) {
-        overlay_->SetShownByParent(IsVisible());
+    if (m_Overlay) {
+        m_Overlay->SetShownByParent(IsVisible());
     }
 }
 
 void CControlUI::SetEnabled(bool enabled)
 {
-    if (enabled_ == enabled) {
+    if (m_Enabled == enabled) {
         return;
     }
-    enabled_ = enabled;
+    m_Enabled = enabled;
     Repaint();
 }
 
 void CControlUI::SetFocus()
 {
-    if (manager_) {
-        manager_->SetFocus(this, false);
+    if (m_Manager) {
+        m_Manager->SetFocus(this, false);
     }
 }
 
 void CControlUI::SetFloat(bool floating)
 {
-    if (floating_ == floating) {
+    if (m_Floating == floating) {
         return;
     }
-    floating_ = floating;
+    m_Floating = floating;
     MarkParentDirty();
 }
 
@@ -301,7 +301,7 @@ CControlUI* CControlUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
     if ((flags & kUiFindEnabled) && !IsEnabled()) {
         return nullptr;
     }
-    if ((flags & kUiFindHitTest) && !rect_.Contains(*static_cast<UiPoint*>(data))) {
+    if ((flags & kUiFindHitTest) && !m_Rect.Contains(*static_cast<UiPoint*>(data))) {
         return nullptr;
     }
     if ((flags & kUiFindUpdateTest) && predicate(this, data) != nullptr) {
@@ -309,15 +309,15 @@ CControlUI* CControlUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
     }
     CControlUI* result = nullptr;
     if (flags & kUiFindMeFirst) {
-        if (!(flags & kUiFindHitTest) || mouseEnabled_) {
+        if (!(flags & kUiFindHitTest) || m_MouseEnabled) {
             result = predicate(this, data);
         }
     }
-    if (!result && overlay_) {
-        result = overlay_->SearchTree(predicate, data, flags);
+    if (!result && m_Overlay) {
+        result = m_Overlay->SearchTree(predicate, data, flags);
     }
     if (!result && !(flags & kUiFindMeFirst)) {
-        if ((flags & kUiFindHitTest) && !mouseEnabled_) {
+        if ((flags & kUiFindHitTest) && !m_MouseEnabled) {
             return nullptr;
         }
         result = predicate(this, data);
@@ -327,10 +327,10 @@ CControlUI* CControlUI::SearchTree(UiFindFn predicate, void* data, UINT flags)
 
 void CControlUI::Initialize()
 {
-    if (initialized_) {
+    if (m_Initialized) {
         return;
     }
-    initialized_ = true;
+    m_Initialized = true;
     OnInitialize();
     OnInit.Invoke(this);
 }
@@ -350,29 +350,29 @@ void CControlUI::HandleEvent(UiEvent& event)
         ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return;
     case UiEv::SetFocus:
-        focused_ = true;
+        m_Focused = true;
         Repaint();
         return;
     case UiEv::KillFocus:
-        focused_ = false;
+        m_Focused = false;
         Repaint();
         return;
     case UiEv::Timer:
-        if (manager_) {
-            manager_->SendNotification(this, L"timer", event.wParam, event.lParam);
+        if (m_Manager) {
+            m_Manager->SendNotification(this, L"timer", event.wParam, event.lParam);
         }
         return;
     case UiEv::ContextMenu:
-        if (contextMenu_ && manager_) {
-            manager_->SendNotification(this, L"menu", event.wParam, event.lParam);
+        if (m_ContextMenu && m_Manager) {
+            m_Manager->SendNotification(this, L"menu", event.wParam, event.lParam);
             return;
         }
         break;
     default:
         break;
     }
-    if (parent_) {
-        parent_->HandleEvent(event);
+    if (m_Parent) {
+        m_Parent->HandleEvent(event);
     }
 }
 
@@ -383,8 +383,8 @@ std::wstring CControlUI::GetAttribute(const std::wstring&) const
 
 std::wstring CControlUI::GetCustomAttribute(const std::wstring& name) const
 {
-    auto it = custom_.find(name);
-    return it == custom_.end() ? std::wstring() : it->second;
+    auto it = m_Custom.find(name);
+    return it == m_Custom.end() ? std::wstring() : it->second;
 }
 
 namespace {
@@ -401,7 +401,7 @@ void CControlUI::ApplyAttribute(const std::wstring& name, const std::wstring& va
 {
     if (name == L"pos") {
         const UiRect r = UiValue::ReadRect(value);
-        fixedXY_ = {r.left, r.top};
+        m_FixedXY = {r.left, r.top};
         SetFixedWidth(UiSaturate(static_cast<int64_t>(r.right) - r.left));
         SetFixedHeight(UiSaturate(static_cast<int64_t>(r.bottom) - r.top));
     } else if (name == L"padding") {
@@ -451,8 +451,6 @@ void CControlUI::ApplyAttribute(const std::wstring& name, const std::wstring& va
         SetToolTip(value);
     } else if (name == L"userdata") {
         SetUserData(value);
-    } else if (name == L"tag") {
-        SetTag(static_cast<UINT_PTR>(static_cast<intptr_t>(UiValue::ReadInt(value))));
     } else if (name == L"enabled") {
         SetEnabled(UiValue::ReadBool(value));
     } else if (name == L"mouse") {
@@ -477,7 +475,7 @@ void CControlUI::ApplyAttribute(const std::wstring& name, const std::wstring& va
     } else if (name == L"virtualwnd") {
         SetVirtualWnd(value);
     } else if (!name.empty() && !value.empty()) {
-        custom_.emplace(name, value);  // the first value for a name is kept
+        m_Custom.emplace(name, value);  // the first value for a name is kept
     }
 }
 
@@ -518,7 +516,7 @@ void CControlUI::ApplyAttributeString(const std::wstring& list)
 
 UiSize CControlUI::MeasureDesired(UiSize)
 {
-    return fixedSize_;
+    return m_FixedSize;
 }
 
 bool CControlUI::PaintClipped(HDC dc, const UiRect& dirty, CControlUI* stop)
@@ -526,8 +524,8 @@ bool CControlUI::PaintClipped(HDC dc, const UiRect& dirty, CControlUI* stop)
     if (this == stop) {
         return false;
     }
-    paintRect_ = dirty.Intersect(rect_);
-    if (paintRect_.IsEmpty()) {
+    m_PaintRect = dirty.Intersect(m_Rect);
+    if (m_PaintRect.IsEmpty()) {
         return true;
     }
     if (OnPaint.IsSet() && !OnPaint.Invoke(this)) {
@@ -536,20 +534,20 @@ bool CControlUI::PaintClipped(HDC dc, const UiRect& dirty, CControlUI* stop)
     if (!Render(dc, dirty, stop)) {
         return false;
     }
-    if (overlay_) {
-        overlay_->PaintClipped(dc, dirty, nullptr);
+    if (m_Overlay) {
+        m_Overlay->PaintClipped(dc, dirty, nullptr);
     }
     return true;
 }
 
 bool CControlUI::Render(HDC dc, const UiRect& dirty, CControlUI*)
 {
-    paintRect_ = dirty.Intersect(rect_);
-    if (paintRect_.IsEmpty()) {
+    m_PaintRect = dirty.Intersect(m_Rect);
+    if (m_PaintRect.IsEmpty()) {
         return true;
     }
-    if (borderRound_.cx >= 1 || borderRound_.cy >= 1) {
-        UiClip clip = CUIRender::ClipToRoundRect(dc, paintRect_, rect_, borderRound_.cx, borderRound_.cy);
+    if (m_BorderRound.cx >= 1 || m_BorderRound.cy >= 1) {
+        UiClip clip = CUIRender::ClipToRoundRect(dc, m_PaintRect, m_Rect, m_BorderRound.cx, m_BorderRound.cy);
         PaintBkColor(dc);
         PaintBkImage(dc);
         PaintStatusImage(dc);
@@ -567,62 +565,64 @@ bool CControlUI::Render(HDC dc, const UiRect& dirty, CControlUI*)
 
 uint32_t CControlUI::Hsl(uint32_t color) const
 {
-    return colorHsl_ && manager_ ? manager_->AdjustHsl(color) : color;
+    return m_ColorHsl && m_Manager ? m_Manager->AdjustHsl(color) : color;
 }
 
 void CControlUI::PaintBkColor(HDC dc)
 {
-    if (bkColor_[0] == 0) {
+    if (m_BkColor[0] == 0) {
         return;
     }
-    if (bkColor_[1] != 0) {
-        if (bkColor_[2] != 0) {
-            UiRect upper = rect_;
-            upper.bottom = static_cast<int32_t>((static_cast<int64_t>(rect_.top) + rect_.bottom) / 2);
-            CUIRender::PaintGradient(dc, upper, Hsl(bkColor_[0]), Hsl(bkColor_[1]), true, 8);
-            UiRect lower = rect_;
+    if (m_BkColor[1] != 0) {
+        if (m_BkColor[2] != 0) {
+            UiRect upper = m_Rect;
+            upper.bottom = static_cast<int32_t>((static_cast<int64_t>(m_Rect.top) + m_Rect.bottom) / 2);
+            CUIRender::PaintGradient(dc, upper, Hsl(m_BkColor[0]), Hsl(m_BkColor[1]), true, 8);
+            UiRect lower = m_Rect;
             lower.top = upper.bottom;
-            CUIRender::PaintGradient(dc, lower, Hsl(bkColor_[1]), Hsl(bkColor_[2]), true, 8);
+            CUIRender::PaintGradient(dc, lower, Hsl(m_BkColor[1]), Hsl(m_BkColor[2]), true, 8);
         } else {
-            CUIRender::PaintGradient(dc, rect_, Hsl(bkColor_[0]), Hsl(bkColor_[1]), true, 16);
+            CUIRender::PaintGradient(dc, m_Rect, Hsl(m_BkColor[0]), Hsl(m_BkColor[1]), true, 16);
         }
-    } else if ((bkColor_[0] >> 24) == 0xFF) {
-        CUIRender::PaintColor(dc, paintRect_, Hsl(bkColor_[0]));
+    } else if ((m_BkColor[0] >> 24) == 0xFF) {
+        CUIRender::PaintColor(dc, m_PaintRect, Hsl(m_BkColor[0]));
     } else {
-        CUIRender::PaintColor(dc, rect_, Hsl(bkColor_[0]));
+        CUIRender::PaintColor(dc, m_Rect, Hsl(m_BkColor[0]));
     }
 }
 
 bool CControlUI::DrawImage(HDC dc, UiDrawInfo& info)
 {
-    return CUIRender::PaintImageDesc(dc, manager_, rect_, paintRect_, info);
+    return CUIRender::PaintImageDesc(dc, m_Manager, m_Rect, m_PaintRect, info);
 }
 
 void CControlUI::PaintBkImage(HDC dc)
 {
-    if (!bkImage_.description.empty()) {
-        DrawImage(dc, bkImage_);
+    if (!m_BkImage.description.empty()) {
+        DrawImage(dc, m_BkImage);
     }
 }
 
 void CControlUI::PaintBorder(HDC dc)
 {
-    const bool anySize = borderSize_.left > 0 || borderSize_.top > 0 || borderSize_.right > 0 || borderSize_.bottom > 0;
-    if (!anySize || (borderColor_ == 0 && focusBorderColor_ == 0)) {
+    const bool anySize =
+        m_BorderSize.left > 0 || m_BorderSize.top > 0 || m_BorderSize.right > 0 || m_BorderSize.bottom > 0;
+    if (!anySize || (m_BorderColor == 0 && m_FocusBorderColor == 0)) {
         return;
     }
-    const uint32_t color = Hsl(focused_ && focusBorderColor_ != 0 ? focusBorderColor_ : borderColor_);
-    if (borderRound_.cx >= 1 || borderRound_.cy >= 1) {
-        CUIRender::PaintRoundRect(dc, rect_, borderSize_.left, borderRound_.cx, borderRound_.cy, color, borderStyle_);
+    const uint32_t color = Hsl(m_Focused && m_FocusBorderColor != 0 ? m_FocusBorderColor : m_BorderColor);
+    if (m_BorderRound.cx >= 1 || m_BorderRound.cy >= 1) {
+        CUIRender::PaintRoundRect(dc, m_Rect, m_BorderSize.left, m_BorderRound.cx, m_BorderRound.cy, color,
+                                  m_BorderStyle);
         return;
     }
-    const UiRect& b = borderSize_;
+    const UiRect& b = m_BorderSize;
     if (b.left == b.top && b.left == b.right && b.left == b.bottom) {
-        CUIRender::PaintRect(dc, rect_, b.left, color);
+        CUIRender::PaintRect(dc, m_Rect, b.left, color);
         return;
     }
     // Each side as a line of its width along the edge.
-    for (const UiLayout::BorderLine& line : UiLayout::BorderLines(rect_, b)) {
+    for (const UiLayout::BorderLine& line : UiLayout::BorderLines(m_Rect, b)) {
         CUIRender::PaintLine(dc, line.line, line.width, color);
     }
 }
@@ -634,12 +634,12 @@ void CControlUI::RenderOverlay(HDC dc)
 
 void CControlUI::Repaint()
 {
-    if (!manager_ || !IsVisible()) {
+    if (!m_Manager || !IsVisible()) {
         return;
     }
-    const UiRect area = ClipByAncestors(rect_);
+    const UiRect area = ClipByAncestors(m_Rect);
     if (!area.IsEmpty()) {
-        manager_->Invalidate(area);
+        m_Manager->Invalidate(area);
     }
 }
 
@@ -648,39 +648,39 @@ void CControlUI::MarkDirty()
     if (!IsVisible()) {
         return;
     }
-    needsUpdate_ = true;
+    m_NeedsUpdate = true;
     Repaint();
-    if (manager_) {
-        manager_->NeedUpdate();
+    if (m_Manager) {
+        m_Manager->NeedUpdate();
     }
 }
 
 void CControlUI::MarkParentDirty()
 {
-    if (parent_) {
-        parent_->MarkDirty();
-        parent_->Repaint();
+    if (m_Parent) {
+        m_Parent->MarkDirty();
+        m_Parent->Repaint();
     } else {
         MarkDirty();
     }
-    if (manager_) {
-        manager_->NeedUpdate();
+    if (m_Manager) {
+        m_Manager->NeedUpdate();
     }
 }
 
 std::wstring CControlUI::GetVirtualWnd() const
 {
-    if (!virtualWnd_.empty()) {
-        return virtualWnd_;
+    if (!m_VirtualWnd.empty()) {
+        return m_VirtualWnd;
     }
-    return parent_ ? parent_->GetVirtualWnd() : std::wstring();
+    return m_Parent ? m_Parent->GetVirtualWnd() : std::wstring();
 }
 
 void CControlUI::SetVirtualWnd(const std::wstring& name)
 {
-    virtualWnd_ = name;
-    if (manager_) {
-        manager_->SetVirtualWindowsUsed();
+    m_VirtualWnd = name;
+    if (m_Manager) {
+        m_Manager->SetVirtualWindowsUsed();
     }
 }
 
@@ -702,59 +702,59 @@ UiLayout::Child CControlUI::LayoutChild()
 
 void CControlUI::SetBkColor(uint32_t color)
 {
-    if (bkColor_[0] == color) {
+    if (m_BkColor[0] == color) {
         return;
     }
-    bkColor_[0] = color;
+    m_BkColor[0] = color;
     Repaint();
 }
 
 void CControlUI::SetBkColor2(uint32_t color)
 {
-    bkColor_[1] = color;
+    m_BkColor[1] = color;
     Repaint();
 }
 
 void CControlUI::SetBkColor3(uint32_t color)
 {
-    bkColor_[2] = color;
+    m_BkColor[2] = color;
     Repaint();
 }
 
 void CControlUI::SetBorderColor(uint32_t color)
 {
-    borderColor_ = color;
+    m_BorderColor = color;
     Repaint();
 }
 
 void CControlUI::SetFocusBorderColor(uint32_t color)
 {
-    focusBorderColor_ = color;
+    m_FocusBorderColor = color;
     Repaint();
 }
 
 void CControlUI::SetBorderSize(UiRect size)
 {
-    borderSize_ = size;
+    m_BorderSize = size;
     Repaint();
 }
 
 void CControlUI::SetBorderRound(UiSize round)
 {
-    borderRound_ = round;
+    m_BorderRound = round;
     Repaint();
 }
 
 void CControlUI::SetBkImage(const std::wstring& description)
 {
-    if (description == bkImage_.description && bkImage_.image) {
+    if (description == m_BkImage.description && m_BkImage.image) {
         return;
     }
-    bkImage_.SetDescription(description);
-    if (floating_ && fixedSize_.cx == 0 && fixedSize_.cy == 0 && manager_) {
-        CUIRender::PaintImageDesc(nullptr, manager_, rect_, rect_, bkImage_);
-        if (bkImage_.image) {
-            fixedSize_ = {bkImage_.image->width, bkImage_.image->height};
+    m_BkImage.SetDescription(description);
+    if (m_Floating && m_FixedSize.cx == 0 && m_FixedSize.cy == 0 && m_Manager) {
+        CUIRender::PaintImageDesc(nullptr, m_Manager, m_Rect, m_Rect, m_BkImage);
+        if (m_BkImage.image) {
+            m_FixedSize = {m_BkImage.image->width, m_BkImage.image->height};
         }
     }
     Repaint();

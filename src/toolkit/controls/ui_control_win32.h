@@ -99,21 +99,21 @@ using UiFindFn = CControlUI* (*)(CControlUI* control, void* data);
 // A control's callables; invoking stops at the first that returns false.
 class CDelegateBase {
 public:
-    explicit CDelegateBase(std::function<bool(void*)> fn) : fn_(std::move(fn)) {}
-    bool operator()(void* param) const { return fn_(param); }
+    explicit CDelegateBase(std::function<bool(void*)> fn) : m_Fn(std::move(fn)) {}
+    bool operator()(void* param) const { return m_Fn(param); }
 
 private:
-    std::function<bool(void*)> fn_;
+    std::function<bool(void*)> m_Fn;
 };
 
 class CHookList {
 public:
-    void operator+=(std::function<bool(void*)> fn) { list_.emplace_back(std::move(fn)); }
-    bool IsSet() const { return !list_.empty(); }
-    void Clear() { list_.clear(); }
+    void operator+=(std::function<bool(void*)> fn) { m_List.emplace_back(std::move(fn)); }
+    bool IsSet() const { return !m_List.empty(); }
+    void Clear() { m_List.clear(); }
     bool Invoke(void* param) const
     {
-        const auto copy = list_;  // a callable may change the list
+        const auto copy = m_List;  // a callable may change the list
         for (const CDelegateBase& d : copy) {
             if (!d(param)) {
                 return false;
@@ -123,7 +123,7 @@ public:
     }
 
 private:
-    std::vector<CDelegateBase> list_;
+    std::vector<CDelegateBase> m_List;
 };
 
 class CControlUI {
@@ -132,7 +132,7 @@ public:
     virtual void Destroy() { delete this; }
     virtual ~CControlUI();
 
-    virtual std::wstring GetName() const { return name_; }
+    virtual std::wstring GetName() const { return m_Name; }
     virtual void SetName(const std::wstring& name);
     virtual std::wstring ClassTag() const { return L"Control"; }
     virtual void* QueryFacet(const std::wstring& tag);
@@ -140,69 +140,67 @@ public:
     virtual HWND GetNativeWindow() const { return nullptr; }
     virtual bool Trigger() { return IsVisible() && IsEnabled(); }
 
-    virtual CWindowHostUI* GetManager() const { return manager_; }
+    virtual CWindowHostUI* GetManager() const { return m_Manager; }
     virtual void Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize);
-    virtual CControlUI* GetParent() const { return parent_; }
-    virtual CControlUI* GetOverlay() const { return overlay_; }
+    virtual CControlUI* GetParent() const { return m_Parent; }
+    virtual CControlUI* GetOverlay() const { return m_Overlay; }
     virtual void SetOverlay(CControlUI* overlay);
 
-    virtual std::wstring GetText() const { return text_; }
+    virtual std::wstring GetText() const { return m_Text; }
     virtual void SetText(const std::wstring& text);
-    virtual const UiRect& GetPos() const { return rect_; }
+    virtual const UiRect& GetPos() const { return m_Rect; }
     virtual UiRect GetRelativePos() const;
-    virtual UiRect GetClientPos() const { return rect_; }
+    virtual UiRect GetClientPos() const { return m_Rect; }
 
     virtual void Arrange(UiRect rect, bool invalidate = true);
     virtual void Offset(int dx, int dy, bool invalidate = true);
-    virtual int GetWidth() const { return rect_.Width(); }
-    virtual int GetHeight() const { return rect_.Height(); }
-    virtual int GetX() const { return rect_.left; }
-    virtual int GetY() const { return rect_.top; }
+    virtual int GetWidth() const { return m_Rect.Width(); }
+    virtual int GetHeight() const { return m_Rect.Height(); }
+    virtual int GetX() const { return m_Rect.left; }
+    virtual int GetY() const { return m_Rect.top; }
 
-    virtual UiRect GetPadding() const { return padding_; }
+    virtual UiRect GetPadding() const { return m_Padding; }
     virtual void SetPadding(UiRect padding);
-    virtual UiPoint GetFixedXY() const { return fixedXY_; }
+    virtual UiPoint GetFixedXY() const { return m_FixedXY; }
     virtual void SetFixedXY(UiPoint xy);
-    virtual const double* GetFloatPercent() const { return floatPercent_; }
+    virtual const double* GetFloatPercent() const { return m_FloatPercent; }
     virtual void SetFloatPercent(const double percent[4]);
-    virtual int GetFixedWidth() const { return fixedSize_.cx; }
+    virtual int GetFixedWidth() const { return m_FixedSize.cx; }
     virtual void SetFixedWidth(int width);
-    virtual int GetFixedHeight() const { return fixedSize_.cy; }
+    virtual int GetFixedHeight() const { return m_FixedSize.cy; }
     virtual void SetFixedHeight(int height);
-    virtual int GetMinWidth() const { return minSize_.cx; }
+    virtual int GetMinWidth() const { return m_MinSize.cx; }
     virtual void SetMinWidth(int width);
-    virtual int GetMaxWidth() const { return std::max(maxSize_.cx, minSize_.cx); }
+    virtual int GetMaxWidth() const { return std::max(m_MaxSize.cx, m_MinSize.cx); }
     virtual void SetMaxWidth(int width);
-    virtual int GetMinHeight() const { return minSize_.cy; }
+    virtual int GetMinHeight() const { return m_MinSize.cy; }
     virtual void SetMinHeight(int height);
-    virtual int GetMaxHeight() const { return std::max(maxSize_.cy, minSize_.cy); }
+    virtual int GetMaxHeight() const { return std::max(m_MaxSize.cy, m_MinSize.cy); }
     virtual void SetMaxHeight(int height);
 
-    virtual std::wstring GetToolTip() const { return tooltip_; }
+    virtual std::wstring GetToolTip() const { return m_Tooltip; }
     virtual void SetToolTip(const std::wstring& text);
-    virtual void SetToolTipWidth(int width) { tooltipWidth_ = width; }
-    virtual int GetToolTipWidth() const { return tooltipWidth_; }
-    virtual wchar_t GetShortcut() const { return shortcut_; }
-    virtual void SetShortcut(wchar_t ch) { shortcut_ = ch; }
-    virtual bool IsContextMenuUsed() const { return contextMenu_; }
-    virtual void SetContextMenuUsed(bool used) { contextMenu_ = used; }
-    virtual std::wstring GetUserData() const { return userData_; }
-    virtual void SetUserData(const std::wstring& text) { userData_ = text; }
-    virtual UINT_PTR GetTag() const { return tag_; }
-    virtual void SetTag(UINT_PTR tag) { tag_ = tag; }
+    virtual void SetToolTipWidth(int width) { m_TooltipWidth = width; }
+    virtual int GetToolTipWidth() const { return m_TooltipWidth; }
+    virtual wchar_t GetShortcut() const { return m_Shortcut; }
+    virtual void SetShortcut(wchar_t ch) { m_Shortcut = ch; }
+    virtual bool IsContextMenuUsed() const { return m_ContextMenu; }
+    virtual void SetContextMenuUsed(bool used) { m_ContextMenu = used; }
+    virtual std::wstring GetUserData() const { return m_UserData; }
+    virtual void SetUserData(const std::wstring& text) { m_UserData = text; }
 
-    virtual bool IsVisible() const { return visible_ && shownByParent_; }
+    virtual bool IsVisible() const { return m_Visible && m_ShownByParent; }
     virtual void SetVisible(bool visible = true);
     virtual void SetShownByParent(bool shown);
-    virtual bool IsEnabled() const { return enabled_; }
+    virtual bool IsEnabled() const { return m_Enabled; }
     virtual void SetEnabled(bool enabled = true);
-    virtual bool IsMouseEnabled() const { return mouseEnabled_; }
-    virtual void SetMouseEnabled(bool enabled = true) { mouseEnabled_ = enabled; }
-    virtual bool IsKeyboardEnabled() const { return keyboardEnabled_; }
-    virtual void SetKeyboardEnabled(bool enabled = true) { keyboardEnabled_ = enabled; }
-    virtual bool IsFocused() const { return focused_; }
+    virtual bool IsMouseEnabled() const { return m_MouseEnabled; }
+    virtual void SetMouseEnabled(bool enabled = true) { m_MouseEnabled = enabled; }
+    virtual bool IsKeyboardEnabled() const { return m_KeyboardEnabled; }
+    virtual void SetKeyboardEnabled(bool enabled = true) { m_KeyboardEnabled = enabled; }
+    virtual bool IsFocused() const { return m_Focused; }
     virtual void SetFocus();
-    virtual bool IsFloat() const { return floating_; }
+    virtual bool IsFloat() const { return m_Floating; }
     virtual void SetFloat(bool floating = true);
 
     virtual CControlUI* SearchTree(UiFindFn predicate, void* data, UINT flags);
@@ -232,31 +230,31 @@ public:
     void Repaint();
     void MarkDirty();
     void MarkParentDirty();
-    bool NeedsUpdate() const { return needsUpdate_; }
-    void SetNeedsUpdate(bool needs) { needsUpdate_ = needs; }
+    bool NeedsUpdate() const { return m_NeedsUpdate; }
+    void SetNeedsUpdate(bool needs) { m_NeedsUpdate = needs; }
     std::wstring GetVirtualWnd() const;
     void SetVirtualWnd(const std::wstring& name);
-    const UiRect& GetPaintRect() const { return paintRect_; }
+    const UiRect& GetPaintRect() const { return m_PaintRect; }
     std::wstring GetCustomAttribute(const std::wstring& name) const;
     bool DrawImage(HDC dc, UiDrawInfo& info);
     UiLayout::Child LayoutChild();
-    bool IsInitialized() const { return initialized_; }
+    bool IsInitialized() const { return m_Initialized; }
 
-    uint32_t GetBkColor() const { return bkColor_[0]; }
+    uint32_t GetBkColor() const { return m_BkColor[0]; }
     void SetBkColor(uint32_t color);
     void SetBkColor2(uint32_t color);
     void SetBkColor3(uint32_t color);
-    uint32_t GetBorderColor() const { return borderColor_; }
+    uint32_t GetBorderColor() const { return m_BorderColor; }
     void SetBorderColor(uint32_t color);
     void SetFocusBorderColor(uint32_t color);
-    UiRect GetBorderSize() const { return borderSize_; }
+    UiRect GetBorderSize() const { return m_BorderSize; }
     void SetBorderSize(UiRect size);
-    UiSize GetBorderRound() const { return borderRound_; }
+    UiSize GetBorderRound() const { return m_BorderRound; }
     void SetBorderRound(UiSize round);
-    void SetBorderStyle(int style) { borderStyle_ = style; }
-    const std::wstring& GetBkImage() const { return bkImage_.description; }
+    void SetBorderStyle(int style) { m_BorderStyle = style; }
+    const std::wstring& GetBkImage() const { return m_BkImage.description; }
     void SetBkImage(const std::wstring& description);
-    void SetColorHsl(bool on) { colorHsl_ = on; }
+    void SetColorHsl(bool on) { m_ColorHsl = on; }
 
     CHookList OnInit;
     CHookList OnEvent;
@@ -270,43 +268,42 @@ protected:
     // The rectangle clipped by every ancestor; empty when some ancestor misses it.
     UiRect ClipByAncestors(UiRect rect) const;
 
-    CWindowHostUI* manager_ = nullptr;
-    CControlUI* parent_ = nullptr;
-    CControlUI* overlay_ = nullptr;
-    std::wstring name_;
-    std::wstring text_;
-    std::wstring tooltip_;
-    int tooltipWidth_ = 300;
-    wchar_t shortcut_ = 0;
-    std::wstring userData_;
-    UINT_PTR tag_ = 0;
-    std::wstring virtualWnd_;
-    UiRect rect_;
-    UiRect padding_;
-    UiPoint fixedXY_;
-    UiSize fixedSize_;
-    UiSize minSize_;
-    UiSize maxSize_{9999, 9999};
-    double floatPercent_[4] = {0, 0, 0, 0};
-    bool visible_ = true;
-    bool shownByParent_ = true;
-    bool enabled_ = true;
-    bool mouseEnabled_ = true;
-    bool keyboardEnabled_ = true;
-    bool focused_ = false;
-    bool floating_ = false;
-    bool contextMenu_ = false;
-    bool needsUpdate_ = true;
-    bool initialized_ = false;
-    bool inSizeHook_ = false;
-    uint32_t bkColor_[3] = {0, 0, 0};
-    uint32_t borderColor_ = 0;
-    uint32_t focusBorderColor_ = 0;
-    bool colorHsl_ = false;
-    UiRect borderSize_;
-    int borderStyle_ = 0;
-    UiSize borderRound_;
-    UiDrawInfo bkImage_;
-    UiRect paintRect_;
-    std::map<std::wstring, std::wstring> custom_;
+    CWindowHostUI* m_Manager = nullptr;
+    CControlUI* m_Parent = nullptr;
+    CControlUI* m_Overlay = nullptr;
+    std::wstring m_Name;
+    std::wstring m_Text;
+    std::wstring m_Tooltip;
+    int m_TooltipWidth = 300;
+    wchar_t m_Shortcut = 0;
+    std::wstring m_UserData;
+    std::wstring m_VirtualWnd;
+    UiRect m_Rect;
+    UiRect m_Padding;
+    UiPoint m_FixedXY;
+    UiSize m_FixedSize;
+    UiSize m_MinSize;
+    UiSize m_MaxSize{9999, 9999};
+    double m_FloatPercent[4] = {0, 0, 0, 0};
+    bool m_Visible = true;
+    bool m_ShownByParent = true;
+    bool m_Enabled = true;
+    bool m_MouseEnabled = true;
+    bool m_KeyboardEnabled = true;
+    bool m_Focused = false;
+    bool m_Floating = false;
+    bool m_ContextMenu = false;
+    bool m_NeedsUpdate = true;
+    bool m_Initialized = false;
+    bool m_InSizeHook = false;
+    uint32_t m_BkColor[3] = {0, 0, 0};
+    uint32_t m_BorderColor = 0;
+    uint32_t m_FocusBorderColor = 0;
+    bool m_ColorHsl = false;
+    UiRect m_BorderSize;
+    int m_BorderStyle = 0;
+    UiSize m_BorderRound;
+    UiDrawInfo m_BkImage;
+    UiRect m_PaintRect;
+    std::map<std::wstring, std::wstring> m_Custom;
 };

@@ -74,43 +74,43 @@ void CLabelUI::SetFixedHeight(int height)
 
 void CLabelUI::SetTextStyle(UINT style)
 {
-    textStyle_ = style;
+    m_TextStyle = style;
     MarkMeasureStale();
     Repaint();
 }
 
 void CLabelUI::SetTextColor(uint32_t color)
 {
-    textColor_ = color;
+    m_TextColor = color;
     Repaint();
 }
 
 void CLabelUI::SetDisabledTextColor(uint32_t color)
 {
-    disabledTextColor_ = color;
+    m_DisabledTextColor = color;
     Repaint();
 }
 
 void CLabelUI::SetFont(int font)
 {
-    font_ = font;
+    m_Font = font;
     MarkMeasureStale();
     Repaint();
 }
 
 void CLabelUI::SetTextPadding(UiRect padding)
 {
-    textPadding_ = padding;
+    m_TextPadding = padding;
     MarkMeasureStale();
     MarkParentDirty();
 }
 
 void CLabelUI::SetShowHtml(bool show)
 {
-    if (showHtml_ == show) {
+    if (m_ShowHtml == show) {
         return;
     }
-    showHtml_ = show;
+    m_ShowHtml = show;
     MarkMeasureStale();
     Repaint();
 }
@@ -119,11 +119,11 @@ void CLabelUI::HandleEvent(UiEvent& event)
 {
     // Focus only flips the flag; repainting is up to the subclasses.
     if (event.kind == UiEv::SetFocus) {
-        focused_ = true;
+        m_Focused = true;
         return;
     }
     if (event.kind == UiEv::KillFocus) {
-        focused_ = false;
+        m_Focused = false;
         return;
     }
     CControlUI::HandleEvent(event);
@@ -133,29 +133,29 @@ void CLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& valu
 {
     if (name == L"align") {
         if (Contains(value, L"left")) {
-            textStyle_ &= ~kAlignBits;
+            m_TextStyle &= ~kAlignBits;
         }
         if (Contains(value, L"center")) {
-            textStyle_ = (textStyle_ & ~DT_RIGHT) | DT_CENTER;
+            m_TextStyle = (m_TextStyle & ~DT_RIGHT) | DT_CENTER;
         }
         if (Contains(value, L"right")) {
-            textStyle_ = (textStyle_ & ~DT_CENTER) | DT_RIGHT;
+            m_TextStyle = (m_TextStyle & ~DT_CENTER) | DT_RIGHT;
         }
     } else if (name == L"valign") {
         if (Contains(value, L"top")) {
-            textStyle_ &= ~(DT_VCENTER | DT_BOTTOM);
+            m_TextStyle &= ~(DT_VCENTER | DT_BOTTOM);
         }
         if (Contains(value, L"vcenter")) {
-            textStyle_ = (textStyle_ & ~DT_BOTTOM) | DT_VCENTER;
+            m_TextStyle = (m_TextStyle & ~DT_BOTTOM) | DT_VCENTER;
         }
         if (Contains(value, L"bottom")) {
-            textStyle_ = (textStyle_ & ~DT_VCENTER) | DT_BOTTOM;
+            m_TextStyle = (m_TextStyle & ~DT_VCENTER) | DT_BOTTOM;
         }
     } else if (name == L"endellipsis") {
         if (UiValue::ReadBool(value)) {
-            textStyle_ |= DT_END_ELLIPSIS;
+            m_TextStyle |= DT_END_ELLIPSIS;
         } else {
-            textStyle_ &= ~DT_END_ELLIPSIS;
+            m_TextStyle &= ~DT_END_ELLIPSIS;
         }
     } else if (name == L"font") {
         SetFont(UiValue::ReadInt(value));
@@ -167,44 +167,44 @@ void CLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& valu
         SetTextPadding(UiValue::ReadRect(value));
     } else if (name == L"multiline") {
         if (UiValue::ReadBool(value)) {
-            textStyle_ = (textStyle_ & ~DT_SINGLELINE) | DT_WORDBREAK;
+            m_TextStyle = (m_TextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
         } else {
-            textStyle_ |= DT_SINGLELINE;
+            m_TextStyle |= DT_SINGLELINE;
         }
         MarkMeasureStale();
     } else if (name == L"showhtml") {
         SetShowHtml(UiValue::ReadBool(value));
     } else if (name == L"enabledeffect") {
-        effects_.enabled = UiValue::ReadBool(value);
+        m_Effects.enabled = UiValue::ReadBool(value);
     } else if (name == L"enabledluminous") {
-        effects_.luminous = UiValue::ReadBool(value);
+        m_Effects.luminous = UiValue::ReadBool(value);
     } else if (name == L"enabledstroke") {
-        effects_.stroke = UiValue::ReadBool(value);
+        m_Effects.stroke = UiValue::ReadBool(value);
     } else if (name == L"enabledshadow") {
-        effects_.shadow = UiValue::ReadBool(value);
+        m_Effects.shadow = UiValue::ReadBool(value);
     } else if (name == L"luminousfuzzy") {
         double fuzzy = 0;
         UiValue::ReadDoubleList(value, &fuzzy, 1);
-        effects_.fuzzy = static_cast<float>(fuzzy);
+        m_Effects.fuzzy = static_cast<float>(fuzzy);
     } else if (name == L"gradientangle") {
-        effects_.gradientAngle = UiValue::ReadInt(value);
+        m_Effects.gradientAngle = UiValue::ReadInt(value);
     } else if (name == L"gradientlength") {
-        effects_.gradientLength = UiValue::ReadInt(value);
+        m_Effects.gradientLength = UiValue::ReadInt(value);
     } else if (name == L"shadowoffset") {
         int32_t v[2];
         UiValue::ReadIntList(value, v, 2);
         if (v[1] >= -180 && v[1] <= 180) {
-            effects_.shadowOffset = v[0];
-            effects_.shadowAngle = v[1];
+            m_Effects.shadowOffset = v[0];
+            m_Effects.shadowAngle = v[1];
         }
     } else if (name == L"textcolor1") {
-        effects_.textColor1 = UiValue::ReadColor(value);
+        m_Effects.textColor1 = UiValue::ReadColor(value);
     } else if (name == L"textshadowcolora") {
-        effects_.shadowA = UiValue::ReadColor(value);
+        m_Effects.shadowA = UiValue::ReadColor(value);
     } else if (name == L"textshadowcolorb") {
-        effects_.shadowB = UiValue::ReadColor(value);
+        m_Effects.shadowB = UiValue::ReadColor(value);
     } else if (name == L"strokecolor") {
-        effects_.strokeColor = UiValue::ReadColor(value);
+        m_Effects.strokeColor = UiValue::ReadColor(value);
     } else {
         CControlUI::ApplyAttribute(name, value);
     }
@@ -212,113 +212,113 @@ void CLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& valu
 
 int CLabelUI::FontHeight() const
 {
-    return manager_ ? manager_->GetFontInfo(font_).metrics.tmHeight : 0;
+    return m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
 }
 
 UiSize CLabelUI::MeasureDesired(UiSize available)
 {
-    if (fixedSize_.cx > 0 && fixedSize_.cy > 0) {
-        return fixedSize_;
+    if (m_FixedSize.cx > 0 && m_FixedSize.cy > 0) {
+        return m_FixedSize;
     }
-    const bool singleLine = (textStyle_ & DT_SINGLELINE) != 0;
-    if (!singleLine && (available.cx != measuredFor_.cx || available.cy != measuredFor_.cy)) {
-        needsMeasure_ = true;
+    const bool singleLine = (m_TextStyle & DT_SINGLELINE) != 0;
+    if (!singleLine && (available.cx != m_MeasuredFor.cx || available.cy != m_MeasuredFor.cy)) {
+        m_NeedsMeasure = true;
     }
-    if (needsMeasure_) {
-        measuredFor_ = available;
-        desired_ = fixedSize_;
-        needsMeasure_ = false;
-        HDC dc = manager_ ? manager_->GetPaintDC() : nullptr;
-        const UINT calc = (textStyle_ & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT;
+    if (m_NeedsMeasure) {
+        m_MeasuredFor = available;
+        m_Desired = m_FixedSize;
+        m_NeedsMeasure = false;
+        HDC dc = m_Manager ? m_Manager->GetPaintDC() : nullptr;
+        const UINT calc = (m_TextStyle & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT;
         auto measure = [&](UiRect rc) {
-            if (showHtml_) {
+            if (m_ShowHtml) {
                 int links = 0;
-                CUIRender::PaintMarkupText(dc, manager_, rc, text_, 0, nullptr, nullptr, links, font_, calc);
+                CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, 0, nullptr, nullptr, links, m_Font, calc);
             } else {
-                CUIRender::PaintText(dc, manager_, rc, text_, 0, font_, calc);
+                CUIRender::PaintText(dc, m_Manager, rc, m_Text, 0, m_Font, calc);
             }
             return rc;
         };
         if (singleLine) {
-            if (desired_.cy == 0) {
-                desired_.cy = UiAdd(textPadding_.top, static_cast<int64_t>(textPadding_.bottom) + FontHeight() + 8);
+            if (m_Desired.cy == 0) {
+                m_Desired.cy = UiAdd(m_TextPadding.top, static_cast<int64_t>(m_TextPadding.bottom) + FontHeight() + 8);
             }
-            if (desired_.cx == 0 && dc) {
-                const UiRect r = measure({0, 0, 9999, desired_.cy});
-                desired_.cx = UiAdd(textPadding_.left, static_cast<int64_t>(textPadding_.right) + r.Width());
+            if (m_Desired.cx == 0 && dc) {
+                const UiRect r = measure({0, 0, 9999, m_Desired.cy});
+                m_Desired.cx = UiAdd(m_TextPadding.left, static_cast<int64_t>(m_TextPadding.right) + r.Width());
             }
         } else {
-            if (desired_.cx == 0) {
-                desired_.cx = available.cx;
+            if (m_Desired.cx == 0) {
+                m_Desired.cx = available.cx;
             }
             if (dc) {
-                const UiRect r = measure({textPadding_.left, 0, UiSub(desired_.cx, textPadding_.right), 9999});
-                desired_.cy = UiAdd(textPadding_.top, static_cast<int64_t>(textPadding_.bottom) + r.Height());
+                const UiRect r = measure({m_TextPadding.left, 0, UiSub(m_Desired.cx, m_TextPadding.right), 9999});
+                m_Desired.cy = UiAdd(m_TextPadding.top, static_cast<int64_t>(m_TextPadding.bottom) + r.Height());
             }
         }
     }
-    return desired_;
+    return m_Desired;
 }
 
 void CLabelUI::ResolveTextColors()
 {
-    if (!manager_) {
+    if (!m_Manager) {
         return;
     }
-    if (textColor_ == 0) {
-        textColor_ = manager_->GetDefaultFontColor();
+    if (m_TextColor == 0) {
+        m_TextColor = m_Manager->GetDefaultFontColor();
     }
-    if (disabledTextColor_ == 0) {
-        disabledTextColor_ = manager_->GetDisabledFontColor();
+    if (m_DisabledTextColor == 0) {
+        m_DisabledTextColor = m_Manager->GetDisabledFontColor();
     }
 }
 
 void CLabelUI::PaintText(HDC dc)
 {
     ResolveTextColors();
-    UiRect rc = rect_.Deflate(textPadding_);
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
     // Each test asks for any flag besides the named one (not for that flag).
-    if (textStyle_ & ~DT_SINGLELINE) {
-        UiRect m{textPadding_.left, 0, UiSub(std::max(fixedSize_.cx, rc.Width()), textPadding_.right), 9999};
-        if (showHtml_) {
+    if (m_TextStyle & ~DT_SINGLELINE) {
+        UiRect m{m_TextPadding.left, 0, UiSub(std::max(m_FixedSize.cx, rc.Width()), m_TextPadding.right), 9999};
+        if (m_ShowHtml) {
             int links = 0;
-            CUIRender::PaintMarkupText(dc, manager_, m, text_, 0, nullptr, nullptr, links, font_,
-                                       (textStyle_ & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT);
+            CUIRender::PaintMarkupText(dc, m_Manager, m, m_Text, 0, nullptr, nullptr, links, m_Font,
+                                       (m_TextStyle & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT);
         } else {
-            CUIRender::PaintText(dc, manager_, m, text_, 0, font_, (textStyle_ & ~kVerticalBits) | DT_CALCRECT);
+            CUIRender::PaintText(dc, m_Manager, m, m_Text, 0, m_Font, (m_TextStyle & ~kVerticalBits) | DT_CALCRECT);
         }
         const int h = m.Height();
         int offset = 0;
-        if (textStyle_ & ~DT_VCENTER) {
+        if (m_TextStyle & ~DT_VCENTER) {
             offset = std::max(0, (rc.Height() - h) / 2);
-        } else if (textStyle_ & ~DT_BOTTOM) {
+        } else if (m_TextStyle & ~DT_BOTTOM) {
             offset = std::max(0, rc.Height() - h);
         }
         rc.top = UiAdd(rc.top, offset);
     }
-    if (effects_.enabled) {
+    if (m_Effects.enabled) {
         PaintTextEffects(dc, rc);
         return;
     }
-    if (text_.empty()) {
+    if (m_Text.empty()) {
         return;
     }
-    const uint32_t color = IsEnabled() ? textColor_ : disabledTextColor_;
-    if (showHtml_) {
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    if (m_ShowHtml) {
         int links = 0;
-        CUIRender::PaintMarkupText(dc, manager_, rc, text_, color, nullptr, nullptr, links, font_, textStyle_);
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
     } else {
-        CUIRender::PaintText(dc, manager_, rc, text_, color, font_, textStyle_);
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
     }
 }
 
 void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
 {
-    if (text_.empty() || layout.IsEmpty() || !UiEnsureGdiplus()) {
+    if (m_Text.empty() || layout.IsEmpty() || !UiEnsureGdiplus()) {
         return;
     }
-    const std::wstring text = UiStrings::ReplaceTokens(text_);
-    HFONT hfont = manager_ ? manager_->GetFont(font_) : static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+    const std::wstring text = UiStrings::ReplaceTokens(m_Text);
+    HFONT hfont = m_Manager ? m_Manager->GetFont(m_Font) : static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
     Gdiplus::Graphics g(dc);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     Gdiplus::Font font(dc, hfont);
@@ -327,24 +327,24 @@ void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
     }
     // An explicit format everywhere: Wine's path-string code has no default.
     Gdiplus::StringFormat format;
-    format.SetLineAlignment((textStyle_ & DT_VCENTER)  ? Gdiplus::StringAlignmentCenter
-                            : (textStyle_ & DT_BOTTOM) ? Gdiplus::StringAlignmentFar
-                                                       : Gdiplus::StringAlignmentNear);
-    format.SetAlignment((textStyle_ & DT_CENTER)  ? Gdiplus::StringAlignmentCenter
-                        : (textStyle_ & DT_RIGHT) ? Gdiplus::StringAlignmentFar
-                                                  : Gdiplus::StringAlignmentNear);
-    if (textStyle_ & DT_SINGLELINE) {
+    format.SetLineAlignment((m_TextStyle & DT_VCENTER)  ? Gdiplus::StringAlignmentCenter
+                            : (m_TextStyle & DT_BOTTOM) ? Gdiplus::StringAlignmentFar
+                                                        : Gdiplus::StringAlignmentNear);
+    format.SetAlignment((m_TextStyle & DT_CENTER)  ? Gdiplus::StringAlignmentCenter
+                        : (m_TextStyle & DT_RIGHT) ? Gdiplus::StringAlignmentFar
+                                                   : Gdiplus::StringAlignmentNear);
+    if (m_TextStyle & DT_SINGLELINE) {
         format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
     }
     const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(layout.left), static_cast<Gdiplus::REAL>(layout.top),
                              static_cast<Gdiplus::REAL>(layout.Width()), static_cast<Gdiplus::REAL>(layout.Height()));
-    const double radians = effects_.shadowAngle * 3.14159265358979323846 / 180.0;
-    const auto dx = static_cast<Gdiplus::REAL>(std::lround(effects_.shadowOffset * std::cos(radians)));
-    const auto dy = static_cast<Gdiplus::REAL>(std::lround(effects_.shadowOffset * std::sin(radians)));
-    const uint32_t color = IsEnabled() ? textColor_ : disabledTextColor_;
-    const int length = effects_.gradientLength > 0 ? effects_.gradientLength : layout.Height();
+    const double radians = m_Effects.shadowAngle * 3.14159265358979323846 / 180.0;
+    const auto dx = static_cast<Gdiplus::REAL>(std::lround(m_Effects.shadowOffset * std::cos(radians)));
+    const auto dy = static_cast<Gdiplus::REAL>(std::lround(m_Effects.shadowOffset * std::sin(radians)));
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    const int length = m_Effects.gradientLength > 0 ? m_Effects.gradientLength : layout.Height();
 
-    if (effects_.luminous) {
+    if (m_Effects.luminous) {
         // A glow: the text drawn small and enlarged again blurs it.
         const int w = layout.Width();
         const int h = layout.Height();
@@ -352,12 +352,12 @@ void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
         {
             Gdiplus::Graphics gg(&glow);
             gg.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-            Gdiplus::SolidBrush brush(GdipColor(effects_.shadowA));
+            Gdiplus::SolidBrush brush(GdipColor(m_Effects.shadowA));
             gg.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
                           Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(w), static_cast<Gdiplus::REAL>(h)), &format,
                           &brush);
         }
-        const float fuzzy = effects_.fuzzy > 0 ? effects_.fuzzy : 1.0f;
+        const float fuzzy = m_Effects.fuzzy > 0 ? m_Effects.fuzzy : 1.0f;
         const int sw = std::max(1, static_cast<int>(w / fuzzy));
         const int sh = std::max(1, static_cast<int>(h / fuzzy));
         Gdiplus::Bitmap small(sw, sh, PixelFormat32bppPARGB);
@@ -372,38 +372,38 @@ void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
                     static_cast<Gdiplus::REAL>(sw), static_cast<Gdiplus::REAL>(sh), Gdiplus::UnitPixel);
         g.SetInterpolationMode(old);
     }
-    if (effects_.stroke && effects_.strokeColor != 0) {
+    if (m_Effects.stroke && m_Effects.strokeColor != 0) {
         Gdiplus::FontFamily family;
         font.GetFamily(&family);
         Gdiplus::GraphicsPath path;
         // The em size in pixels, as the path works in device units.
         const Gdiplus::REAL em = font.GetSize() * (font.GetUnit() == Gdiplus::UnitPoint ? g.GetDpiY() / 72.0f : 1.0f);
         path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, font.GetStyle(), em, box, &format);
-        Gdiplus::Pen pen(GdipColor(effects_.strokeColor), 2.0f);
+        Gdiplus::Pen pen(GdipColor(m_Effects.strokeColor), 2.0f);
         pen.SetLineJoin(Gdiplus::LineJoinRound);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.DrawPath(&pen, &path);
         // Copies around the text fill the corners the outline leaves.
-        Gdiplus::SolidBrush brush(GdipColor(effects_.strokeColor));
+        Gdiplus::SolidBrush brush(GdipColor(m_Effects.strokeColor));
         static const Gdiplus::REAL kAround[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& o : kAround) {
             g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
                          Gdiplus::RectF(box.X + o[0], box.Y + o[1], box.Width, box.Height), &format, &brush);
         }
     }
-    if (effects_.shadow && (effects_.shadowA != 0 || effects_.shadowB != 0)) {
-        const uint32_t b = effects_.shadowB == 0xFFFFFFFFu ? effects_.shadowA : effects_.shadowB;
+    if (m_Effects.shadow && (m_Effects.shadowA != 0 || m_Effects.shadowB != 0)) {
+        const uint32_t b = m_Effects.shadowB == 0xFFFFFFFFu ? m_Effects.shadowA : m_Effects.shadowB;
         Gdiplus::LinearGradientBrush brush(Gdiplus::RectF(box.X + dx, box.Y + dy, static_cast<Gdiplus::REAL>(length),
                                                           static_cast<Gdiplus::REAL>(length)),
-                                           GdipColor(effects_.shadowA), GdipColor(b),
-                                           static_cast<Gdiplus::REAL>(effects_.gradientAngle));
+                                           GdipColor(m_Effects.shadowA), GdipColor(b),
+                                           static_cast<Gdiplus::REAL>(m_Effects.gradientAngle));
         g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
                      Gdiplus::RectF(box.X + dx, box.Y + dy, box.Width, box.Height), &format, &brush);
     }
-    const uint32_t second = effects_.textColor1 == 0xFFFFFFFFu ? color : effects_.textColor1;
+    const uint32_t second = m_Effects.textColor1 == 0xFFFFFFFFu ? color : m_Effects.textColor1;
     Gdiplus::LinearGradientBrush brush(
         Gdiplus::RectF(box.X, box.Y, static_cast<Gdiplus::REAL>(length), static_cast<Gdiplus::REAL>(length)),
-        GdipColor(color), GdipColor(second), static_cast<Gdiplus::REAL>(effects_.gradientAngle));
+        GdipColor(color), GdipColor(second), static_cast<Gdiplus::REAL>(m_Effects.gradientAngle));
     g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
 }
 
@@ -411,8 +411,8 @@ void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
 
 CTextUI::CTextUI()
 {
-    textStyle_ = DT_WORDBREAK;
-    textPadding_ = {2, 0, 2, 0};
+    m_TextStyle = DT_WORDBREAK;
+    m_TextPadding = {2, 0, 2, 0};
 }
 
 void* CTextUI::QueryFacet(const std::wstring& tag)
@@ -422,13 +422,13 @@ void* CTextUI::QueryFacet(const std::wstring& tag)
 
 UINT CTextUI::GetControlFlags() const
 {
-    return IsEnabled() && linkCount_ > 0 ? kUiFlagSetCursor : 0;
+    return IsEnabled() && m_LinkCount > 0 ? kUiFlagSetCursor : 0;
 }
 
 int CTextUI::LinkAt(UiPoint pt) const
 {
-    for (int i = 0; i < linkCount_; ++i) {
-        if (links_[i].Contains(pt)) {
+    for (int i = 0; i < m_LinkCount; ++i) {
+        if (m_Links[i].Contains(pt)) {
             return i;
         }
     }
@@ -438,8 +438,8 @@ int CTextUI::LinkAt(UiPoint pt) const
 void CTextUI::HandleEvent(UiEvent& event)
 {
     if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (parent_) {
-            parent_->HandleEvent(event);
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
         } else {
             CLabelUI::HandleEvent(event);
         }
@@ -463,8 +463,8 @@ void CTextUI::HandleEvent(UiEvent& event)
         if (IsEnabled()) {
             const int link = LinkAt(event.ptMouse);
             if (link >= 0) {
-                if (manager_) {
-                    manager_->SendNotification(this, L"link", static_cast<WPARAM>(link));
+                if (m_Manager) {
+                    m_Manager->SendNotification(this, L"link", static_cast<WPARAM>(link));
                 }
                 return;
             }
@@ -473,27 +473,27 @@ void CTextUI::HandleEvent(UiEvent& event)
     case UiEv::ContextMenu:
         return;
     case UiEv::MouseMove:
-        if (IsEnabled() && linkCount_ > 0) {
+        if (IsEnabled() && m_LinkCount > 0) {
             const int link = LinkAt(event.ptMouse);
-            if (link != hoverLink_) {
-                hoverLink_ = link;
+            if (link != m_HoverLink) {
+                m_HoverLink = link;
                 Repaint();
                 return;
             }
         }
         break;
     case UiEv::MouseLeave:
-        if (IsEnabled() && linkCount_ > 0 && hoverLink_ >= 0) {
-            if (links_[hoverLink_].Contains(event.ptMouse)) {
-                if (manager_) {
-                    manager_->AddMouseLeaveNeeded(this);
+        if (IsEnabled() && m_LinkCount > 0 && m_HoverLink >= 0) {
+            if (m_Links[m_HoverLink].Contains(event.ptMouse)) {
+                if (m_Manager) {
+                    m_Manager->AddMouseLeaveNeeded(this);
                 }
                 return;
             }
-            hoverLink_ = -1;
+            m_HoverLink = -1;
             Repaint();
-            if (manager_) {
-                manager_->RemoveMouseLeaveNeeded(this);
+            if (m_Manager) {
+                m_Manager->RemoveMouseLeaveNeeded(this);
             }
             return;
         }
@@ -506,19 +506,20 @@ void CTextUI::HandleEvent(UiEvent& event)
 
 void CTextUI::PaintText(HDC dc)
 {
-    if (text_.empty()) {
-        linkCount_ = 0;
+    if (m_Text.empty()) {
+        m_LinkCount = 0;
         return;
     }
     ResolveTextColors();
-    linkCount_ = kMaxLinks;
-    UiRect rc = rect_.Deflate(textPadding_);
-    const uint32_t color = IsEnabled() ? textColor_ : disabledTextColor_;
-    if (showHtml_) {
-        CUIRender::PaintMarkupText(dc, manager_, rc, text_, color, links_, linkData_, linkCount_, font_, textStyle_);
+    m_LinkCount = kMaxLinks;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    if (m_ShowHtml) {
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, m_Links, m_LinkData, m_LinkCount, m_Font,
+                                   m_TextStyle);
     } else {
-        linkCount_ = 0;
-        CUIRender::PaintText(dc, manager_, rc, text_, color, font_, textStyle_);
+        m_LinkCount = 0;
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
     }
 }
 
@@ -526,7 +527,7 @@ void CTextUI::PaintText(HDC dc)
 
 CButtonUI::CButtonUI()
 {
-    textStyle_ = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    m_TextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 }
 
 void* CButtonUI::QueryFacet(const std::wstring& tag)
@@ -544,8 +545,8 @@ bool CButtonUI::Trigger()
     if (!CLabelUI::Trigger()) {
         return false;
     }
-    if (manager_) {
-        manager_->SendNotification(this, L"click");
+    if (m_Manager) {
+        m_Manager->SendNotification(this, L"click");
     }
     return true;
 }
@@ -554,21 +555,21 @@ void CButtonUI::SetEnabled(bool enabled)
 {
     CLabelUI::SetEnabled(enabled);
     if (!IsEnabled()) {
-        state_ = 0;
+        m_State = 0;
     }
 }
 
 void CButtonUI::HandleEvent(UiEvent& event)
 {
     if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (parent_) {
-            parent_->HandleEvent(event);
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
         } else {
             CLabelUI::HandleEvent(event);
         }
         return;
     }
-    const bool inside = rect_.Contains(event.ptMouse);
+    const bool inside = m_Rect.Contains(event.ptMouse);
     switch (event.kind) {
     case UiEv::SetFocus:
     case UiEv::KillFocus:
@@ -583,67 +584,67 @@ void CButtonUI::HandleEvent(UiEvent& event)
     case UiEv::ButtonDown:
     case UiEv::DblClick:
         if (inside && IsEnabled()) {
-            state_ |= kUiStatePushed | kUiStateCaptured;
+            m_State |= kUiStatePushed | kUiStateCaptured;
             Repaint();
         }
         return;
     case UiEv::MouseMove:
-        if (state_ & kUiStateCaptured) {
+        if (m_State & kUiStateCaptured) {
             if (inside) {
-                state_ |= kUiStatePushed;
+                m_State |= kUiStatePushed;
             } else {
-                state_ &= ~kUiStatePushed;
+                m_State &= ~kUiStatePushed;
             }
             Repaint();
         }
         return;
     case UiEv::ButtonUp:
-        if (state_ & kUiStateCaptured) {
+        if (m_State & kUiStateCaptured) {
             if (inside && IsEnabled()) {
                 Trigger();
             }
-            state_ &= ~(kUiStatePushed | kUiStateCaptured);
+            m_State &= ~(kUiStatePushed | kUiStateCaptured);
             Repaint();
         }
         return;
     case UiEv::ContextMenu:
-        if (IsContextMenuUsed() && IsEnabled() && manager_) {
-            manager_->SendNotification(this, L"menu", event.wParam, event.lParam);
+        if (IsContextMenuUsed() && IsEnabled() && m_Manager) {
+            m_Manager->SendNotification(this, L"menu", event.wParam, event.lParam);
         }
         return;
     case UiEv::MouseEnter:
-        if (inside && IsEnabled() && !(state_ & kUiStateHot)) {
-            state_ |= kUiStateHot;
+        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
+            m_State |= kUiStateHot;
             Repaint();
-            if (manager_) {
-                manager_->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
             }
             return;
         }
-        if (fadeStep_ != 0 && manager_) {
-            manager_->SetTimer(this, kFadeTimer, 30);
+        if (m_FadeStep != 0 && m_Manager) {
+            m_Manager->SetTimer(this, kFadeTimer, 30);
         }
         break;
     case UiEv::MouseLeave:
         if (inside) {
             // The hover went to a control lying over this one.
-            if (manager_) {
-                manager_->AddMouseLeaveNeeded(this);
+            if (m_Manager) {
+                m_Manager->AddMouseLeaveNeeded(this);
             }
             return;
         }
-        if (IsEnabled() && (state_ & kUiStateHot)) {
-            state_ &= ~kUiStateHot;
+        if (IsEnabled() && (m_State & kUiStateHot)) {
+            m_State &= ~kUiStateHot;
             Repaint();
-            if (manager_) {
-                manager_->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
             }
             return;
         }
-        if (manager_) {
-            manager_->RemoveMouseLeaveNeeded(this);
-            if (fadeStep_ != 0) {
-                manager_->SetTimer(this, kFadeTimer, 30);
+        if (m_Manager) {
+            m_Manager->RemoveMouseLeaveNeeded(this);
+            if (m_FadeStep != 0) {
+                m_Manager->SetTimer(this, kFadeTimer, 30);
             }
         }
         break;
@@ -652,23 +653,23 @@ void CButtonUI::HandleEvent(UiEvent& event)
         return;
     case UiEv::Timer:
         if (event.wParam == kFadeTimer) {
-            if (state_ & kUiStateHot) {
-                if (fadeStep_ >= fadeAlpha_) {
-                    fadeAlpha_ = 0;
-                    if (manager_) {
-                        manager_->KillTimer(this, kFadeTimer);
+            if (m_State & kUiStateHot) {
+                if (m_FadeStep >= m_FadeAlpha) {
+                    m_FadeAlpha = 0;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
                     }
                 } else {
-                    fadeAlpha_ = static_cast<uint8_t>(fadeAlpha_ - fadeStep_);
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha - m_FadeStep);
                 }
             } else {
-                if (fadeAlpha_ >= 255 - fadeStep_) {
-                    fadeAlpha_ = 255;
-                    if (manager_) {
-                        manager_->KillTimer(this, kFadeTimer);
+                if (m_FadeAlpha >= 255 - m_FadeStep) {
+                    m_FadeAlpha = 255;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
                     }
                 } else {
-                    fadeAlpha_ = static_cast<uint8_t>(fadeAlpha_ + fadeStep_);
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha + m_FadeStep);
                 }
             }
             Repaint();
@@ -692,18 +693,18 @@ void CButtonUI::SetImage(UiDrawInfo& info, const std::wstring& description)
 
 void CButtonUI::SetFiveStatusImage(const std::wstring& description)
 {
-    UiDrawInfo* slots[] = {&normalImage_, &pushedImage_, &hotImage_, &focusedImage_, &disabledImage_};
+    UiDrawInfo* slots[] = {&m_NormalImage, &m_PushedImage, &m_HotImage, &m_FocusedImage, &m_DisabledImage};
     for (UiDrawInfo* slot : slots) {
         slot->SetDescription(description);
-        CUIRender::PaintImageDesc(nullptr, manager_, rect_, rect_, *slot);  // loads without drawing
+        CUIRender::PaintImageDesc(nullptr, m_Manager, m_Rect, m_Rect, *slot);  // loads without drawing
     }
-    if (const UiImage* image = normalImage_.image.get()) {
+    if (const UiImage* image = m_NormalImage.image.get()) {
         const int w = image->width / 5;
         const int h = image->height;
         for (int i = 0; i < 5; ++i) {
             slots[i]->source = {w * i, 0, w * (i + 1), h};
         }
-        if (floating_ && fixedSize_.cx == 0 && fixedSize_.cy == 0) {
+        if (m_Floating && m_FixedSize.cx == 0 && m_FixedSize.cy == 0) {
             SetFixedWidth(w);
             SetFixedHeight(h);
         }
@@ -730,19 +731,19 @@ void CButtonUI::ApplyAttribute(const std::wstring& name, const std::wstring& val
     } else if (name == L"fivestatusimage") {
         SetFiveStatusImage(value);
     } else if (name == L"fadedelta") {
-        fadeStep_ = static_cast<uint8_t>(UiValue::ReadInt(value));
+        m_FadeStep = static_cast<uint8_t>(UiValue::ReadInt(value));
     } else if (name == L"hotbkcolor") {
-        hotBkColor_ = UiValue::ReadColor(value);
+        m_HotBkColor = UiValue::ReadColor(value);
     } else if (name == L"pushedbkcolor") {
-        pushedBkColor_ = UiValue::ReadColor(value);
+        m_PushedBkColor = UiValue::ReadColor(value);
     } else if (name == L"disabledbkcolor") {
-        disabledBkColor_ = UiValue::ReadColor(value);
+        m_DisabledBkColor = UiValue::ReadColor(value);
     } else if (name == L"hottextcolor") {
-        hotTextColor_ = UiValue::ReadColor(value);
+        m_HotTextColor = UiValue::ReadColor(value);
     } else if (name == L"pushedtextcolor") {
-        pushedTextColor_ = UiValue::ReadColor(value);
+        m_PushedTextColor = UiValue::ReadColor(value);
     } else if (name == L"focusedtextcolor") {
-        focusedTextColor_ = UiValue::ReadColor(value);
+        m_FocusedTextColor = UiValue::ReadColor(value);
     } else {
         CLabelUI::ApplyAttribute(name, value);
     }
@@ -750,23 +751,23 @@ void CButtonUI::ApplyAttribute(const std::wstring& name, const std::wstring& val
 
 UiSize CButtonUI::MeasureDesired(UiSize available)
 {
-    if (fixedSize_.cy != 0) {
+    if (m_FixedSize.cy != 0) {
         return CControlUI::MeasureDesired(available);
     }
-    return {fixedSize_.cx, FontHeight() + 8};
+    return {m_FixedSize.cx, FontHeight() + 8};
 }
 
 void CButtonUI::SyncPaintFlags()
 {
     if (IsFocused()) {
-        state_ |= kUiStateFocused;
+        m_State |= kUiStateFocused;
     } else {
-        state_ &= ~kUiStateFocused;
+        m_State &= ~kUiStateFocused;
     }
     if (!IsEnabled()) {
-        state_ |= kUiStateDisabled;
+        m_State |= kUiStateDisabled;
     } else {
-        state_ &= ~kUiStateDisabled;
+        m_State &= ~kUiStateDisabled;
     }
 }
 
@@ -787,74 +788,73 @@ void CButtonUI::PaintStatusImage(HDC dc)
     SyncPaintFlags();
     auto fill = [&](uint32_t color) {
         if (color != 0) {
-            CUIRender::PaintColor(dc, paintRect_, Hsl(color));
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(color));
         }
     };
     auto paintNormal = [&] {
-        if (fadeStep_ != 0 && fadeAlpha_ < 255) {
-            DrawFaded(dc, hotImage_, static_cast<uint8_t>(255 - fadeAlpha_));
-            DrawFaded(dc, normalImage_, fadeAlpha_);
-        } else if (fadeStep_ != 0) {
-            DrawFaded(dc, normalImage_, 255);
+        if (m_FadeStep != 0 && m_FadeAlpha < 255) {
+            DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
+            DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+        } else if (m_FadeStep != 0) {
+            DrawFaded(dc, m_NormalImage, 255);
         } else {
-            DrawImage(dc, normalImage_);
+            DrawImage(dc, m_NormalImage);
         }
     };
-    if (state_ & kUiStateDisabled) {
-        fill(disabledBkColor_);
-        if (!DrawImage(dc, disabledImage_)) {
+    if (m_State & kUiStateDisabled) {
+        fill(m_DisabledBkColor);
+        if (!DrawImage(dc, m_DisabledImage)) {
             paintNormal();
         }
-    } else if (state_ & kUiStatePushed) {
-        fill(pushedBkColor_);
-        if (!DrawImage(dc, pushedImage_)) {
-            DrawImage(dc, normalImage_);
+    } else if (m_State & kUiStatePushed) {
+        fill(m_PushedBkColor);
+        if (!DrawImage(dc, m_PushedImage)) {
+            DrawImage(dc, m_NormalImage);
         }
-        DrawImage(dc, pushedForeImage_);
-    } else if (state_ & kUiStateHot) {
-        fill(hotBkColor_);
-        if (fadeStep_ != 0) {
-            if (fadeAlpha_ > 0) {
-                DrawFaded(dc, normalImage_, fadeAlpha_);
-                DrawFaded(dc, hotImage_, static_cast<uint8_t>(255 - fadeAlpha_));
+    } else if (m_State & kUiStateHot) {
+        fill(m_HotBkColor);
+        if (m_FadeStep != 0) {
+            if (m_FadeAlpha > 0) {
+                DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+                DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
             } else {
-                DrawFaded(dc, hotImage_, 255);
+                DrawFaded(dc, m_HotImage, 255);
             }
-        } else if (!DrawImage(dc, hotImage_)) {
-            DrawImage(dc, normalImage_);
+        } else if (!DrawImage(dc, m_HotImage)) {
+            DrawImage(dc, m_NormalImage);
         }
-        if (DrawImage(dc, hotForeImage_)) {
+        if (DrawImage(dc, m_HotForeImage)) {
             return;
         }
-    } else if (!((state_ & kUiStateFocused) && DrawImage(dc, focusedImage_))) {
+    } else if (!((m_State & kUiStateFocused) && DrawImage(dc, m_FocusedImage))) {
         paintNormal();
     }
-    DrawImage(dc, foreImage_);
+    DrawImage(dc, m_ForeImage);
 }
 
 void CButtonUI::PaintButtonText(HDC dc)
 {
     SyncPaintFlags();
     ResolveTextColors();
-    if (text_.empty()) {
+    if (m_Text.empty()) {
         return;
     }
-    UiRect rc = rect_.Deflate(textPadding_);
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
     uint32_t color;
-    if ((state_ & kUiStatePushed) && pushedTextColor_ != 0) {
-        color = pushedTextColor_;
-    } else if ((state_ & kUiStateHot) && hotTextColor_ != 0) {
-        color = hotTextColor_;
-    } else if ((state_ & kUiStateFocused) && focusedTextColor_ != 0) {
-        color = focusedTextColor_;
+    if ((m_State & kUiStatePushed) && m_PushedTextColor != 0) {
+        color = m_PushedTextColor;
+    } else if ((m_State & kUiStateHot) && m_HotTextColor != 0) {
+        color = m_HotTextColor;
+    } else if ((m_State & kUiStateFocused) && m_FocusedTextColor != 0) {
+        color = m_FocusedTextColor;
     } else {
-        color = IsEnabled() ? textColor_ : disabledTextColor_;
+        color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
     }
-    if (showHtml_) {
+    if (m_ShowHtml) {
         int links = 0;
-        CUIRender::PaintMarkupText(dc, manager_, rc, text_, color, nullptr, nullptr, links, font_, textStyle_);
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
     } else {
-        CUIRender::PaintText(dc, manager_, rc, text_, color, font_, textStyle_);
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
     }
 }
 
@@ -867,8 +867,8 @@ void CButtonUI::PaintText(HDC dc)
 
 COptionUI::~COptionUI()
 {
-    if (!group_.empty() && manager_) {
-        manager_->RemoveOptionGroup(group_, this);
+    if (!m_Group.empty() && m_Manager) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
     }
 }
 
@@ -883,15 +883,15 @@ bool COptionUI::Trigger()
         return false;
     }
     // A grouped option stays selected when clicked again; a lone one toggles.
-    Select(!group_.empty() ? true : !selected_, true);
+    Select(!m_Group.empty() ? true : !m_Selected, true);
     return true;
 }
 
 void COptionUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
 {
     CButtonUI::Attach(manager, parent, initialize);
-    if (initialize && !group_.empty() && manager_) {
-        manager_->AddOptionGroup(group_, this);
+    if (initialize && !m_Group.empty() && m_Manager) {
+        m_Manager->AddOptionGroup(m_Group, this);
     }
 }
 
@@ -899,43 +899,43 @@ void COptionUI::SetEnabled(bool enabled)
 {
     CControlUI::SetEnabled(enabled);
     if (!IsEnabled()) {
-        state_ = selected_ ? kUiStateSelected : 0;
+        m_State = m_Selected ? kUiStateSelected : 0;
     }
 }
 
 void COptionUI::SetGroup(const std::wstring& group)
 {
-    if (group == group_) {
+    if (group == m_Group) {
         return;
     }
-    if (manager_ && !group_.empty()) {
-        manager_->RemoveOptionGroup(group_, this);
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
     }
-    group_ = group;
-    if (manager_ && !group_.empty()) {
-        manager_->AddOptionGroup(group_, this);
+    m_Group = group;
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->AddOptionGroup(m_Group, this);
     }
-    Select(selected_, true);
+    Select(m_Selected, true);
 }
 
 void COptionUI::Select(bool selected, bool notify)
 {
-    if (selected_ == selected) {
+    if (m_Selected == selected) {
         return;
     }
-    selected_ = selected;
-    if (selected_) {
-        state_ |= kUiStateSelected;
+    m_Selected = selected;
+    if (m_Selected) {
+        m_State |= kUiStateSelected;
     } else {
-        state_ &= ~kUiStateSelected;
+        m_State &= ~kUiStateSelected;
     }
-    if (manager_) {
-        if (!group_.empty()) {
-            if (!selected_) {
+    if (m_Manager) {
+        if (!m_Group.empty()) {
+            if (!m_Selected) {
                 Repaint();
                 return;
             }
-            if (auto* list = manager_->GetOptionGroup(group_)) {
+            if (auto* list = m_Manager->GetOptionGroup(m_Group)) {
                 const std::vector<CControlUI*> others = *list;  // deselecting may edit the list
                 for (CControlUI* other : others) {
                     if (other == this) {
@@ -948,7 +948,7 @@ void COptionUI::Select(bool selected, bool notify)
             }
         }
         if (notify) {
-            manager_->SendNotification(this, L"selectchanged");
+            m_Manager->SendNotification(this, L"selectchanged");
         }
     }
     Repaint();
@@ -961,15 +961,15 @@ void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& val
     } else if (name == L"selected") {
         Select(UiValue::ReadBool(value), true);
     } else if (name == L"selectedimage") {
-        SetImage(selectedImage_, value);
+        SetImage(m_SelectedImage, value);
     } else if (name == L"selectedhotimage") {
-        SetImage(selectedHotImage_, value);
+        SetImage(m_SelectedHotImage, value);
     } else if (name == L"foreimage") {
-        SetImage(optionForeImage_, value);
+        SetImage(m_OptionForeImage, value);
     } else if (name == L"selectedbkcolor") {
-        selectedBkColor_ = UiValue::ReadColor(value);
+        m_SelectedBkColor = UiValue::ReadColor(value);
     } else if (name == L"selectedtextcolor") {
-        selectedTextColor_ = UiValue::ReadColor(value);
+        m_SelectedTextColor = UiValue::ReadColor(value);
     } else {
         CButtonUI::ApplyAttribute(name, value);
     }
@@ -978,45 +978,45 @@ void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& val
 void COptionUI::PaintStatusImage(HDC dc)
 {
     bool done = false;
-    if (selected_) {
-        if (((state_ & kUiStateHot) && DrawImage(dc, selectedHotImage_)) || DrawImage(dc, selectedImage_)) {
+    if (m_Selected) {
+        if (((m_State & kUiStateHot) && DrawImage(dc, m_SelectedHotImage)) || DrawImage(dc, m_SelectedImage)) {
             done = true;
-        } else if (selectedBkColor_ != 0) {
-            CUIRender::PaintColor(dc, paintRect_, Hsl(selectedBkColor_));
+        } else if (m_SelectedBkColor != 0) {
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(m_SelectedBkColor));
             done = true;
         }
     }
     if (!done) {
-        const int pushed = state_ & kUiStatePushed;
-        state_ &= ~kUiStatePushed;
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
         CButtonUI::PaintStatusImage(dc);
-        state_ |= pushed;
+        m_State |= pushed;
     }
-    DrawImage(dc, optionForeImage_);
+    DrawImage(dc, m_OptionForeImage);
 }
 
 void COptionUI::PaintText(HDC dc)
 {
-    if (!selected_) {
-        const int pushed = state_ & kUiStatePushed;
-        state_ &= ~kUiStatePushed;
+    if (!m_Selected) {
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
         PaintButtonText(dc);
-        state_ |= pushed;
+        m_State |= pushed;
         return;
     }
     ResolveTextColors();
-    if (text_.empty()) {
+    if (m_Text.empty()) {
         return;
     }
-    const uint32_t color = !IsEnabled()              ? disabledTextColor_
-                           : selectedTextColor_ != 0 ? selectedTextColor_
-                                                     : textColor_;
-    UiRect rc = rect_.Deflate(textPadding_);
-    if (showHtml_) {
+    const uint32_t color = !IsEnabled()               ? m_DisabledTextColor
+                           : m_SelectedTextColor != 0 ? m_SelectedTextColor
+                                                      : m_TextColor;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    if (m_ShowHtml) {
         int links = 0;
-        CUIRender::PaintMarkupText(dc, manager_, rc, text_, color, nullptr, nullptr, links, font_, textStyle_);
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
     } else {
-        CUIRender::PaintText(dc, manager_, rc, text_, color, font_, textStyle_);
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
     }
 }
 
@@ -1029,8 +1029,8 @@ void* CCheckBoxUI::QueryFacet(const std::wstring& tag)
 
 CProgressUI::CProgressUI()
 {
-    textStyle_ = DT_CENTER | DT_SINGLELINE;
-    fixedSize_.cy = 12;
+    m_TextStyle = DT_CENTER | DT_SINGLELINE;
+    m_FixedSize.cy = 12;
 }
 
 void* CProgressUI::QueryFacet(const std::wstring& tag)
@@ -1040,40 +1040,40 @@ void* CProgressUI::QueryFacet(const std::wstring& tag)
 
 void CProgressUI::SetHorizontal(bool horizontal)
 {
-    if (horizontal_ == horizontal) {
+    if (m_Horizontal == horizontal) {
         return;
     }
-    horizontal_ = horizontal;
+    m_Horizontal = horizontal;
     Repaint();
 }
 
 void CProgressUI::SetMinValue(int value)
 {
-    min_ = value;
+    m_Min = value;
     Repaint();
 }
 
 void CProgressUI::SetMaxValue(int value)
 {
-    max_ = value;
+    m_Max = value;
     Repaint();
 }
 
 void CProgressUI::SetValue(int value)
 {
-    value_ = std::min(value, max_);
-    if (value_ < min_) {
-        value_ = min_;
+    m_Value = std::min(value, m_Max);
+    if (m_Value < m_Min) {
+        m_Value = m_Min;
     }
     Repaint();
 }
 
 void CProgressUI::SetForeImage(const std::wstring& description)
 {
-    if (foreImage_.description == description && foreImage_.image) {
+    if (m_ForeImage.description == description && m_ForeImage.image) {
         return;
     }
-    foreImage_.SetDescription(description);
+    m_ForeImage.SetDescription(description);
     Repaint();
 }
 
@@ -1096,27 +1096,27 @@ void CProgressUI::ApplyAttribute(const std::wstring& name, const std::wstring& v
 
 void CProgressUI::PaintStatusImage(HDC dc)
 {
-    if (min_ >= max_) {
-        max_ = UiAdd(min_, 1);
+    if (m_Min >= m_Max) {
+        m_Max = UiAdd(m_Min, 1);
     }
-    value_ = std::clamp(value_, min_, max_);
-    if (foreImage_.description.empty()) {
+    m_Value = std::clamp(m_Value, m_Min, m_Max);
+    if (m_ForeImage.description.empty()) {
         return;
     }
-    if (!foreImage_.parsed) {
-        UiImageOps::ParseDescription(foreImage_);  // a "dest" in the text is read once, here
+    if (!m_ForeImage.parsed) {
+        UiImageOps::ParseDescription(m_ForeImage);  // a "dest" in the text is read once, here
     }
-    const int64_t w = rect_.Width();
-    const int64_t h = rect_.Height();
-    const int64_t range = static_cast<int64_t>(max_) - min_;
+    const int64_t w = m_Rect.Width();
+    const int64_t h = m_Rect.Height();
+    const int64_t range = static_cast<int64_t>(m_Max) - m_Min;
     if (range <= 0) {
-        return;  // min_ is the largest int: nothing sensible to show
+        return;  // m_Min is the largest int: nothing sensible to show
     }
-    if (horizontal_) {
-        foreImage_.dest = {0, 0, UiSaturate(w * (static_cast<int64_t>(value_) - min_) / range), UiSaturate(h)};
+    if (m_Horizontal) {
+        m_ForeImage.dest = {0, 0, UiSaturate(w * (static_cast<int64_t>(m_Value) - m_Min) / range), UiSaturate(h)};
     } else {
-        foreImage_.dest = {0, UiSaturate(h * (static_cast<int64_t>(max_) - value_) / range), UiSaturate(w),
-                           UiSaturate(h)};
+        m_ForeImage.dest = {0, UiSaturate(h * (static_cast<int64_t>(m_Max) - m_Value) / range), UiSaturate(w),
+                            UiSaturate(h)};
     }
-    DrawImage(dc, foreImage_);
+    DrawImage(dc, m_ForeImage);
 }

@@ -29,38 +29,38 @@ public:
     UiSize MeasureDesired(UiSize available) override;
     void PaintText(HDC dc) override;
 
-    UINT GetTextStyle() const { return textStyle_; }
+    UINT GetTextStyle() const { return m_TextStyle; }
     void SetTextStyle(UINT style);
-    uint32_t GetTextColor() const { return textColor_; }
+    uint32_t GetTextColor() const { return m_TextColor; }
     void SetTextColor(uint32_t color);
-    uint32_t GetDisabledTextColor() const { return disabledTextColor_; }
+    uint32_t GetDisabledTextColor() const { return m_DisabledTextColor; }
     void SetDisabledTextColor(uint32_t color);
-    int GetFont() const { return font_; }
+    int GetFont() const { return m_Font; }
     void SetFont(int font);
-    UiRect GetTextPadding() const { return textPadding_; }
+    UiRect GetTextPadding() const { return m_TextPadding; }
     void SetTextPadding(UiRect padding);
-    bool IsShowHtml() const { return showHtml_; }
+    bool IsShowHtml() const { return m_ShowHtml; }
     void SetShowHtml(bool show);
-    bool IsEffectsEnabled() const { return effects_.enabled; }
+    bool IsEffectsEnabled() const { return m_Effects.enabled; }
 
 protected:
     // Replaces unset (0) text colours by the host's defaults, for good.
     void ResolveTextColors();
     // Text height of the label's font (0 without a host).
     int FontHeight() const;
-    void MarkMeasureStale() { needsMeasure_ = true; }
+    void MarkMeasureStale() { m_NeedsMeasure = true; }
     void PaintTextEffects(HDC dc, const UiRect& layout);
 
-    uint32_t textColor_ = 0;
-    uint32_t disabledTextColor_ = 0;
-    int font_ = -1;
-    UINT textStyle_ = DT_VCENTER | DT_SINGLELINE;
-    UiRect textPadding_;
-    bool showHtml_ = false;
+    uint32_t m_TextColor = 0;
+    uint32_t m_DisabledTextColor = 0;
+    int m_Font = -1;
+    UINT m_TextStyle = DT_VCENTER | DT_SINGLELINE;
+    UiRect m_TextPadding;
+    bool m_ShowHtml = false;
 
-    UiSize measuredFor_;
-    UiSize desired_;
-    bool needsMeasure_ = true;
+    UiSize m_MeasuredFor;
+    UiSize m_Desired;
+    bool m_NeedsMeasure = true;
 
     struct Effects {
         bool enabled = false;
@@ -76,7 +76,7 @@ protected:
         uint32_t shadowA = 0xFF000000u;
         uint32_t shadowB = 0xFFFFFFFFu;
         uint32_t strokeColor = 0;
-    } effects_;
+    } m_Effects;
 };
 
 // A text whose markup links can be clicked ("link" with the link index).
@@ -91,17 +91,17 @@ public:
     void HandleEvent(UiEvent& event) override;
     void PaintText(HDC dc) override;
 
-    int GetLinkCount() const { return linkCount_; }
-    const UiRect& GetLinkRect(int index) const { return links_[index]; }
-    const std::wstring& GetLinkData(int index) const { return linkData_[index]; }
+    int GetLinkCount() const { return m_LinkCount; }
+    const UiRect& GetLinkRect(int index) const { return m_Links[index]; }
+    const std::wstring& GetLinkData(int index) const { return m_LinkData[index]; }
 
 private:
     int LinkAt(UiPoint pt) const;
 
-    UiRect links_[kMaxLinks];
-    std::wstring linkData_[kMaxLinks];
-    int linkCount_ = 0;
-    int hoverLink_ = -1;
+    UiRect m_Links[kMaxLinks];
+    std::wstring m_LinkData[kMaxLinks];
+    int m_LinkCount = 0;
+    int m_HoverLink = -1;
 };
 
 class CButtonUI : public CLabelUI {
@@ -119,21 +119,21 @@ public:
     void PaintStatusImage(HDC dc) override;
     void PaintText(HDC dc) override;
 
-    int GetState() const { return state_; }
-    void SetNormalImage(const std::wstring& d) { SetImage(normalImage_, d); }
-    void SetHotImage(const std::wstring& d) { SetImage(hotImage_, d); }
-    void SetPushedImage(const std::wstring& d) { SetImage(pushedImage_, d); }
-    void SetFocusedImage(const std::wstring& d) { SetImage(focusedImage_, d); }
-    void SetDisabledImage(const std::wstring& d) { SetImage(disabledImage_, d); }
-    void SetForeImage(const std::wstring& d) { SetImage(foreImage_, d); }
-    void SetHotForeImage(const std::wstring& d) { SetImage(hotForeImage_, d); }
+    int GetState() const { return m_State; }
+    void SetNormalImage(const std::wstring& d) { SetImage(m_NormalImage, d); }
+    void SetHotImage(const std::wstring& d) { SetImage(m_HotImage, d); }
+    void SetPushedImage(const std::wstring& d) { SetImage(m_PushedImage, d); }
+    void SetFocusedImage(const std::wstring& d) { SetImage(m_FocusedImage, d); }
+    void SetDisabledImage(const std::wstring& d) { SetImage(m_DisabledImage, d); }
+    void SetForeImage(const std::wstring& d) { SetImage(m_ForeImage, d); }
+    void SetHotForeImage(const std::wstring& d) { SetImage(m_HotForeImage, d); }
     void SetFiveStatusImage(const std::wstring& d);
-    const UiDrawInfo& GetNormalImage() const { return normalImage_; }
-    const UiDrawInfo& GetPushedImage() const { return pushedImage_; }
-    const UiDrawInfo& GetHotImage() const { return hotImage_; }
-    const UiDrawInfo& GetFocusedImage() const { return focusedImage_; }
-    const UiDrawInfo& GetDisabledImage() const { return disabledImage_; }
-    uint8_t GetFadeAlpha() const { return fadeAlpha_; }
+    const UiDrawInfo& GetNormalImage() const { return m_NormalImage; }
+    const UiDrawInfo& GetPushedImage() const { return m_PushedImage; }
+    const UiDrawInfo& GetHotImage() const { return m_HotImage; }
+    const UiDrawInfo& GetFocusedImage() const { return m_FocusedImage; }
+    const UiDrawInfo& GetDisabledImage() const { return m_DisabledImage; }
+    uint8_t GetFadeAlpha() const { return m_FadeAlpha; }
 
 protected:
     // Stores an image description unless it is the same and already loaded.
@@ -144,23 +144,22 @@ protected:
 
     static constexpr UINT kFadeTimer = 11;
 
-    int state_ = 0;
-    uint32_t hotBkColor_ = 0;
-    uint32_t pushedBkColor_ = 0;
-    uint32_t disabledBkColor_ = 0;
-    uint32_t hotTextColor_ = 0;
-    uint32_t pushedTextColor_ = 0;
-    uint32_t focusedTextColor_ = 0;
-    uint8_t fadeAlpha_ = 255;
-    uint8_t fadeStep_ = 0;
-    UiDrawInfo normalImage_;
-    UiDrawInfo hotImage_;
-    UiDrawInfo hotForeImage_;
-    UiDrawInfo pushedImage_;
-    UiDrawInfo pushedForeImage_;  // no attribute sets it
-    UiDrawInfo focusedImage_;
-    UiDrawInfo disabledImage_;
-    UiDrawInfo foreImage_;
+    int m_State = 0;
+    uint32_t m_HotBkColor = 0;
+    uint32_t m_PushedBkColor = 0;
+    uint32_t m_DisabledBkColor = 0;
+    uint32_t m_HotTextColor = 0;
+    uint32_t m_PushedTextColor = 0;
+    uint32_t m_FocusedTextColor = 0;
+    uint8_t m_FadeAlpha = 255;
+    uint8_t m_FadeStep = 0;
+    UiDrawInfo m_NormalImage;
+    UiDrawInfo m_HotImage;
+    UiDrawInfo m_HotForeImage;
+    UiDrawInfo m_PushedImage;
+    UiDrawInfo m_FocusedImage;
+    UiDrawInfo m_DisabledImage;
+    UiDrawInfo m_ForeImage;
 };
 
 class COptionUI : public CButtonUI {
@@ -177,18 +176,18 @@ public:
     void PaintText(HDC dc) override;
     virtual void Select(bool selected, bool notify = true);
 
-    bool IsSelected() const { return selected_; }
-    const std::wstring& GetGroup() const { return group_; }
+    bool IsSelected() const { return m_Selected; }
+    const std::wstring& GetGroup() const { return m_Group; }
     void SetGroup(const std::wstring& group);
 
 protected:
-    bool selected_ = false;
-    std::wstring group_;
-    uint32_t selectedBkColor_ = 0;
-    uint32_t selectedTextColor_ = 0;
-    UiDrawInfo selectedImage_;
-    UiDrawInfo selectedHotImage_;
-    UiDrawInfo optionForeImage_;
+    bool m_Selected = false;
+    std::wstring m_Group;
+    uint32_t m_SelectedBkColor = 0;
+    uint32_t m_SelectedTextColor = 0;
+    UiDrawInfo m_SelectedImage;
+    UiDrawInfo m_SelectedHotImage;
+    UiDrawInfo m_OptionForeImage;
 };
 
 class CCheckBoxUI : public COptionUI {
@@ -206,20 +205,20 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void PaintStatusImage(HDC dc) override;
 
-    bool IsHorizontal() const { return horizontal_; }
+    bool IsHorizontal() const { return m_Horizontal; }
     void SetHorizontal(bool horizontal);
-    int GetMinValue() const { return min_; }
+    int GetMinValue() const { return m_Min; }
     void SetMinValue(int value);
-    int GetMaxValue() const { return max_; }
+    int GetMaxValue() const { return m_Max; }
     void SetMaxValue(int value);
-    int GetValue() const { return value_; }
+    int GetValue() const { return m_Value; }
     void SetValue(int value);
     void SetForeImage(const std::wstring& description);
 
 private:
-    bool horizontal_ = true;
-    int min_ = 0;
-    int max_ = 100;
-    int value_ = 0;
-    UiDrawInfo foreImage_;
+    bool m_Horizontal = true;
+    int m_Min = 0;
+    int m_Max = 100;
+    int m_Value = 0;
+    UiDrawInfo m_ForeImage;
 };

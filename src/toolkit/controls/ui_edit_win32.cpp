@@ -25,15 +25,15 @@ COLORREF Rgb(uint32_t argb)
 
 // ---------------------------------------------------------------- CEditWnd
 
-CEditWnd::CEditWnd(CEditUI* owner, CWindowHostUI* host) : owner_(owner), host_(host)
+CEditWnd::CEditWnd(CEditUI* owner, CWindowHostUI* host) : m_Owner(owner), m_Host(host)
 {
     ++g_live;
 }
 
 CEditWnd::~CEditWnd()
 {
-    if (deleted_) {
-        *deleted_ = true;
+    if (m_Deleted) {
+        *m_Deleted = true;
     }
     --g_live;
 }
@@ -64,13 +64,13 @@ CEditWnd* CEditWnd::Create(CEditUI* owner, CWindowHostUI* host, const UiRect& re
     }
     auto* wnd = new CEditWnd(owner, host);
     bool deleted = false;
-    wnd->deleted_ = &deleted;
+    wnd->m_Deleted = &deleted;
     HWND hwnd = CreateWindowExW(0, kClassName, L"", style, rect.left, rect.top, rect.Width(), rect.Height(),
                                 host->GetPaintWindow(), nullptr, GetModuleHandleW(nullptr), wnd);
     if (deleted) {
         return nullptr;  // creation failed after the first message: freed by the last one
     }
-    wnd->deleted_ = nullptr;
+    wnd->m_Deleted = nullptr;
     if (!hwnd) {
         delete wnd;
         return nullptr;
@@ -80,13 +80,13 @@ CEditWnd* CEditWnd::Create(CEditUI* owner, CWindowHostUI* host, const UiRect& re
 
 void CEditWnd::Detach()
 {
-    owner_ = nullptr;
-    host_ = nullptr;
+    m_Owner = nullptr;
+    m_Host = nullptr;
 }
 
 LRESULT CEditWnd::CallSuper(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return CallWindowProcW(g_superProc, hwnd_, msg, wParam, lParam);
+    return CallWindowProcW(g_superProc, m_Hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK CEditWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -94,7 +94,7 @@ LRESULT CALLBACK CEditWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     CEditWnd* self = nullptr;
     if (msg == WM_NCCREATE) {
         self = static_cast<CEditWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
+        self->m_Hwnd = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<CEditWnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -102,19 +102,19 @@ LRESULT CALLBACK CEditWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (!self) {
         return CallWindowProcW(g_superProc, hwnd, msg, wParam, lParam);
     }
-    ++self->depth_;
+    ++self->m_Depth;
     LRESULT result = 0;
     if (msg == WM_NCDESTROY) {
         result = self->CallSuper(msg, wParam, lParam);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
+        self->m_Hwnd = nullptr;
         self->OnFinalMessage(hwnd);
     } else {
         result = self->HandleMessage(msg, wParam, lParam);
     }
     // The object outlives every handler that was running when the window
     // went away (closing happens inside the kill-focus handler).
-    if (--self->depth_ == 0 && self->final_) {
+    if (--self->m_Depth == 0 && self->m_Final) {
         delete self;
     }
     return result;
@@ -122,62 +122,62 @@ LRESULT CALLBACK CEditWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 void CEditWnd::InvalidateHostOverWindow()
 {
-    if (!host_ || !hwnd_) {
+    if (!m_Host || !m_Hwnd) {
         return;
     }
     RECT rc{};
-    GetWindowRect(hwnd_, &rc);
-    MapWindowPoints(nullptr, host_->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
-    host_->Invalidate(FromRECT(rc));
+    GetWindowRect(m_Hwnd, &rc);
+    MapWindowPoints(nullptr, m_Host->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
+    m_Host->Invalidate(FromRECT(rc));
 }
 
 LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!owner_ || !host_) {
+    if (!m_Owner || !m_Host) {
         return CallSuper(msg, wParam, lParam);  // detached: only closing is left
     }
     switch (msg) {
     case WM_CREATE:
         InvalidateHostOverWindow();
-        host_->AddNativeWindow(owner_, hwnd_);
-        if (host_->IsLayered()) {
-            ::SetTimer(hwnd_, kCaretTimer, GetCaretBlinkTime(), nullptr);
+        m_Host->AddNativeWindow(m_Owner, m_Hwnd);
+        if (m_Host->IsLayered()) {
+            ::SetTimer(m_Hwnd, kCaretTimer, GetCaretBlinkTime(), nullptr);
         }
         return CallSuper(msg, wParam, lParam);
     case WM_KILLFOCUS: {
         const LRESULT result = CallSuper(msg, wParam, lParam);
-        HWND hostWindow = host_->GetPaintWindow();
+        HWND hostWindow = m_Host->GetPaintWindow();
         if (reinterpret_cast<HWND>(wParam) != hostWindow) {
             SendMessageW(hostWindow, WM_KILLFOCUS, wParam, lParam);
         }
         // Closing destroys the window; this object stays until the handler
         // has returned (see Proc), but nothing here touches it any more.
-        SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        SendMessageW(m_Hwnd, WM_CLOSE, 0, 0);
         return result;
     }
     case WM_PAINT:
-        if (host_->IsLayered()) {
+        if (m_Host->IsLayered()) {
             InvalidateHostOverWindow();
         }
         return CallSuper(msg, wParam, lParam);
     case WM_KEYDOWN:
         if (wParam == VK_RETURN) {
-            host_->SendNotification(owner_, L"return");
+            m_Host->SendNotification(m_Owner, L"return");
             return 0;
         }
         return CallSuper(msg, wParam, lParam);
     case WM_TIMER:
         if (wParam == kCaretTimer) {
-            caretShown_ = !caretShown_;
-            InvalidateRect(hwnd_, nullptr, FALSE);
+            m_CaretShown = !m_CaretShown;
+            InvalidateRect(m_Hwnd, nullptr, FALSE);
             return 0;
         }
         return CallSuper(msg, wParam, lParam);
     case WM_PRINT: {
         const LRESULT result = CallSuper(msg, wParam, lParam);
-        if (host_->IsLayered() && owner_->IsEnabled() && caretShown_) {
+        if (m_Host->IsLayered() && m_Owner->IsEnabled() && m_CaretShown) {
             RECT client{};
-            GetClientRect(hwnd_, &client);
+            GetClientRect(m_Hwnd, &client);
             POINT caret{};
             GetCaretPos(&caret);
             CUIRender::PaintLine(reinterpret_cast<HDC>(wParam), {caret.x, caret.y, caret.x, caret.y + client.bottom}, 1,
@@ -187,50 +187,50 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case kReflectedCommand:
         if (HIWORD(wParam) == EN_CHANGE) {
-            if (initialised_) {
-                const int length = GetWindowTextLengthW(hwnd_);
+            if (m_Initialised) {
+                const int length = GetWindowTextLengthW(m_Hwnd);
                 std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-                const int got = GetWindowTextW(hwnd_, text.data(), length + 1);
+                const int got = GetWindowTextW(m_Hwnd, text.data(), length + 1);
                 text.resize(static_cast<size_t>(std::max(0, got)));
-                owner_->text_ = text;  // not through the text write: it would write the window back
-                owner_->MarkMeasureStale();
-                CEditUI* owner = owner_;
-                CWindowHostUI* host = host_;
+                m_Owner->m_Text = text;  // not through the text write: it would write the window back
+                m_Owner->MarkMeasureStale();
+                CEditUI* owner = m_Owner;
+                CWindowHostUI* host = m_Host;
                 host->SendNotification(owner, L"textchanged");
                 if (host->IsLayered()) {
                     owner->Repaint();
                 }
             }
         } else if (HIWORD(wParam) == EN_UPDATE) {
-            InvalidateRect(hwnd_, nullptr, FALSE);
+            InvalidateRect(m_Hwnd, nullptr, FALSE);
         }
         return 0;
     case kReflectedColorEdit:
     case kReflectedColorStatic: {
         // No invalidation here: the host asks for colours while it prints the
         // window into its own frame, and would paint again and again.
-        const uint32_t bk = owner_->nativeBkColor_;
+        const uint32_t bk = m_Owner->m_NativeBkColor;
         if (bk == 0xFFFFFFFFu) {
             return 0;  // the system's own colours
         }
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, Rgb(owner_->textColor_));
+        SetTextColor(dc, Rgb(m_Owner->m_TextColor));
         if ((bk >> 24) < 0xFF) {
             // See-through: a brush of the skinned window behind the edit.
             RECT rc{};
-            GetWindowRect(hwnd_, &rc);
-            MapWindowPoints(nullptr, host_->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
-            const UiBitmap behind = CUIRender::RenderToBitmap(host_, FromRECT(rc), owner_, bk);
+            GetWindowRect(m_Hwnd, &rc);
+            MapWindowPoints(nullptr, m_Host->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
+            const UiBitmap behind = CUIRender::RenderToBitmap(m_Host, FromRECT(rc), m_Owner, bk);
             if (behind.bitmap) {
-                brush_.reset(CreatePatternBrush(behind.bitmap));  // the brush keeps its own copy
-                solidBrush_ = false;
+                m_Brush.reset(CreatePatternBrush(behind.bitmap));  // the brush keeps its own copy
+                m_SolidBrush = false;
             }
-        } else if (!brush_ || !solidBrush_) {
-            brush_.reset(CreateSolidBrush(Rgb(bk)));
-            solidBrush_ = true;
+        } else if (!m_Brush || !m_SolidBrush) {
+            m_Brush.reset(CreateSolidBrush(Rgb(bk)));
+            m_SolidBrush = true;
         }
-        return reinterpret_cast<LRESULT>(brush_.get());
+        return reinterpret_cast<LRESULT>(m_Brush.get());
     }
     default:
         return CallSuper(msg, wParam, lParam);
@@ -239,36 +239,36 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CEditWnd::OnFinalMessage(HWND hwnd)
 {
-    if (owner_) {
-        owner_->Repaint();
-        owner_->editWnd_ = nullptr;
+    if (m_Owner) {
+        m_Owner->Repaint();
+        m_Owner->m_EditWnd = nullptr;
     }
-    if (host_) {
-        host_->RemoveNativeWindow(hwnd);
+    if (m_Host) {
+        m_Host->RemoveNativeWindow(hwnd);
     }
-    owner_ = nullptr;
-    host_ = nullptr;
-    final_ = true;  // freed by Proc once no handler of this window is running
+    m_Owner = nullptr;
+    m_Host = nullptr;
+    m_Final = true;  // freed by Proc once no handler of this window is running
 }
 
 // ---------------------------------------------------------------- CEditUI
 
 CEditUI::CEditUI()
 {
-    textPadding_ = {4, 3, 4, 3};
-    bkColor_[0] = 0xFFFFFFFFu;
+    m_TextPadding = {4, 3, 4, 3};
+    m_BkColor[0] = 0xFFFFFFFFu;
 }
 
 CEditUI::~CEditUI()
 {
     // The window must never reach this control again: detach it, then close it.
-    if (editWnd_) {
-        CEditWnd* wnd = editWnd_;
-        editWnd_ = nullptr;
+    if (m_EditWnd) {
+        CEditWnd* wnd = m_EditWnd;
+        m_EditWnd = nullptr;
         HWND hwnd = wnd->GetHWND();
         wnd->Detach();
-        if (manager_) {
-            manager_->RemoveNativeWindow(hwnd);
+        if (m_Manager) {
+            m_Manager->RemoveNativeWindow(hwnd);
         }
         DestroyWindow(hwnd);
     }
@@ -286,28 +286,28 @@ UINT CEditUI::GetControlFlags() const
 
 HWND CEditUI::GetNativeWindow() const
 {
-    return editWnd_ ? editWnd_->GetHWND() : nullptr;
+    return m_EditWnd ? m_EditWnd->GetHWND() : nullptr;
 }
 
 void CEditUI::SetText(const std::wstring& text)
 {
-    text_ = text;
+    m_Text = text;
     MarkMeasureStale();
-    if (editWnd_) {
-        SetWindowTextW(editWnd_->GetHWND(), text_.c_str());
+    if (m_EditWnd) {
+        SetWindowTextW(m_EditWnd->GetHWND(), m_Text.c_str());
     }
     Repaint();
 }
 
 UiRect CEditUI::NativeRect() const
 {
-    UiRect rc = rect_.Deflate(textPadding_);
-    const int fh = manager_ ? manager_->GetFontInfo(font_).metrics.tmHeight : 0;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    const int fh = m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
     if (fh < rc.Height()) {
         rc.top = UiAdd(rc.top, (rc.Height() - fh) / 2);
         rc.bottom = UiAdd(rc.top, fh);
     }
-    for (CControlUI* p = parent_; p; p = p->GetParent()) {
+    for (CControlUI* p = m_Parent; p; p = p->GetParent()) {
         if (!p->IsVisible()) {
             return {};
         }
@@ -321,10 +321,10 @@ UiRect CEditUI::NativeRect() const
 
 void CEditUI::PlaceNativeWindow()
 {
-    if (!editWnd_) {
+    if (!m_EditWnd) {
         return;
     }
-    HWND hwnd = editWnd_->GetHWND();
+    HWND hwnd = m_EditWnd->GetHWND();
     const UiRect rc = NativeRect();
     if (rc.IsEmpty()) {
         ShowWindow(hwnd, SW_HIDE);
@@ -348,13 +348,13 @@ void CEditUI::Offset(int dx, int dy, bool invalidate)
 
 void CEditUI::CloseForHiding()
 {
-    if (IsVisible() || !editWnd_ || !manager_) {
+    if (IsVisible() || !m_EditWnd || !m_Manager) {
         return;
     }
-    manager_->SetFocus(nullptr);
-    if (editWnd_) {
+    m_Manager->SetFocus(nullptr);
+    if (m_EditWnd) {
         // The host had no focus to drop: move the keyboard focus itself.
-        ::SetFocus(manager_->GetPaintWindow());
+        ::SetFocus(m_Manager->GetPaintWindow());
     }
 }
 
@@ -374,60 +374,60 @@ void CEditUI::SetEnabled(bool enabled)
 {
     CLabelUI::SetEnabled(enabled);
     if (!IsEnabled()) {
-        state_ = 0;
+        m_State = 0;
     }
 }
 
 void CEditUI::SetReadOnly(bool readOnly)
 {
-    if (readOnly_ == readOnly) {
+    if (m_ReadOnly == readOnly) {
         return;
     }
-    readOnly_ = readOnly;
-    if (editWnd_) {
-        SendMessageW(editWnd_->GetHWND(), EM_SETREADONLY, readOnly_, 0);
+    m_ReadOnly = readOnly;
+    if (m_EditWnd) {
+        SendMessageW(m_EditWnd->GetHWND(), EM_SETREADONLY, m_ReadOnly, 0);
     }
     Repaint();
 }
 
 void CEditUI::SetPassword(bool password)
 {
-    if (password_ == password) {
+    if (m_Password == password) {
         return;
     }
-    password_ = password;
+    m_Password = password;
     Repaint();
 }
 
 void CEditUI::SetMaxChar(int maxChar)
 {
-    maxChar_ = maxChar;
-    if (editWnd_) {
-        SendMessageW(editWnd_->GetHWND(), EM_LIMITTEXT, static_cast<WPARAM>(maxChar_), 0);
+    m_MaxChar = maxChar;
+    if (m_EditWnd) {
+        SendMessageW(m_EditWnd->GetHWND(), EM_LIMITTEXT, static_cast<WPARAM>(m_MaxChar), 0);
     }
 }
 
 void CEditUI::SetNumberOnly(bool on)
 {
     if (on) {
-        nativeStyle_ |= ES_NUMBER;
+        m_NativeStyle |= ES_NUMBER;
     } else {
-        nativeStyle_ &= ~static_cast<DWORD>(ES_NUMBER);
+        m_NativeStyle &= ~static_cast<DWORD>(ES_NUMBER);
     }
 }
 
 void CEditUI::SetTipValue(const std::wstring& tip)
 {
-    if (text_.empty()) {
-        text_ = tip;
+    if (m_Text.empty()) {
+        m_Text = tip;
     }
-    tipValue_ = tip;
+    m_TipValue = tip;
     Repaint();
 }
 
 void CEditUI::SetTipValueColor(uint32_t color)
 {
-    tipValueColor_ = color;
+    m_TipValueColor = color;
     Repaint();
 }
 
@@ -442,41 +442,41 @@ void CEditUI::SetImage(UiDrawInfo& info, const std::wstring& description)
 
 void CEditUI::CreateNativeWindow()
 {
-    if (editWnd_ || !manager_) {
+    if (m_EditWnd || !m_Manager) {
         return;
     }
-    DWORD style = nativeStyle_ | WS_CHILD | ES_AUTOHSCROLL;
-    if (textStyle_ & DT_CENTER) {
+    DWORD style = m_NativeStyle | WS_CHILD | ES_AUTOHSCROLL;
+    if (m_TextStyle & DT_CENTER) {
         style |= ES_CENTER;
-    } else if (textStyle_ & DT_RIGHT) {
+    } else if (m_TextStyle & DT_RIGHT) {
         style |= ES_RIGHT;
     }
-    if (password_) {
+    if (m_Password) {
         style |= ES_PASSWORD;
     }
-    CEditWnd* wnd = CEditWnd::Create(this, manager_, NativeRect(), style);
+    CEditWnd* wnd = CEditWnd::Create(this, m_Manager, NativeRect(), style);
     if (!wnd) {
         return;
     }
-    editWnd_ = wnd;
+    m_EditWnd = wnd;
     HWND hwnd = wnd->GetHWND();
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(manager_->GetFont(font_)), TRUE);
-    SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(maxChar_), 0);
-    if (password_) {
-        SendMessageW(hwnd, EM_SETPASSWORDCHAR, passwordChar_, 0);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_Manager->GetFont(m_Font)), TRUE);
+    SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(m_MaxChar), 0);
+    if (m_Password) {
+        SendMessageW(hwnd, EM_SETPASSWORDCHAR, m_PasswordChar, 0);
     }
-    SetWindowTextW(hwnd, text_.c_str());
+    SetWindowTextW(hwnd, m_Text.c_str());
     SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
     SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     EnableWindow(hwnd, IsEnabled());
-    SendMessageW(hwnd, EM_SETREADONLY, readOnly_, 0);
+    SendMessageW(hwnd, EM_SETREADONLY, m_ReadOnly, 0);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     ::SetFocus(hwnd);
-    if (!editWnd_) {
+    if (!m_EditWnd) {
         return;  // the focus went straight on and closed it again
     }
     const auto length = static_cast<LPARAM>(GetWindowTextLengthW(hwnd));
-    if (selectAll_) {
+    if (m_SelectAll) {
         SendMessageW(hwnd, EM_SETSEL, 0, length == 0 ? 1 : length);
     } else {
         SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(length), length);
@@ -487,14 +487,14 @@ void CEditUI::CreateNativeWindow()
 void CEditUI::HandleEvent(UiEvent& event)
 {
     if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (parent_) {
-            parent_->HandleEvent(event);
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
         } else {
             CLabelUI::HandleEvent(event);
         }
         return;
     }
-    const bool inside = rect_.Contains(event.ptMouse);
+    const bool inside = m_Rect.Contains(event.ptMouse);
     switch (event.kind) {
     case UiEv::SetCursor:
         if (IsEnabled()) {
@@ -503,13 +503,13 @@ void CEditUI::HandleEvent(UiEvent& event)
         }
         break;
     case UiEv::ScrollWheel:
-        if (editWnd_) {
+        if (m_EditWnd) {
             return;
         }
         break;
     case UiEv::SetFocus:
         if (IsEnabled()) {
-            if (editWnd_) {
+            if (m_EditWnd) {
                 return;
             }
             CreateNativeWindow();
@@ -526,42 +526,42 @@ void CEditUI::HandleEvent(UiEvent& event)
     case UiEv::ContextMenu:
         return;
     case UiEv::MouseEnter:
-        if (inside && IsEnabled() && !(state_ & kUiStateHot)) {
-            state_ |= kUiStateHot;
+        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
+            m_State |= kUiStateHot;
             Repaint();
         }
         break;
     case UiEv::ButtonDown:
     case UiEv::RButtonDown:
     case UiEv::DblClick:
-        if (!IsEnabled() || !manager_) {
+        if (!IsEnabled() || !m_Manager) {
             return;
         }
-        manager_->ReleaseCapture();
-        if (IsFocused() && !editWnd_) {
+        m_Manager->ReleaseCapture();
+        if (IsFocused() && !m_EditWnd) {
             CreateNativeWindow();
-        } else if (editWnd_ && !selectAll_) {
+        } else if (m_EditWnd && !m_SelectAll) {
             // The caret goes where the user clicked.
-            HWND hwnd = editWnd_->GetHWND();
+            HWND hwnd = m_EditWnd->GetHWND();
             SendMessageW(hwnd, EM_SETSEL, 0, 0);
-            const int x = event.ptMouse.x - rect_.left - textPadding_.left;
-            const int y = event.ptMouse.y - rect_.top - textPadding_.top;
+            const int x = event.ptMouse.x - m_Rect.left - m_TextPadding.left;
+            const int y = event.ptMouse.y - m_Rect.top - m_TextPadding.top;
             SendMessageW(hwnd, WM_LBUTTONDOWN, event.keyState, MAKELPARAM(x, y));
         }
         return;
     case UiEv::MouseLeave:
         if (inside) {
-            if (manager_) {
-                manager_->AddMouseLeaveNeeded(this);
+            if (m_Manager) {
+                m_Manager->AddMouseLeaveNeeded(this);
             }
             return;
         }
-        if (IsEnabled() && (state_ & kUiStateHot)) {
-            state_ &= ~kUiStateHot;
+        if (IsEnabled() && (m_State & kUiStateHot)) {
+            m_State &= ~kUiStateHot;
             Repaint();
         }
-        if (manager_) {
-            manager_->RemoveMouseLeaveNeeded(this);
+        if (m_Manager) {
+            m_Manager->RemoveMouseLeaveNeeded(this);
         }
         break;
     default:
@@ -596,8 +596,6 @@ void CEditUI::ApplyAttribute(const std::wstring& name, const std::wstring& value
         SetTipValue(value);
     } else if (name == L"tipvaluecolor") {
         SetTipValueColor(UiValue::ReadColor(value));
-    } else if (name == L"nativetextcolor") {
-        nativeTextColor_ = UiValue::ReadColor(value);
     } else {
         CLabelUI::ApplyAttribute(name, value);
     }
@@ -605,54 +603,54 @@ void CEditUI::ApplyAttribute(const std::wstring& name, const std::wstring& value
 
 UiSize CEditUI::MeasureDesired(UiSize available)
 {
-    if (fixedSize_.cy != 0) {
+    if (m_FixedSize.cy != 0) {
         return CControlUI::MeasureDesired(available);
     }
-    return {fixedSize_.cx, FontHeight() + 8};
+    return {m_FixedSize.cx, FontHeight() + 8};
 }
 
 void CEditUI::PaintStatusImage(HDC dc)
 {
     if (IsFocused()) {
-        state_ |= kUiStateFocused;
+        m_State |= kUiStateFocused;
     } else {
-        state_ &= ~kUiStateFocused;
+        m_State &= ~kUiStateFocused;
     }
     if (!IsEnabled()) {
-        state_ |= kUiStateDisabled;
+        m_State |= kUiStateDisabled;
     } else {
-        state_ &= ~kUiStateDisabled;
+        m_State &= ~kUiStateDisabled;
     }
     UiDrawInfo* first = nullptr;
-    if (state_ & kUiStateDisabled) {
-        first = &disabledImage_;
-    } else if (state_ & kUiStateFocused) {
-        first = &focusedImage_;
-    } else if (state_ & kUiStateHot) {
-        first = &hotImage_;
+    if (m_State & kUiStateDisabled) {
+        first = &m_DisabledImage;
+    } else if (m_State & kUiStateFocused) {
+        first = &m_FocusedImage;
+    } else if (m_State & kUiStateHot) {
+        first = &m_HotImage;
     }
     if (first && DrawImage(dc, *first)) {
         return;
     }
-    DrawImage(dc, normalImage_);
+    DrawImage(dc, m_NormalImage);
 }
 
 void CEditUI::PaintText(HDC dc)
 {
     ResolveTextColors();
-    const bool tipMode = text_.empty() || text_ == tipValue_;
-    uint32_t color = tipMode ? tipValueColor_ : textColor_;
+    const bool tipMode = m_Text.empty() || m_Text == m_TipValue;
+    uint32_t color = tipMode ? m_TipValueColor : m_TextColor;
     std::wstring shown;
-    if (text_.empty()) {
-        shown = tipValue_;
-    } else if (password_) {
-        shown.assign(text_.size(), passwordChar_);
+    if (m_Text.empty()) {
+        shown = m_TipValue;
+    } else if (m_Password) {
+        shown.assign(m_Text.size(), m_PasswordChar);
     } else {
-        shown = text_;
+        shown = m_Text;
     }
     if (!IsEnabled()) {
-        color = disabledTextColor_;
+        color = m_DisabledTextColor;
     }
-    UiRect rc = rect_.Deflate(textPadding_);
-    CUIRender::PaintText(dc, manager_, rc, shown, color, font_, textStyle_ | DT_SINGLELINE);
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    CUIRender::PaintText(dc, m_Manager, rc, shown, color, m_Font, m_TextStyle | DT_SINGLELINE);
 }

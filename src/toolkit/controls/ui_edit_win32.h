@@ -17,8 +17,8 @@ public:
     // object is then gone already).
     static CEditWnd* Create(CEditUI* owner, CWindowHostUI* host, const UiRect& rect, DWORD style);
 
-    HWND GetHWND() const { return hwnd_; }
-    void SetInitialised() { initialised_ = true; }
+    HWND GetHWND() const { return m_Hwnd; }
+    void SetInitialised() { m_Initialised = true; }
     // Cuts the tie to the owner that is going away: from now on the window
     // only closes, touching neither the owner nor its host.
     void Detach();
@@ -36,16 +36,16 @@ private:
     void OnFinalMessage(HWND hwnd);
     void InvalidateHostOverWindow();
 
-    CEditUI* owner_;
-    CWindowHostUI* host_;
-    HWND hwnd_ = nullptr;
-    UiGdiBrush brush_;
-    bool solidBrush_ = false;
-    bool initialised_ = false;
-    bool caretShown_ = false;
-    int depth_ = 0;       // handlers of this window on the stack
-    bool final_ = false;  // the last message has been seen
-    bool* deleted_ = nullptr;
+    CEditUI* m_Owner;
+    CWindowHostUI* m_Host;
+    HWND m_Hwnd = nullptr;
+    UiGdiBrush m_Brush;
+    bool m_SolidBrush = false;
+    bool m_Initialised = false;
+    bool m_CaretShown = false;
+    int m_Depth = 0;       // handlers of this window on the stack
+    bool m_Final = false;  // the last message has been seen
+    bool* m_Deleted = nullptr;
 };
 
 class CEditUI : public CLabelUI {
@@ -69,29 +69,29 @@ public:
     void PaintStatusImage(HDC dc) override;
     void PaintText(HDC dc) override;
 
-    bool IsReadOnly() const { return readOnly_; }
+    bool IsReadOnly() const { return m_ReadOnly; }
     void SetReadOnly(bool readOnly);
-    bool IsPassword() const { return password_; }
+    bool IsPassword() const { return m_Password; }
     void SetPassword(bool password);
-    int GetMaxChar() const { return maxChar_; }
+    int GetMaxChar() const { return m_MaxChar; }
     void SetMaxChar(int maxChar);
-    bool IsAutoSelAll() const { return selectAll_; }
-    void SetAutoSelAll(bool on) { selectAll_ = on; }
-    bool IsNumberOnly() const { return (nativeStyle_ & ES_NUMBER) != 0; }
+    bool IsAutoSelAll() const { return m_SelectAll; }
+    void SetAutoSelAll(bool on) { m_SelectAll = on; }
+    bool IsNumberOnly() const { return (m_NativeStyle & ES_NUMBER) != 0; }
     void SetNumberOnly(bool on);
-    wchar_t GetPasswordChar() const { return passwordChar_; }
-    void SetPasswordChar(wchar_t ch) { passwordChar_ = ch; }
-    uint32_t GetNativeBkColor() const { return nativeBkColor_; }
-    void SetNativeBkColor(uint32_t color) { nativeBkColor_ = color; }
-    const std::wstring& GetTipValue() const { return tipValue_; }
+    wchar_t GetPasswordChar() const { return m_PasswordChar; }
+    void SetPasswordChar(wchar_t ch) { m_PasswordChar = ch; }
+    uint32_t GetNativeBkColor() const { return m_NativeBkColor; }
+    void SetNativeBkColor(uint32_t color) { m_NativeBkColor = color; }
+    const std::wstring& GetTipValue() const { return m_TipValue; }
     void SetTipValue(const std::wstring& tip);
-    uint32_t GetTipValueColor() const { return tipValueColor_; }
+    uint32_t GetTipValueColor() const { return m_TipValueColor; }
     void SetTipValueColor(uint32_t color);
-    void SetNormalImage(const std::wstring& d) { SetImage(normalImage_, d); }
-    void SetHotImage(const std::wstring& d) { SetImage(hotImage_, d); }
-    void SetFocusedImage(const std::wstring& d) { SetImage(focusedImage_, d); }
-    void SetDisabledImage(const std::wstring& d) { SetImage(disabledImage_, d); }
-    int GetState() const { return state_; }
+    void SetNormalImage(const std::wstring& d) { SetImage(m_NormalImage, d); }
+    void SetHotImage(const std::wstring& d) { SetImage(m_HotImage, d); }
+    void SetFocusedImage(const std::wstring& d) { SetImage(m_FocusedImage, d); }
+    void SetDisabledImage(const std::wstring& d) { SetImage(m_DisabledImage, d); }
+    int GetState() const { return m_State; }
 
     // Where the native window goes: the padded text area, narrowed to one
     // line of the font and clipped by every ancestor (empty when hidden).
@@ -105,20 +105,19 @@ private:
     void PlaceNativeWindow();
     void CloseForHiding();
 
-    CEditWnd* editWnd_ = nullptr;
-    int maxChar_ = 255;
-    bool readOnly_ = false;
-    bool password_ = false;
-    bool selectAll_ = false;
-    wchar_t passwordChar_ = L'*';
-    DWORD nativeStyle_ = 0;
-    uint32_t nativeBkColor_ = 0xFFFFFFFFu;
-    int state_ = 0;
-    UiDrawInfo normalImage_;
-    UiDrawInfo hotImage_;
-    UiDrawInfo focusedImage_;
-    UiDrawInfo disabledImage_;
-    std::wstring tipValue_;
-    uint32_t tipValueColor_ = 0xFFBABABAu;  // a quiet grey unless the skin says otherwise
-    uint32_t nativeTextColor_ = 0;
+    CEditWnd* m_EditWnd = nullptr;
+    int m_MaxChar = 255;
+    bool m_ReadOnly = false;
+    bool m_Password = false;
+    bool m_SelectAll = false;
+    wchar_t m_PasswordChar = L'*';
+    DWORD m_NativeStyle = 0;
+    uint32_t m_NativeBkColor = 0xFFFFFFFFu;
+    int m_State = 0;
+    UiDrawInfo m_NormalImage;
+    UiDrawInfo m_HotImage;
+    UiDrawInfo m_FocusedImage;
+    UiDrawInfo m_DisabledImage;
+    std::wstring m_TipValue;
+    uint32_t m_TipValueColor = 0xFFBABABAu;  // a quiet grey unless the skin says otherwise
 };

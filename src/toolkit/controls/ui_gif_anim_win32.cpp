@@ -42,8 +42,8 @@ CGifAnimUI::CGifAnimUI() = default;
 
 CGifAnimUI::~CGifAnimUI()
 {
-    if (manager_) {
-        manager_->KillTimer(this, kFrameTimer);
+    if (m_Manager) {
+        m_Manager->KillTimer(this, kFrameTimer);
     }
     Release();
 }
@@ -66,26 +66,26 @@ UINT CGifAnimUI::NextFrame(UINT index, UINT count)
 
 void CGifAnimUI::Release()
 {
-    delete image_;
-    image_ = nullptr;
-    if (stream_) {
-        stream_->Release();  // frees the memory block as well
-        stream_ = nullptr;
+    delete m_Image;
+    m_Image = nullptr;
+    if (m_Stream) {
+        m_Stream->Release();  // frees the memory block as well
+        m_Stream = nullptr;
     }
-    frameCount_ = 0;
-    delays_.clear();
+    m_FrameCount = 0;
+    m_Delays.clear();
 }
 
 bool CGifAnimUI::Load()
 {
-    if (image_) {
+    if (m_Image) {
         return true;
     }
-    if (imageName_.empty() || !UiEnsureGdiplus()) {
+    if (m_ImageName.empty() || !UiEnsureGdiplus()) {
         return false;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadBytes(imageName_, bytes)) {
+    if (!ReadBytes(m_ImageName, bytes)) {
         return false;
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -107,27 +107,27 @@ bool CGifAnimUI::Load()
         stream->Release();
         return false;
     }
-    image_ = image;
-    stream_ = stream;
-    frameCount_ = image_->GetFrameCount(&kFrameDimensionTime);
-    delays_.clear();
-    const UINT size = image_->GetPropertyItemSize(kFrameDelayTag);
+    m_Image = image;
+    m_Stream = stream;
+    m_FrameCount = m_Image->GetFrameCount(&kFrameDimensionTime);
+    m_Delays.clear();
+    const UINT size = m_Image->GetPropertyItemSize(kFrameDelayTag);
     if (size >= sizeof(Gdiplus::PropertyItem)) {
         std::vector<uint8_t> buffer(size);
         auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
-        if (image_->GetPropertyItem(kFrameDelayTag, size, item) == Gdiplus::Ok && item->value) {
+        if (m_Image->GetPropertyItem(kFrameDelayTag, size, item) == Gdiplus::Ok && item->value) {
             // Never past the property's own bytes, whatever its length claims.
             const size_t room = size - static_cast<size_t>(static_cast<uint8_t*>(item->value) - buffer.data());
             const size_t count = std::min<size_t>(item->length, room) / sizeof(UINT);
             const auto* values = static_cast<const UINT*>(item->value);
-            delays_.assign(values, values + count);
+            m_Delays.assign(values, values + count);
         }
     }
-    if (autoSize_) {
-        SetFixedWidth(static_cast<int>(image_->GetWidth()));
-        SetFixedHeight(static_cast<int>(image_->GetHeight()));
+    if (m_AutoSize) {
+        SetFixedWidth(static_cast<int>(m_Image->GetWidth()));
+        SetFixedHeight(static_cast<int>(m_Image->GetHeight()));
     }
-    if (autoPlay_ && !delays_.empty()) {
+    if (m_AutoPlay && !m_Delays.empty()) {
         Play();
     }
     return true;
@@ -140,21 +140,21 @@ void CGifAnimUI::OnInitialize()
 
 void CGifAnimUI::Play()
 {
-    if (playing_ || !image_ || !manager_) {
+    if (m_Playing || !m_Image || !m_Manager) {
         return;
     }
-    manager_->SetTimer(this, kFrameTimer, CurrentDelay());
-    playing_ = true;
+    m_Manager->SetTimer(this, kFrameTimer, CurrentDelay());
+    m_Playing = true;
 }
 
 void CGifAnimUI::Stop()
 {
-    if (manager_) {
-        manager_->KillTimer(this, kFrameTimer);
+    if (m_Manager) {
+        m_Manager->KillTimer(this, kFrameTimer);
     }
-    frame_ = 0;
+    m_Frame = 0;
     Repaint();
-    playing_ = false;
+    m_Playing = false;
 }
 
 void CGifAnimUI::SetVisible(bool visible)
@@ -166,38 +166,38 @@ void CGifAnimUI::SetVisible(bool visible)
     }
     if (IsVisible()) {
         Play();
-    } else if (playing_) {
+    } else if (m_Playing) {
         Stop();
     }
 }
 
 void CGifAnimUI::HandleEvent(UiEvent& event)
 {
-    if (event.kind != UiEv::Timer || event.wParam != kFrameTimer || !manager_) {
+    if (event.kind != UiEv::Timer || event.wParam != kFrameTimer || !m_Manager) {
         return;
     }
-    manager_->KillTimer(this, kFrameTimer);
+    m_Manager->KillTimer(this, kFrameTimer);
     Repaint();
-    frame_ = NextFrame(frame_, frameCount_);
-    manager_->SetTimer(this, kFrameTimer, CurrentDelay());
+    m_Frame = NextFrame(m_Frame, m_FrameCount);
+    m_Manager->SetTimer(this, kFrameTimer, CurrentDelay());
 }
 
 void CGifAnimUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
 {
     if (name == L"bkimage") {
-        if (value == imageName_ || value.empty()) {
+        if (value == m_ImageName || value.empty()) {
             return;
         }
-        imageName_ = value;
-        if (playing_) {
+        m_ImageName = value;
+        if (m_Playing) {
             Stop();
         }
         Release();
         Repaint();  // the new image loads at the next painting
     } else if (name == L"autoplay") {
-        autoPlay_ = UiValue::ReadBool(value);
+        m_AutoPlay = UiValue::ReadBool(value);
     } else if (name == L"autosize") {
-        autoSize_ = UiValue::ReadBool(value);
+        m_AutoSize = UiValue::ReadBool(value);
     } else {
         CControlUI::ApplyAttribute(name, value);
     }
@@ -205,19 +205,19 @@ void CGifAnimUI::ApplyAttribute(const std::wstring& name, const std::wstring& va
 
 bool CGifAnimUI::Render(HDC dc, const UiRect& dirty, CControlUI*)
 {
-    paintRect_ = dirty.Intersect(rect_);
-    if (paintRect_.IsEmpty()) {
+    m_PaintRect = dirty.Intersect(m_Rect);
+    if (m_PaintRect.IsEmpty()) {
         return true;
     }
-    if (!image_) {
+    if (!m_Image) {
         Load();
     }
-    if (image_) {
+    if (m_Image) {
         Gdiplus::Graphics g(dc);
-        g.DrawImage(image_, rect_.left, rect_.top, rect_.Width(), rect_.Height());
+        g.DrawImage(m_Image, m_Rect.left, m_Rect.top, m_Rect.Width(), m_Rect.Height());
         // The next painting shows the frame the timer has moved to.
-        if (frameCount_ > 0) {
-            image_->SelectActiveFrame(&kFrameDimensionTime, std::min(frame_, frameCount_ - 1));
+        if (m_FrameCount > 0) {
+            m_Image->SelectActiveFrame(&kFrameDimensionTime, std::min(m_Frame, m_FrameCount - 1));
         }
     }
     return true;

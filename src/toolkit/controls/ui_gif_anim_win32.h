@@ -28,13 +28,13 @@ public:
 
     void Play();
     void Stop();
-    bool IsPlaying() const { return playing_; }
-    bool IsLoaded() const { return image_ != nullptr; }
-    UINT GetFrameCount() const { return frameCount_; }
-    UINT GetFrameIndex() const { return frame_; }
-    const std::wstring& GetImageName() const { return imageName_; }
+    bool IsPlaying() const { return m_Playing; }
+    bool IsLoaded() const { return m_Image != nullptr; }
+    UINT GetFrameCount() const { return m_FrameCount; }
+    UINT GetFrameIndex() const { return m_Frame; }
+    const std::wstring& GetImageName() const { return m_ImageName; }
     // The current frame's display time in milliseconds.
-    UINT CurrentDelay() const { return DelayFor(delays_, frame_); }
+    UINT CurrentDelay() const { return DelayFor(m_Delays, m_Frame); }
 
     // A frame's display time from the delay list (hundredths of a second):
     // 100 ms for a delay of 0 and for a frame the list does not cover.
@@ -46,13 +46,13 @@ private:
     bool Load();
     void Release();
 
-    std::wstring imageName_;
-    Gdiplus::Image* image_ = nullptr;
-    IStream* stream_ = nullptr;  // holds the bytes the image decodes from
-    UINT frameCount_ = 0;
-    std::vector<UINT> delays_;
-    UINT frame_ = 0;
-    bool autoPlay_ = false;
-    bool autoSize_ = false;
-    bool playing_ = false;
+    std::wstring m_ImageName;
+    Gdiplus::Image* m_Image = nullptr;
+    IStream* m_Stream = nullptr;  // holds the bytes the image decodes from
+    UINT m_FrameCount = 0;
+    std::vector<UINT> m_Delays;
+    UINT m_Frame = 0;
+    bool m_AutoPlay = false;
+    bool m_AutoSize = false;
+    bool m_Playing = false;
 };

@@ -57,12 +57,12 @@ public:
     CWindowHostUI& operator=(const CWindowHostUI&) = delete;
 
     void Init(HWND window, const std::wstring& name = L"");
-    HWND GetPaintWindow() const { return window_; }
-    HDC GetPaintDC() const { return windowDc_; }
-    const std::wstring& GetName() const { return name_; }
+    HWND GetPaintWindow() const { return m_Window; }
+    HDC GetPaintDC() const { return m_WindowDc; }
+    const std::wstring& GetName() const { return m_Name; }
 
     bool AttachDialog(CControlUI* root);
-    CControlUI* GetRoot() const { return root_; }
+    CControlUI* GetRoot() const { return m_Root; }
     bool InitControls(CControlUI* control, CControlUI* parent = nullptr);
     void ReapObjects(CControlUI* control);
     CControlUI* FindControl(const std::wstring& name) const;
@@ -100,56 +100,55 @@ public:
     bool KillTimer(CControlUI* control, UINT localId);
     void KillTimer(CControlUI* control);
     void RemoveAllTimers();
-    size_t TimerCount() const { return timers_.size(); }
+    size_t TimerCount() const { return m_Timers.size(); }
     // The native id behind a control's timer (0 when it has none).
     UINT GetNativeTimerId(CControlUI* control, UINT localId) const;
 
     // Focus and capture.
-    CControlUI* GetFocus() const { return focus_; }
+    CControlUI* GetFocus() const { return m_Focus; }
     void SetFocus(CControlUI* control, bool focusWindow = true);
     void SetFocusNeeded(CControlUI* control);
     bool SetNextTabControl(bool forward = true);
     void SetCapture();
     void ReleaseCapture();
-    bool IsCaptured() const { return captured_; }
-    CControlUI* GetHover() const { return hover_; }
-    UiPoint GetMousePos() const { return lastMouse_; }
+    bool IsCaptured() const { return m_Captured; }
+    CControlUI* GetHover() const { return m_Hover; }
+    UiPoint GetMousePos() const { return m_LastMouse; }
 
     // Painting.
     void Invalidate(UiRect rect);
     void Invalidate();
-    void NeedUpdate() { updateNeeded_ = true; }
-    bool IsUpdateNeeded() const { return updateNeeded_; }
-    bool IsLayered() const { return layered_; }
+    void NeedUpdate() { m_UpdateNeeded = true; }
+    bool IsUpdateNeeded() const { return m_UpdateNeeded; }
+    bool IsLayered() const { return m_Layered; }
     void SetLayered(bool layered);
     void SetOpacity(BYTE opacity);
-    BYTE GetOpacity() const { return opacity_; }
     void SetLayeredOpacity(BYTE opacity);
     void SetLayeredImage(const std::wstring& description);
     // The off-screen buffer: 32-bit top-down pixels of the client area.
-    const UiBitmap& GetOffscreen() const { return offscreen_; }
-    void SetVirtualWindowsUsed() { usesVirtualWnd_ = true; }
+    const UiBitmap& GetOffscreen() const { return m_Offscreen; }
+    void SetVirtualWindowsUsed() { m_UsesVirtualWnd = true; }
 
     // Window-level skin attributes.
     void SetWindowAttribute(const std::wstring& name, const std::wstring& value);
     std::wstring GetWindowCustomAttribute(const std::wstring& name) const;
-    UiSize GetInitSize() const { return initSize_; }
-    UiRect GetSizeBox() const { return sizeBox_; }
-    UiRect GetCaptionRect() const { return caption_; }
-    UiSize GetRoundCorner() const { return roundCorner_; }
-    UiSize GetMinInfo() const { return minInfo_; }
-    UiSize GetMaxInfo() const { return maxInfo_; }
-    bool IsShowDirty() const { return showDirty_; }
-    bool IsNoActivate() const { return noActivate_; }
+    UiSize GetInitSize() const { return m_InitSize; }
+    UiRect GetSizeBox() const { return m_SizeBox; }
+    UiRect GetCaptionRect() const { return m_Caption; }
+    UiSize GetRoundCorner() const { return m_RoundCorner; }
+    UiSize GetMinInfo() const { return m_MinInfo; }
+    UiSize GetMaxInfo() const { return m_MaxInfo; }
+    bool IsShowDirty() const { return m_ShowDirty; }
+    bool IsNoActivate() const { return m_NoActivate; }
 
     // Colours.
-    uint32_t GetDefaultFontColor() const { return defaultFontColor_; }
-    uint32_t GetDisabledFontColor() const { return disabledFontColor_; }
-    uint32_t GetLinkFontColor() const { return linkFontColor_; }
-    uint32_t GetLinkHoverFontColor() const { return linkHoverFontColor_; }
-    uint32_t GetSelectedColor() const { return selectedColor_; }
+    uint32_t GetDefaultFontColor() const { return m_DefaultFontColor; }
+    uint32_t GetDisabledFontColor() const { return m_DisabledFontColor; }
+    uint32_t GetLinkFontColor() const { return m_LinkFontColor; }
+    uint32_t GetLinkHoverFontColor() const { return m_LinkHoverFontColor; }
+    uint32_t GetSelectedColor() const { return m_SelectedColor; }
     void SetHsl(bool enabled, int hue, int saturation, int lightness);
-    bool IsHslEnabled() const { return hslEnabled_; }
+    bool IsHslEnabled() const { return m_HslEnabled; }
     uint32_t AdjustHsl(uint32_t color) const;
 
     // Fonts: kept by id; an unknown id uses the default font. Shared fonts are
@@ -183,8 +182,8 @@ public:
     bool PreMessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     static bool TranslateMessage(const MSG* msg);
 
-    static void SetResourceInstance(HINSTANCE instance) { instance_ = instance; }
-    static HINSTANCE GetResourceInstance() { return instance_; }
+    static void SetResourceInstance(HINSTANCE instance) { m_Instance = instance; }
+    static HINSTANCE GetResourceInstance() { return m_Instance; }
 
     // Drops a control from every list the host keeps (called when it is destroyed).
     void ForgetControl(CControlUI* control);
@@ -209,86 +208,83 @@ private:
     UiRect ClientRect() const;
     CControlUI* FindShortcut(wchar_t ch) const;
 
-    HWND window_ = nullptr;
-    HDC windowDc_ = nullptr;
-    std::wstring name_;
-    UiBitmap offscreen_;
-    UiMemoryDc offscreenDc_;
-    UiBitmap layeredBack_;
-    bool layeredBackValid_ = false;
+    HWND m_Window = nullptr;
+    HDC m_WindowDc = nullptr;
+    std::wstring m_Name;
+    UiBitmap m_Offscreen;
+    UiMemoryDc m_OffscreenDc;
+    UiBitmap m_LayeredBack;
+    bool m_LayeredBackValid = false;
 
-    CControlUI* root_ = nullptr;
-    CControlUI* focus_ = nullptr;
-    CControlUI* hover_ = nullptr;
-    CControlUI* pressed_ = nullptr;
-    CControlUI* keyDown_ = nullptr;
-    UiPoint lastMouse_{-1, -1};
+    CControlUI* m_Root = nullptr;
+    CControlUI* m_Focus = nullptr;
+    CControlUI* m_Hover = nullptr;
+    CControlUI* m_Pressed = nullptr;
+    CControlUI* m_KeyDown = nullptr;
+    UiPoint m_LastMouse{-1, -1};
 
-    UiSize initSize_;
-    UiRect sizeBox_;
-    UiRect caption_;
-    UiSize roundCorner_;
-    UiSize minInfo_;
-    UiSize maxInfo_;
-    UiRect layeredInset_;
-    UiRect layeredUpdate_;
-    BYTE opacity_ = 255;
-    BYTE layeredOpacity_ = 255;
-    UiDrawInfo layeredImage_;
+    UiSize m_InitSize;
+    UiRect m_SizeBox;
+    UiRect m_Caption;
+    UiSize m_RoundCorner;
+    UiSize m_MinInfo;
+    UiSize m_MaxInfo;
+    UiRect m_LayeredUpdate;
+    BYTE m_LayeredOpacity = 255;
+    UiDrawInfo m_LayeredImage;
 
-    bool firstLayout_ = true;
-    bool updateNeeded_ = false;
-    bool focusNeeded_ = false;
-    bool offscreenPaint_ = true;
-    bool layered_ = false;
-    bool layeredChanged_ = false;
-    bool showDirty_ = false;
-    bool noActivate_ = false;
-    bool mouseTracking_ = false;
-    bool captured_ = false;
-    bool painting_ = false;
-    bool usesVirtualWnd_ = false;
-    int dispatchDepth_ = 0;
+    bool m_FirstLayout = true;
+    bool m_UpdateNeeded = false;
+    bool m_FocusNeeded = false;
+    bool m_Layered = false;
+    bool m_LayeredChanged = false;
+    bool m_ShowDirty = false;
+    bool m_NoActivate = false;
+    bool m_MouseTracking = false;
+    bool m_Captured = false;
+    bool m_Painting = false;
+    bool m_UsesVirtualWnd = false;
+    int m_DispatchDepth = 0;
 
-    HWND tooltip_ = nullptr;
-    TOOLINFOW toolInfo_{};
-    std::wstring tooltipText_;
-    UINT hoverTime_ = 1000;
+    HWND m_Tooltip = nullptr;
+    TOOLINFOW m_ToolInfo{};
+    std::wstring m_TooltipText;
+    UINT m_HoverTime = 1000;
 
-    std::vector<INotifyUI*> notifiers_;
-    std::vector<IMessageFilterUI*> messageFilters_;
-    std::vector<IMessageFilterUI*> preMessageFilters_;
-    std::vector<ITranslateAccelerator*> translators_;
-    std::vector<CControlUI*> postPaint_;
-    std::vector<std::pair<CControlUI*, HWND>> nativeWindows_;
-    std::vector<CControlUI*> delayedCleanup_;
-    std::vector<TimerInfo> timers_;
-    UINT timerCounter_ = 4096;
-    std::vector<CControlUI*> leaveList_;
-    std::map<std::wstring, std::vector<CControlUI*>> optionGroups_;
-    std::map<std::wstring, CControlUI*> names_;
-    std::map<std::wstring, std::wstring> customAttributes_;
-    std::map<std::wstring, std::wstring> defaultAttributes_;
+    std::vector<INotifyUI*> m_Notifiers;
+    std::vector<IMessageFilterUI*> m_MessageFilters;
+    std::vector<IMessageFilterUI*> m_PreMessageFilters;
+    std::vector<ITranslateAccelerator*> m_Translators;
+    std::vector<CControlUI*> m_PostPaint;
+    std::vector<std::pair<CControlUI*, HWND>> m_NativeWindows;
+    std::vector<CControlUI*> m_DelayedCleanup;
+    std::vector<TimerInfo> m_Timers;
+    UINT m_TimerCounter = 4096;
+    std::vector<CControlUI*> m_LeaveList;
+    std::map<std::wstring, std::vector<CControlUI*>> m_OptionGroups;
+    std::map<std::wstring, CControlUI*> m_Names;
+    std::map<std::wstring, std::wstring> m_CustomAttributes;
+    std::map<std::wstring, std::wstring> m_DefaultAttributes;
 
     // Posted notifications may be appended from other threads.
-    std::mutex asyncLock_;
-    std::vector<UiNotification> asyncQueue_;
-    bool asyncPosted_ = false;
+    std::mutex m_AsyncLock;
+    std::vector<UiNotification> m_AsyncQueue;
+    bool m_AsyncPosted = false;
 
-    UiFontInfo defaultFont_;
-    std::map<int, UiFontInfo> fonts_;
-    std::map<std::wstring, std::shared_ptr<UiImage>> images_;
+    UiFontInfo m_DefaultFont;
+    std::map<int, UiFontInfo> m_Fonts;
+    std::map<std::wstring, std::shared_ptr<UiImage>> m_Images;
 
-    bool hslEnabled_ = false;
-    int hue_ = 180;
-    int saturation_ = 100;
-    int lightness_ = 100;
+    bool m_HslEnabled = false;
+    int m_Hue = 180;
+    int m_Saturation = 100;
+    int m_Lightness = 100;
 
-    uint32_t disabledFontColor_;
-    uint32_t defaultFontColor_;
-    uint32_t linkFontColor_;
-    uint32_t linkHoverFontColor_;
-    uint32_t selectedColor_;
+    uint32_t m_DisabledFontColor;
+    uint32_t m_DefaultFontColor;
+    uint32_t m_LinkFontColor;
+    uint32_t m_LinkHoverFontColor;
+    uint32_t m_SelectedColor;
 
-    static HINSTANCE instance_;
+    static HINSTANCE m_Instance;
 };

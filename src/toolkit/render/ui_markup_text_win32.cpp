@@ -35,94 +35,94 @@ UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& tex
 class Layout {
 public:
     Layout(HDC dc, CWindowHostUI* host, const UiRect& rect, UINT style, bool draw)
-        : dc_(dc), host_(host), rect_(rect), style_(style), draw_(draw), x_(rect.left), y_(rect.top)
+        : m_Dc(dc), m_Host(host), m_Rect(rect), m_Style(style), m_Draw(draw), m_X(rect.left), m_Y(rect.top)
     {
     }
 
-    bool SingleLine() const { return (style_ & DT_SINGLELINE) != 0; }
+    bool SingleLine() const { return (m_Style & DT_SINGLELINE) != 0; }
     bool Wraps() const { return !SingleLine(); }
 
     // Positions saturate: "{x N}" and long lines may take the pen anywhere.
     void Add(Item item)
     {
-        if (Wraps() && x_ > rect_.left && static_cast<int64_t>(x_) + item.width > rect_.right) {
+        if (Wraps() && m_X > m_Rect.left && static_cast<int64_t>(m_X) + item.width > m_Rect.right) {
             NewLine();
             if (item.kind == Item::Kind::Text && item.text == L" ") {
                 return;  // a space does not start a line
             }
         }
-        item.x = x_;
-        x_ = UiAdd(x_, item.width);
-        maxX_ = std::max(maxX_, x_);
-        line_.push_back(std::move(item));
+        item.x = m_X;
+        m_X = UiAdd(m_X, item.width);
+        m_MaxX = std::max(m_MaxX, m_X);
+        m_Line.push_back(std::move(item));
     }
 
-    void Move(int dx) { x_ = UiAdd(x_, dx); }
-    void SetLineHeight(int h) { forcedHeight_ = h; }
-    void SetParagraphSpacing(int extra) { paragraph_ = extra; }
+    void Move(int dx) { m_X = UiAdd(m_X, dx); }
+    void SetLineHeight(int h) { m_ForcedHeight = h; }
+    void SetParagraphSpacing(int extra) { m_Paragraph = extra; }
     // The font and colour of an ellipsis on a line without text.
     void SetBaseStyle(int font, uint32_t color)
     {
-        baseFont_ = font;
-        baseColor_ = color;
+        m_BaseFont = font;
+        m_BaseColor = color;
     }
 
     void NewLine()
     {
-        int height = forcedHeight_;
-        for (const Item& item : line_) {
+        int height = m_ForcedHeight;
+        for (const Item& item : m_Line) {
             height = std::max(height, item.height);
         }
-        if (line_.empty() && height == 0) {
-            height = host_->GetFontInfo(-1).metrics.tmHeight;
+        if (m_Line.empty() && height == 0) {
+            height = m_Host->GetFontInfo(-1).metrics.tmHeight;
         }
-        height = UiAdd(height, paragraph_);
-        if (draw_ && y_ < rect_.bottom && (style_ & DT_END_ELLIPSIS)) {
+        height = UiAdd(height, m_Paragraph);
+        if (m_Draw && m_Y < m_Rect.bottom && (m_Style & DT_END_ELLIPSIS)) {
             // The last visible line ends in "..." when text is cut after it or
             // it runs past the right edge.
             bool overflows = false;
-            for (const Item& item : line_) {
-                overflows = overflows || static_cast<int64_t>(item.x) + item.width > rect_.right;
+            for (const Item& item : m_Line) {
+                overflows = overflows || static_cast<int64_t>(item.x) + item.width > m_Rect.right;
             }
-            if (overflows || (!finishing_ && static_cast<int64_t>(y_) + height >= rect_.bottom)) {
+            if (overflows || (!m_Finishing && static_cast<int64_t>(m_Y) + height >= m_Rect.bottom)) {
                 EndWithEllipsis();
             }
         }
-        if (draw_ && y_ < rect_.bottom) {
-            for (const Item& item : line_) {
-                int top = UiSaturate(static_cast<int64_t>(y_) + height - item.height);  // bottom aligned
+        if (m_Draw && m_Y < m_Rect.bottom) {
+            for (const Item& item : m_Line) {
+                int top = UiSaturate(static_cast<int64_t>(m_Y) + height - item.height);  // bottom aligned
                 if (item.valign == 1) {
-                    top = UiSaturate(static_cast<int64_t>(y_) + (static_cast<int64_t>(height) - item.height) / 2);
+                    top = UiSaturate(static_cast<int64_t>(m_Y) + (static_cast<int64_t>(height) - item.height) / 2);
                 } else if (item.valign == 2) {
-                    top = y_;
+                    top = m_Y;
                 }
                 DrawItem(item, top);
             }
         }
-        for (const Item& item : line_) {
+        for (const Item& item : m_Line) {
             if (item.link >= 0) {
-                const UiRect r{item.x, y_, UiAdd(item.x, item.width), UiAdd(y_, height)};
-                linkRects_.resize(std::max<size_t>(linkRects_.size(), static_cast<size_t>(item.link) + 1));
-                linkRects_[static_cast<size_t>(item.link)] = linkRects_[static_cast<size_t>(item.link)].Union(r);
+                const UiRect r{item.x, m_Y, UiAdd(item.x, item.width), UiAdd(m_Y, height)};
+                m_LinkRects.resize(std::max<size_t>(m_LinkRects.size(), static_cast<size_t>(item.link) + 1));
+                m_LinkRects[static_cast<size_t>(item.link)] = m_LinkRects[static_cast<size_t>(item.link)].Union(r);
             }
         }
-        line_.clear();
-        y_ = UiAdd(y_, height);
-        x_ = rect_.left;
-        forcedHeight_ = 0;
+        m_Line.clear();
+        m_Y = UiAdd(m_Y, height);
+        m_X = m_Rect.left;
+        m_ForcedHeight = 0;
     }
 
     void Finish()
     {
-        finishing_ = true;
-        if (!line_.empty()) {
+        m_Finishing = true;
+        if (!m_Line.empty()) {
             NewLine();
         }
     }
 
-    int Bottom() const { return y_; }
-    int MaxX() const { return maxX_; }
-    std::vector<UiRect>& LinkRects() { return linkRects_; }
+    int Bottom() const { return m_Y; }
+    int MaxX() const { return m_MaxX; }
+    std::vector<UiRect>& LinkRects() { return m_LinkRects; }
 
 private:
     // Cuts the line so that "..." fits before the right edge, then adds it in
@@ -130,22 +130,22 @@ private:
     void EndWithEllipsis()
     {
         const Item* styled = nullptr;
-        for (const Item& item : line_) {
+        for (const Item& item : m_Line) {
             if (item.kind == Item::Kind::Text) {
                 styled = &item;
             }
         }
         Item dots;
         dots.text = L"...";
-        dots.font = styled ? styled->font : baseFont_;
-        dots.color = styled ? styled->color : baseColor_;
+        dots.font = styled ? styled->font : m_BaseFont;
+        dots.color = styled ? styled->color : m_BaseColor;
         dots.valign = styled ? styled->valign : 0;
-        const UiSize extent = TextExtent(dc_, host_, dots.font, dots.text);
+        const UiSize extent = TextExtent(m_Dc, m_Host, dots.font, dots.text);
         dots.width = extent.cx;
         dots.height = extent.cy;
-        const int64_t limit = static_cast<int64_t>(rect_.right) - dots.width;
-        while (!line_.empty()) {
-            Item& last = line_.back();
+        const int64_t limit = static_cast<int64_t>(m_Rect.right) - dots.width;
+        while (!m_Line.empty()) {
+            Item& last = m_Line.back();
             if (static_cast<int64_t>(last.x) + last.width <= limit &&
                 !(last.kind == Item::Kind::Text && last.text == L" ")) {
                 break;
@@ -153,7 +153,7 @@ private:
             bool cut = false;
             if (last.kind == Item::Kind::Text && last.x < limit) {
                 for (size_t n = last.text.size() - 1; n > 0 && !cut; --n) {
-                    const int width = TextExtent(dc_, host_, last.font, last.text.substr(0, n)).cx;
+                    const int width = TextExtent(m_Dc, m_Host, last.font, last.text.substr(0, n)).cx;
                     if (static_cast<int64_t>(last.x) + width <= limit) {
                         last.text.resize(n);
                         last.width = width;
@@ -164,16 +164,16 @@ private:
             if (cut) {
                 break;
             }
-            line_.pop_back();
+            m_Line.pop_back();
         }
-        dots.x = line_.empty() ? rect_.left : UiAdd(line_.back().x, line_.back().width);
-        line_.push_back(std::move(dots));
+        dots.x = m_Line.empty() ? m_Rect.left : UiAdd(m_Line.back().x, m_Line.back().width);
+        m_Line.push_back(std::move(dots));
     }
 
     void DrawItem(const Item& item, int top)
     {
         const UiRect cell{item.x, top, UiAdd(item.x, item.width), UiAdd(top, item.height)};
-        const UiRect visible = cell.Intersect(rect_);
+        const UiRect visible = cell.Intersect(m_Rect);
         if (visible.IsEmpty()) {
             return;
         }
@@ -181,38 +181,39 @@ private:
             if (item.image) {
                 const int frameWidth = item.image->width / std::max(1, item.frames);
                 CUIRender::PaintImagePart(
-                    dc_, *item.image, cell, rect_,
+                    m_Dc, *item.image, cell, m_Rect,
                     {frameWidth * item.frame, 0, frameWidth * (item.frame + 1), item.image->height}, {},
                     item.image->hasAlpha, 255, false, false, false);
             }
             return;
         }
         if (item.selected) {
-            CUIRender::PaintColor(dc_, visible, host_->GetSelectedColor());
+            CUIRender::PaintColor(m_Dc, visible, m_Host->GetSelectedColor());
         }
-        SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, RGB((item.color >> 16) & 0xFF, (item.color >> 8) & 0xFF, item.color & 0xFF));
-        HGDIOBJ old = SelectObject(dc_, host_->GetFont(item.font));
+        SetBkMode(m_Dc, TRANSPARENT);
+        SetTextColor(m_Dc, RGB((item.color >> 16) & 0xFF, (item.color >> 8) & 0xFF, item.color & 0xFF));
+        HGDIOBJ old = SelectObject(m_Dc, m_Host->GetFont(item.font));
         RECT r = ToRECT(visible);
-        ExtTextOutW(dc_, item.x, top, ETO_CLIPPED, &r, item.text.c_str(), static_cast<UINT>(item.text.size()), nullptr);
-        SelectObject(dc_, old);
+        ExtTextOutW(m_Dc, item.x, top, ETO_CLIPPED, &r, item.text.c_str(), static_cast<UINT>(item.text.size()),
+                    nullptr);
+        SelectObject(m_Dc, old);
     }
 
-    HDC dc_;
-    CWindowHostUI* host_;
-    UiRect rect_;
-    UINT style_;
-    bool draw_;
-    int x_;
-    int y_;
-    int maxX_ = 0;
-    int forcedHeight_ = 0;
-    int paragraph_ = 0;
-    bool finishing_ = false;
-    int baseFont_ = -1;
-    uint32_t baseColor_ = 0;
-    std::vector<Item> line_;
-    std::vector<UiRect> linkRects_;
+    HDC m_Dc;
+    CWindowHostUI* m_Host;
+    UiRect m_Rect;
+    UINT m_Style;
+    bool m_Draw;
+    int m_X;
+    int m_Y;
+    int m_MaxX = 0;
+    int m_ForcedHeight = 0;
+    int m_Paragraph = 0;
+    bool m_Finishing = false;
+    int m_BaseFont = -1;
+    uint32_t m_BaseColor = 0;
+    std::vector<Item> m_Line;
+    std::vector<UiRect> m_LinkRects;
 };
 
 struct Style {

@@ -122,8 +122,8 @@ HBITMAP UiBitmap::Release()
 
 UiClip::~UiClip()
 {
-    if (dc_) {
-        SelectClipRgn(dc_, hadClip_ ? saved_.get() : nullptr);
+    if (m_Dc) {
+        SelectClipRgn(m_Dc, m_HadClip ? m_Saved.get() : nullptr);
     }
 }
 
@@ -460,8 +460,8 @@ UiSize CUIRender::MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& t
 UiClip CUIRender::ClipToRect(HDC dc, const UiRect& rect)
 {
     UiClip clip(dc);
-    clip.saved_.reset(CreateRectRgn(0, 0, 0, 0));
-    clip.hadClip_ = GetClipRgn(dc, clip.saved_.get()) == 1;
+    clip.m_Saved.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.m_HadClip = GetClipRgn(dc, clip.m_Saved.get()) == 1;
     UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
     // Clip regions are in device units; the rectangle is in logical units.
     POINT origin{};
@@ -474,8 +474,8 @@ UiClip CUIRender::ClipToRect(HDC dc, const UiRect& rect)
 UiClip CUIRender::ClipToRoundRect(HDC dc, const UiRect& rect, const UiRect& item, int width, int height)
 {
     UiClip clip(dc);
-    clip.saved_.reset(CreateRectRgn(0, 0, 0, 0));
-    clip.hadClip_ = GetClipRgn(dc, clip.saved_.get()) == 1;
+    clip.m_Saved.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.m_HadClip = GetClipRgn(dc, clip.m_Saved.get()) == 1;
     UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
     UiGdiRegion round(CreateRoundRectRgn(item.left, item.top, item.right + 1, item.bottom + 1, width, height));
     CombineRgn(rgn.get(), rgn.get(), round.get(), RGN_AND);

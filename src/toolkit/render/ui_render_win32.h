@@ -48,17 +48,17 @@ public:
     UiClip(const UiClip&) = delete;
     UiClip& operator=(const UiClip&) = delete;
     UiClip(UiClip&& other) noexcept
-        : dc_(std::exchange(other.dc_, nullptr)), saved_(std::move(other.saved_)), hadClip_(other.hadClip_)
+        : m_Dc(std::exchange(other.m_Dc, nullptr)), m_Saved(std::move(other.m_Saved)), m_HadClip(other.m_HadClip)
     {
     }
     ~UiClip();
 
 private:
     friend class CUIRender;
-    UiClip(HDC dc) : dc_(dc) {}
-    HDC dc_ = nullptr;
-    UiGdiRegion saved_;
-    bool hadClip_ = false;
+    UiClip(HDC dc) : m_Dc(dc) {}
+    HDC m_Dc = nullptr;
+    UiGdiRegion m_Saved;
+    bool m_HadClip = false;
 };
 
 // A 32-bit top-down DIB section with its pixels, deleted when the owner ends

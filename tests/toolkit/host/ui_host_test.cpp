@@ -38,10 +38,10 @@ public:
     void HandleEvent(UiEvent& e) override
     {
         if (log_) {
-            log_->push_back({name_, e.kind, e.sender, e.wParam});
+            log_->push_back({m_Name, e.kind, e.sender, e.wParam});
         }
-        if (e.kind == UiEv::ButtonUp && rect_.Contains(e.ptMouse) && manager_) {
-            manager_->SendNotification(this, L"click");
+        if (e.kind == UiEv::ButtonUp && m_Rect.Contains(e.ptMouse) && m_Manager) {
+            m_Manager->SendNotification(this, L"click");
             return;
         }
         if (UiEv::IsMouse(e.kind) && e.kind != UiEv::ContextMenu) {

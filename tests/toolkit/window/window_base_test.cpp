@@ -17,8 +17,8 @@ public:
     std::wstring ClassTag() const override { return L"Button"; }
     void HandleEvent(UiEvent& e) override
     {
-        if (e.kind == UiEv::ButtonUp && rect_.Contains(e.ptMouse) && manager_) {
-            manager_->SendNotification(this, L"click");
+        if (e.kind == UiEv::ButtonUp && m_Rect.Contains(e.ptMouse) && m_Manager) {
+            m_Manager->SendNotification(this, L"click");
             return;
         }
         if (UiEv::IsMouse(e.kind)) {
