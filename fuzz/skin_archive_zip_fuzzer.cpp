@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/skin_archive.h"
+#include "toolkit/markup/skin_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "toolkit/skin_markup.h"
+#include "toolkit/markup/skin_markup.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/ui_image.h"
-#include "toolkit/ui_values.h"
+#include "toolkit/core/ui_image.h"
+#include "toolkit/core/ui_values.h"
 #include "utils/strings.h"
 
 // The readers of skin attribute values and of image descriptions, on any

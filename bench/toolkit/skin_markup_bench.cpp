@@ -9,7 +9,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "toolkit/skin_markup.h"
+#include "toolkit/markup/skin_markup.h"
 #include "utils/strings.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app/installer_settings.h"
-#include "toolkit/skin_source.h"
-#include "toolkit/ui_container_win32.h"
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/markup/skin_source.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/shadow_pixels.h"

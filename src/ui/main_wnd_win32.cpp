@@ -7,9 +7,9 @@
 
 #include "app/installer_settings.h"
 #include "install/product.h"
-#include "toolkit/skin_source.h"
-#include "toolkit/ui_container_win32.h"
-#include "toolkit/ui_controls_win32.h"
+#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/markup/skin_source.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"

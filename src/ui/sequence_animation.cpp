@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "toolkit/ui_values.h"
+#include "toolkit/core/ui_values.h"
 #include "ui/skin_format.h"
 #include "utils/log.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sequence_control_win32.h"
 
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/host/ui_window_host_win32.h"
 #include "ui/sequence_button_win32.h"
 #include "ui/sequence_label_win32.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ui_control_win32.h"
+#include "toolkit/controls/ui_control_win32.h"
 #include "ui/sequence_animation.h"
 
 // What the two frame-sequence controls (CSequenceLabelUI, CSequenceButtonUI)

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "toolkit/ui_values.h"
+#include "toolkit/core/ui_values.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/window_base_win32.h"
+#include "toolkit/window/window_base_win32.h"
 #include "ui/wnd_shadow_win32.h"
 
 // Where a window's skin comes from: every installer window reads its skin

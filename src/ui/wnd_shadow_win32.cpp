@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/ui_render_win32.h"
+#include "toolkit/render/ui_render_win32.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/ui_geometry.h"
+#include "toolkit/core/ui_geometry.h"
 #include "ui/shadow_pixels.h"
 
 struct UiImage;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/ui_png.h"
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/core/ui_png.h"
+#include "toolkit/host/ui_window_host_win32.h"
 
 namespace ToolkitTest {
 

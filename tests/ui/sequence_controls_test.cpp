@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/host_window.h"
-#include "toolkit/skin_builder_win32.h"
-#include "toolkit/ui_container_win32.h"
+#include "toolkit/window/skin_builder_win32.h"
 #include "ui/sequence_button_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"
@@ -20,7 +20,7 @@ using ToolkitTest::HostWindow;
 class ProbeLabel : public CSequenceLabelUI {
 public:
     ~ProbeLabel() override { ++destroyed; }
-    const UiDrawInfo& Background() const { return bkImage_; }
+    const UiDrawInfo& Background() const { return m_BkImage; }
     static inline int destroyed = 0;
 };
 

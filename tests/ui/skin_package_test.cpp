@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "toolkit/host_window.h"
-#include "toolkit/skin_builder_win32.h"
-#include "toolkit/skin_source.h"
+#include "toolkit/markup/skin_source.h"
+#include "toolkit/window/skin_builder_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "utils/strings.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/skin_source.h"
-#include "toolkit/ui_png.h"
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/core/ui_png.h"
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/markup/skin_source.h"
 #include "ui/tessel_frame_win32.h"
 #include "ui/wnd_shadow_win32.h"
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/skin_source.h"
-#include "toolkit/ui_container_win32.h"
-#include "toolkit/ui_png.h"
-#include "toolkit/window_base_win32.h"
+#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/core/ui_png.h"
+#include "toolkit/markup/skin_source.h"
+#include "toolkit/window/window_base_win32.h"
 #include "ui/sequence_label_win32.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/ui_container_win32.h"
-#include "toolkit/ui_png.h"
-#include "toolkit/ui_window_host_win32.h"
+#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/core/ui_png.h"
+#include "toolkit/host/ui_window_host_win32.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ public:
     }
     void PaintText(HDC dc) override
     {
-        if (text_.empty()) {
+        if (m_Text.empty()) {
             return;
         }
-        UiRect rc = rect_;
-        CUIRender::PaintText(dc, manager_, rc, text_, color_, -1, style_);
+        UiRect rc = m_Rect;
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color_, -1, style_);
     }
 
 private:

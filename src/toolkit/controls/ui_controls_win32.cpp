@@ -1,0 +1,1122 @@
+#include "toolkit/controls/ui_controls_win32.h"
+
+// GDI+'s headers expect min and max and the COM basics in scope.
+#include <objidl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+using std::max;
+using std::min;
+#include <gdiplus.h>
+
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/render/ui_render_win32.h"
+
+bool UiEnsureGdiplus()
+{
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR token = 0;
+        started = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    });
+    return started;
+}
+
+namespace {
+
+constexpr UINT kAlignBits = DT_CENTER | DT_RIGHT;
+// Measuring never centres vertically: some text engines move the calculated
+// rectangle down when asked to, which would spoil its height.
+constexpr UINT kVerticalBits = DT_VCENTER | DT_BOTTOM;
+
+bool Contains(const std::wstring& text, const wchar_t* part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+Gdiplus::Color GdipColor(uint32_t argb)
+{
+    return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CLabelUI
+
+CLabelUI::CLabelUI() = default;
+
+void* CLabelUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Label" ? this : CControlUI::QueryFacet(tag);
+}
+
+void CLabelUI::SetText(const std::wstring& text)
+{
+    CControlUI::SetText(text);
+    MarkMeasureStale();
+}
+
+void CLabelUI::SetFixedWidth(int width)
+{
+    CControlUI::SetFixedWidth(width);
+    MarkMeasureStale();
+}
+
+void CLabelUI::SetFixedHeight(int height)
+{
+    CControlUI::SetFixedHeight(height);
+    MarkMeasureStale();
+}
+
+void CLabelUI::SetTextStyle(UINT style)
+{
+    m_TextStyle = style;
+    MarkMeasureStale();
+    Repaint();
+}
+
+void CLabelUI::SetTextColor(uint32_t color)
+{
+    m_TextColor = color;
+    Repaint();
+}
+
+void CLabelUI::SetDisabledTextColor(uint32_t color)
+{
+    m_DisabledTextColor = color;
+    Repaint();
+}
+
+void CLabelUI::SetFont(int font)
+{
+    m_Font = font;
+    MarkMeasureStale();
+    Repaint();
+}
+
+void CLabelUI::SetTextPadding(UiRect padding)
+{
+    m_TextPadding = padding;
+    MarkMeasureStale();
+    MarkParentDirty();
+}
+
+void CLabelUI::SetShowHtml(bool show)
+{
+    if (m_ShowHtml == show) {
+        return;
+    }
+    m_ShowHtml = show;
+    MarkMeasureStale();
+    Repaint();
+}
+
+void CLabelUI::HandleEvent(UiEvent& event)
+{
+    // Focus only flips the flag; repainting is up to the subclasses.
+    if (event.kind == UiEv::SetFocus) {
+        m_Focused = true;
+        return;
+    }
+    if (event.kind == UiEv::KillFocus) {
+        m_Focused = false;
+        return;
+    }
+    CControlUI::HandleEvent(event);
+}
+
+void CLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"align") {
+        if (Contains(value, L"left")) {
+            m_TextStyle &= ~kAlignBits;
+        }
+        if (Contains(value, L"center")) {
+            m_TextStyle = (m_TextStyle & ~DT_RIGHT) | DT_CENTER;
+        }
+        if (Contains(value, L"right")) {
+            m_TextStyle = (m_TextStyle & ~DT_CENTER) | DT_RIGHT;
+        }
+    } else if (name == L"valign") {
+        if (Contains(value, L"top")) {
+            m_TextStyle &= ~(DT_VCENTER | DT_BOTTOM);
+        }
+        if (Contains(value, L"vcenter")) {
+            m_TextStyle = (m_TextStyle & ~DT_BOTTOM) | DT_VCENTER;
+        }
+        if (Contains(value, L"bottom")) {
+            m_TextStyle = (m_TextStyle & ~DT_VCENTER) | DT_BOTTOM;
+        }
+    } else if (name == L"endellipsis") {
+        if (UiValue::ReadBool(value)) {
+            m_TextStyle |= DT_END_ELLIPSIS;
+        } else {
+            m_TextStyle &= ~DT_END_ELLIPSIS;
+        }
+    } else if (name == L"font") {
+        SetFont(UiValue::ReadInt(value));
+    } else if (name == L"textcolor") {
+        SetTextColor(UiValue::ReadColor(value));
+    } else if (name == L"disabledtextcolor") {
+        SetDisabledTextColor(UiValue::ReadColor(value));
+    } else if (name == L"textpadding") {
+        SetTextPadding(UiValue::ReadRect(value));
+    } else if (name == L"multiline") {
+        if (UiValue::ReadBool(value)) {
+            m_TextStyle = (m_TextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
+        } else {
+            m_TextStyle |= DT_SINGLELINE;
+        }
+        MarkMeasureStale();
+    } else if (name == L"showhtml") {
+        SetShowHtml(UiValue::ReadBool(value));
+    } else if (name == L"enabledeffect") {
+        m_Effects.enabled = UiValue::ReadBool(value);
+    } else if (name == L"enabledluminous") {
+        m_Effects.luminous = UiValue::ReadBool(value);
+    } else if (name == L"enabledstroke") {
+        m_Effects.stroke = UiValue::ReadBool(value);
+    } else if (name == L"enabledshadow") {
+        m_Effects.shadow = UiValue::ReadBool(value);
+    } else if (name == L"luminousfuzzy") {
+        double fuzzy = 0;
+        UiValue::ReadDoubleList(value, &fuzzy, 1);
+        m_Effects.fuzzy = static_cast<float>(fuzzy);
+    } else if (name == L"gradientangle") {
+        m_Effects.gradientAngle = UiValue::ReadInt(value);
+    } else if (name == L"gradientlength") {
+        m_Effects.gradientLength = UiValue::ReadInt(value);
+    } else if (name == L"shadowoffset") {
+        int32_t v[2];
+        UiValue::ReadIntList(value, v, 2);
+        if (v[1] >= -180 && v[1] <= 180) {
+            m_Effects.shadowOffset = v[0];
+            m_Effects.shadowAngle = v[1];
+        }
+    } else if (name == L"textcolor1") {
+        m_Effects.textColor1 = UiValue::ReadColor(value);
+    } else if (name == L"textshadowcolora") {
+        m_Effects.shadowA = UiValue::ReadColor(value);
+    } else if (name == L"textshadowcolorb") {
+        m_Effects.shadowB = UiValue::ReadColor(value);
+    } else if (name == L"strokecolor") {
+        m_Effects.strokeColor = UiValue::ReadColor(value);
+    } else {
+        CControlUI::ApplyAttribute(name, value);
+    }
+}
+
+int CLabelUI::FontHeight() const
+{
+    return m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
+}
+
+UiSize CLabelUI::MeasureDesired(UiSize available)
+{
+    if (m_FixedSize.cx > 0 && m_FixedSize.cy > 0) {
+        return m_FixedSize;
+    }
+    const bool singleLine = (m_TextStyle & DT_SINGLELINE) != 0;
+    if (!singleLine && (available.cx != m_MeasuredFor.cx || available.cy != m_MeasuredFor.cy)) {
+        m_NeedsMeasure = true;
+    }
+    if (m_NeedsMeasure) {
+        m_MeasuredFor = available;
+        m_Desired = m_FixedSize;
+        m_NeedsMeasure = false;
+        HDC dc = m_Manager ? m_Manager->GetPaintDC() : nullptr;
+        const UINT calc = (m_TextStyle & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT;
+        auto measure = [&](UiRect rc) {
+            if (m_ShowHtml) {
+                int links = 0;
+                CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, 0, nullptr, nullptr, links, m_Font, calc);
+            } else {
+                CUIRender::PaintText(dc, m_Manager, rc, m_Text, 0, m_Font, calc);
+            }
+            return rc;
+        };
+        if (singleLine) {
+            if (m_Desired.cy == 0) {
+                m_Desired.cy = UiAdd(m_TextPadding.top, static_cast<int64_t>(m_TextPadding.bottom) + FontHeight() + 8);
+            }
+            if (m_Desired.cx == 0 && dc) {
+                const UiRect r = measure({0, 0, 9999, m_Desired.cy});
+                m_Desired.cx = UiAdd(m_TextPadding.left, static_cast<int64_t>(m_TextPadding.right) + r.Width());
+            }
+        } else {
+            if (m_Desired.cx == 0) {
+                m_Desired.cx = available.cx;
+            }
+            if (dc) {
+                const UiRect r = measure({m_TextPadding.left, 0, UiSub(m_Desired.cx, m_TextPadding.right), 9999});
+                m_Desired.cy = UiAdd(m_TextPadding.top, static_cast<int64_t>(m_TextPadding.bottom) + r.Height());
+            }
+        }
+    }
+    return m_Desired;
+}
+
+void CLabelUI::ResolveTextColors()
+{
+    if (!m_Manager) {
+        return;
+    }
+    if (m_TextColor == 0) {
+        m_TextColor = m_Manager->GetDefaultFontColor();
+    }
+    if (m_DisabledTextColor == 0) {
+        m_DisabledTextColor = m_Manager->GetDisabledFontColor();
+    }
+}
+
+void CLabelUI::PaintText(HDC dc)
+{
+    ResolveTextColors();
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    // Each test asks for any flag besides the named one (not for that flag).
+    if (m_TextStyle & ~DT_SINGLELINE) {
+        UiRect m{m_TextPadding.left, 0, UiSub(std::max(m_FixedSize.cx, rc.Width()), m_TextPadding.right), 9999};
+        if (m_ShowHtml) {
+            int links = 0;
+            CUIRender::PaintMarkupText(dc, m_Manager, m, m_Text, 0, nullptr, nullptr, links, m_Font,
+                                       (m_TextStyle & ~(kAlignBits | kVerticalBits)) | DT_CALCRECT);
+        } else {
+            CUIRender::PaintText(dc, m_Manager, m, m_Text, 0, m_Font, (m_TextStyle & ~kVerticalBits) | DT_CALCRECT);
+        }
+        const int h = m.Height();
+        int offset = 0;
+        if (m_TextStyle & ~DT_VCENTER) {
+            offset = std::max(0, (rc.Height() - h) / 2);
+        } else if (m_TextStyle & ~DT_BOTTOM) {
+            offset = std::max(0, rc.Height() - h);
+        }
+        rc.top = UiAdd(rc.top, offset);
+    }
+    if (m_Effects.enabled) {
+        PaintTextEffects(dc, rc);
+        return;
+    }
+    if (m_Text.empty()) {
+        return;
+    }
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    if (m_ShowHtml) {
+        int links = 0;
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
+    } else {
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+void CLabelUI::PaintTextEffects(HDC dc, const UiRect& layout)
+{
+    if (m_Text.empty() || layout.IsEmpty() || !UiEnsureGdiplus()) {
+        return;
+    }
+    const std::wstring text = UiStrings::ReplaceTokens(m_Text);
+    HFONT hfont = m_Manager ? m_Manager->GetFont(m_Font) : static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+    Gdiplus::Graphics g(dc);
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    Gdiplus::Font font(dc, hfont);
+    if (font.GetLastStatus() != Gdiplus::Ok) {
+        return;
+    }
+    // An explicit format everywhere: Wine's path-string code has no default.
+    Gdiplus::StringFormat format;
+    format.SetLineAlignment((m_TextStyle & DT_VCENTER)  ? Gdiplus::StringAlignmentCenter
+                            : (m_TextStyle & DT_BOTTOM) ? Gdiplus::StringAlignmentFar
+                                                        : Gdiplus::StringAlignmentNear);
+    format.SetAlignment((m_TextStyle & DT_CENTER)  ? Gdiplus::StringAlignmentCenter
+                        : (m_TextStyle & DT_RIGHT) ? Gdiplus::StringAlignmentFar
+                                                   : Gdiplus::StringAlignmentNear);
+    if (m_TextStyle & DT_SINGLELINE) {
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    }
+    const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(layout.left), static_cast<Gdiplus::REAL>(layout.top),
+                             static_cast<Gdiplus::REAL>(layout.Width()), static_cast<Gdiplus::REAL>(layout.Height()));
+    const double radians = m_Effects.shadowAngle * 3.14159265358979323846 / 180.0;
+    const auto dx = static_cast<Gdiplus::REAL>(std::lround(m_Effects.shadowOffset * std::cos(radians)));
+    const auto dy = static_cast<Gdiplus::REAL>(std::lround(m_Effects.shadowOffset * std::sin(radians)));
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    const int length = m_Effects.gradientLength > 0 ? m_Effects.gradientLength : layout.Height();
+
+    if (m_Effects.luminous) {
+        // A glow: the text drawn small and enlarged again blurs it.
+        const int w = layout.Width();
+        const int h = layout.Height();
+        Gdiplus::Bitmap glow(w, h, PixelFormat32bppPARGB);
+        {
+            Gdiplus::Graphics gg(&glow);
+            gg.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+            Gdiplus::SolidBrush brush(GdipColor(m_Effects.shadowA));
+            gg.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
+                          Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(w), static_cast<Gdiplus::REAL>(h)), &format,
+                          &brush);
+        }
+        const float fuzzy = m_Effects.fuzzy > 0 ? m_Effects.fuzzy : 1.0f;
+        const int sw = std::max(1, static_cast<int>(w / fuzzy));
+        const int sh = std::max(1, static_cast<int>(h / fuzzy));
+        Gdiplus::Bitmap small(sw, sh, PixelFormat32bppPARGB);
+        {
+            Gdiplus::Graphics sg(&small);
+            sg.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+            sg.DrawImage(&glow, 0, 0, sw, sh);
+        }
+        Gdiplus::InterpolationMode old = g.GetInterpolationMode();
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        g.DrawImage(&small, Gdiplus::RectF(box.X + dx, box.Y + dy, box.Width, box.Height), 0, 0,
+                    static_cast<Gdiplus::REAL>(sw), static_cast<Gdiplus::REAL>(sh), Gdiplus::UnitPixel);
+        g.SetInterpolationMode(old);
+    }
+    if (m_Effects.stroke && m_Effects.strokeColor != 0) {
+        Gdiplus::FontFamily family;
+        font.GetFamily(&family);
+        Gdiplus::GraphicsPath path;
+        // The em size in pixels, as the path works in device units.
+        const Gdiplus::REAL em = font.GetSize() * (font.GetUnit() == Gdiplus::UnitPoint ? g.GetDpiY() / 72.0f : 1.0f);
+        path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, font.GetStyle(), em, box, &format);
+        Gdiplus::Pen pen(GdipColor(m_Effects.strokeColor), 2.0f);
+        pen.SetLineJoin(Gdiplus::LineJoinRound);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        g.DrawPath(&pen, &path);
+        // Copies around the text fill the corners the outline leaves.
+        Gdiplus::SolidBrush brush(GdipColor(m_Effects.strokeColor));
+        static const Gdiplus::REAL kAround[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& o : kAround) {
+            g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
+                         Gdiplus::RectF(box.X + o[0], box.Y + o[1], box.Width, box.Height), &format, &brush);
+        }
+    }
+    if (m_Effects.shadow && (m_Effects.shadowA != 0 || m_Effects.shadowB != 0)) {
+        const uint32_t b = m_Effects.shadowB == 0xFFFFFFFFu ? m_Effects.shadowA : m_Effects.shadowB;
+        Gdiplus::LinearGradientBrush brush(Gdiplus::RectF(box.X + dx, box.Y + dy, static_cast<Gdiplus::REAL>(length),
+                                                          static_cast<Gdiplus::REAL>(length)),
+                                           GdipColor(m_Effects.shadowA), GdipColor(b),
+                                           static_cast<Gdiplus::REAL>(m_Effects.gradientAngle));
+        g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,
+                     Gdiplus::RectF(box.X + dx, box.Y + dy, box.Width, box.Height), &format, &brush);
+    }
+    const uint32_t second = m_Effects.textColor1 == 0xFFFFFFFFu ? color : m_Effects.textColor1;
+    Gdiplus::LinearGradientBrush brush(
+        Gdiplus::RectF(box.X, box.Y, static_cast<Gdiplus::REAL>(length), static_cast<Gdiplus::REAL>(length)),
+        GdipColor(color), GdipColor(second), static_cast<Gdiplus::REAL>(m_Effects.gradientAngle));
+    g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
+}
+
+// ---------------------------------------------------------------- CTextUI
+
+CTextUI::CTextUI()
+{
+    m_TextStyle = DT_WORDBREAK;
+    m_TextPadding = {2, 0, 2, 0};
+}
+
+void* CTextUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Text" ? this : CLabelUI::QueryFacet(tag);
+}
+
+UINT CTextUI::GetControlFlags() const
+{
+    return IsEnabled() && m_LinkCount > 0 ? kUiFlagSetCursor : 0;
+}
+
+int CTextUI::LinkAt(UiPoint pt) const
+{
+    for (int i = 0; i < m_LinkCount; ++i) {
+        if (m_Links[i].Contains(pt)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CTextUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
+        } else {
+            CLabelUI::HandleEvent(event);
+        }
+        return;
+    }
+    switch (event.kind) {
+    case UiEv::SetCursor:
+        if (LinkAt(event.ptMouse) >= 0) {
+            ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return;
+        }
+        break;
+    case UiEv::ButtonDown:
+    case UiEv::DblClick:
+        if (IsEnabled() && LinkAt(event.ptMouse) >= 0) {
+            Repaint();
+            return;
+        }
+        break;
+    case UiEv::ButtonUp:
+        if (IsEnabled()) {
+            const int link = LinkAt(event.ptMouse);
+            if (link >= 0) {
+                if (m_Manager) {
+                    m_Manager->SendNotification(this, L"link", static_cast<WPARAM>(link));
+                }
+                return;
+            }
+        }
+        break;
+    case UiEv::ContextMenu:
+        return;
+    case UiEv::MouseMove:
+        if (IsEnabled() && m_LinkCount > 0) {
+            const int link = LinkAt(event.ptMouse);
+            if (link != m_HoverLink) {
+                m_HoverLink = link;
+                Repaint();
+                return;
+            }
+        }
+        break;
+    case UiEv::MouseLeave:
+        if (IsEnabled() && m_LinkCount > 0 && m_HoverLink >= 0) {
+            if (m_Links[m_HoverLink].Contains(event.ptMouse)) {
+                if (m_Manager) {
+                    m_Manager->AddMouseLeaveNeeded(this);
+                }
+                return;
+            }
+            m_HoverLink = -1;
+            Repaint();
+            if (m_Manager) {
+                m_Manager->RemoveMouseLeaveNeeded(this);
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    CLabelUI::HandleEvent(event);
+}
+
+void CTextUI::PaintText(HDC dc)
+{
+    if (m_Text.empty()) {
+        m_LinkCount = 0;
+        return;
+    }
+    ResolveTextColors();
+    m_LinkCount = kMaxLinks;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    const uint32_t color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    if (m_ShowHtml) {
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, m_Links, m_LinkData, m_LinkCount, m_Font,
+                                   m_TextStyle);
+    } else {
+        m_LinkCount = 0;
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+// ---------------------------------------------------------------- CButtonUI
+
+CButtonUI::CButtonUI()
+{
+    m_TextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+}
+
+void* CButtonUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Button" ? this : CLabelUI::QueryFacet(tag);
+}
+
+UINT CButtonUI::GetControlFlags() const
+{
+    return (IsEnabled() ? kUiFlagSetCursor : 0) | (IsKeyboardEnabled() ? kUiFlagTabStop : 0);
+}
+
+bool CButtonUI::Trigger()
+{
+    if (!CLabelUI::Trigger()) {
+        return false;
+    }
+    if (m_Manager) {
+        m_Manager->SendNotification(this, L"click");
+    }
+    return true;
+}
+
+void CButtonUI::SetEnabled(bool enabled)
+{
+    CLabelUI::SetEnabled(enabled);
+    if (!IsEnabled()) {
+        m_State = 0;
+    }
+}
+
+void CButtonUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
+        } else {
+            CLabelUI::HandleEvent(event);
+        }
+        return;
+    }
+    const bool inside = m_Rect.Contains(event.ptMouse);
+    switch (event.kind) {
+    case UiEv::SetFocus:
+    case UiEv::KillFocus:
+        Repaint();
+        break;
+    case UiEv::KeyDown:
+        if (IsKeyboardEnabled() && IsEnabled() && (event.chKey == L' ' || event.chKey == L'\r')) {
+            Trigger();
+            return;
+        }
+        break;
+    case UiEv::ButtonDown:
+    case UiEv::DblClick:
+        if (inside && IsEnabled()) {
+            m_State |= kUiStatePushed | kUiStateCaptured;
+            Repaint();
+        }
+        return;
+    case UiEv::MouseMove:
+        if (m_State & kUiStateCaptured) {
+            if (inside) {
+                m_State |= kUiStatePushed;
+            } else {
+                m_State &= ~kUiStatePushed;
+            }
+            Repaint();
+        }
+        return;
+    case UiEv::ButtonUp:
+        if (m_State & kUiStateCaptured) {
+            if (inside && IsEnabled()) {
+                Trigger();
+            }
+            m_State &= ~(kUiStatePushed | kUiStateCaptured);
+            Repaint();
+        }
+        return;
+    case UiEv::ContextMenu:
+        if (IsContextMenuUsed() && IsEnabled() && m_Manager) {
+            m_Manager->SendNotification(this, L"menu", event.wParam, event.lParam);
+        }
+        return;
+    case UiEv::MouseEnter:
+        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
+            m_State |= kUiStateHot;
+            Repaint();
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
+            }
+            return;
+        }
+        if (m_FadeStep != 0 && m_Manager) {
+            m_Manager->SetTimer(this, kFadeTimer, 30);
+        }
+        break;
+    case UiEv::MouseLeave:
+        if (inside) {
+            // The hover went to a control lying over this one.
+            if (m_Manager) {
+                m_Manager->AddMouseLeaveNeeded(this);
+            }
+            return;
+        }
+        if (IsEnabled() && (m_State & kUiStateHot)) {
+            m_State &= ~kUiStateHot;
+            Repaint();
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
+            }
+            return;
+        }
+        if (m_Manager) {
+            m_Manager->RemoveMouseLeaveNeeded(this);
+            if (m_FadeStep != 0) {
+                m_Manager->SetTimer(this, kFadeTimer, 30);
+            }
+        }
+        break;
+    case UiEv::SetCursor:
+        ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return;
+    case UiEv::Timer:
+        if (event.wParam == kFadeTimer) {
+            if (m_State & kUiStateHot) {
+                if (m_FadeStep >= m_FadeAlpha) {
+                    m_FadeAlpha = 0;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
+                    }
+                } else {
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha - m_FadeStep);
+                }
+            } else {
+                if (m_FadeAlpha >= 255 - m_FadeStep) {
+                    m_FadeAlpha = 255;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
+                    }
+                } else {
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha + m_FadeStep);
+                }
+            }
+            Repaint();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    CLabelUI::HandleEvent(event);
+}
+
+void CButtonUI::SetImage(UiDrawInfo& info, const std::wstring& description)
+{
+    if (info.description == description && info.image) {
+        return;
+    }
+    info.SetDescription(description);
+    Repaint();
+}
+
+void CButtonUI::SetFiveStatusImage(const std::wstring& description)
+{
+    UiDrawInfo* slots[] = {&m_NormalImage, &m_PushedImage, &m_HotImage, &m_FocusedImage, &m_DisabledImage};
+    for (UiDrawInfo* slot : slots) {
+        slot->SetDescription(description);
+        CUIRender::PaintImageDesc(nullptr, m_Manager, m_Rect, m_Rect, *slot);  // loads without drawing
+    }
+    if (const UiImage* image = m_NormalImage.image.get()) {
+        const int w = image->width / 5;
+        const int h = image->height;
+        for (int i = 0; i < 5; ++i) {
+            slots[i]->source = {w * i, 0, w * (i + 1), h};
+        }
+        if (m_Floating && m_FixedSize.cx == 0 && m_FixedSize.cy == 0) {
+            SetFixedWidth(w);
+            SetFixedHeight(h);
+        }
+    }
+    Repaint();
+}
+
+void CButtonUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"normalimage") {
+        SetNormalImage(value);
+    } else if (name == L"hotimage") {
+        SetHotImage(value);
+    } else if (name == L"pushedimage") {
+        SetPushedImage(value);
+    } else if (name == L"focusedimage") {
+        SetFocusedImage(value);
+    } else if (name == L"disabledimage") {
+        SetDisabledImage(value);
+    } else if (name == L"foreimage") {
+        SetForeImage(value);
+    } else if (name == L"hotforeimage") {
+        SetHotForeImage(value);
+    } else if (name == L"fivestatusimage") {
+        SetFiveStatusImage(value);
+    } else if (name == L"fadedelta") {
+        m_FadeStep = static_cast<uint8_t>(UiValue::ReadInt(value));
+    } else if (name == L"hotbkcolor") {
+        m_HotBkColor = UiValue::ReadColor(value);
+    } else if (name == L"pushedbkcolor") {
+        m_PushedBkColor = UiValue::ReadColor(value);
+    } else if (name == L"disabledbkcolor") {
+        m_DisabledBkColor = UiValue::ReadColor(value);
+    } else if (name == L"hottextcolor") {
+        m_HotTextColor = UiValue::ReadColor(value);
+    } else if (name == L"pushedtextcolor") {
+        m_PushedTextColor = UiValue::ReadColor(value);
+    } else if (name == L"focusedtextcolor") {
+        m_FocusedTextColor = UiValue::ReadColor(value);
+    } else {
+        CLabelUI::ApplyAttribute(name, value);
+    }
+}
+
+UiSize CButtonUI::MeasureDesired(UiSize available)
+{
+    if (m_FixedSize.cy != 0) {
+        return CControlUI::MeasureDesired(available);
+    }
+    return {m_FixedSize.cx, FontHeight() + 8};
+}
+
+void CButtonUI::SyncPaintFlags()
+{
+    if (IsFocused()) {
+        m_State |= kUiStateFocused;
+    } else {
+        m_State &= ~kUiStateFocused;
+    }
+    if (!IsEnabled()) {
+        m_State |= kUiStateDisabled;
+    } else {
+        m_State &= ~kUiStateDisabled;
+    }
+}
+
+bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
+{
+    if (info.description.empty()) {
+        return false;
+    }
+    if (!info.parsed) {
+        UiImageOps::ParseDescription(info);
+    }
+    info.fade = fade;
+    return DrawImage(dc, info);
+}
+
+void CButtonUI::PaintStatusImage(HDC dc)
+{
+    SyncPaintFlags();
+    auto fill = [&](uint32_t color) {
+        if (color != 0) {
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(color));
+        }
+    };
+    auto paintNormal = [&] {
+        if (m_FadeStep != 0 && m_FadeAlpha < 255) {
+            DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
+            DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+        } else if (m_FadeStep != 0) {
+            DrawFaded(dc, m_NormalImage, 255);
+        } else {
+            DrawImage(dc, m_NormalImage);
+        }
+    };
+    if (m_State & kUiStateDisabled) {
+        fill(m_DisabledBkColor);
+        if (!DrawImage(dc, m_DisabledImage)) {
+            paintNormal();
+        }
+    } else if (m_State & kUiStatePushed) {
+        fill(m_PushedBkColor);
+        if (!DrawImage(dc, m_PushedImage)) {
+            DrawImage(dc, m_NormalImage);
+        }
+    } else if (m_State & kUiStateHot) {
+        fill(m_HotBkColor);
+        if (m_FadeStep != 0) {
+            if (m_FadeAlpha > 0) {
+                DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+                DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
+            } else {
+                DrawFaded(dc, m_HotImage, 255);
+            }
+        } else if (!DrawImage(dc, m_HotImage)) {
+            DrawImage(dc, m_NormalImage);
+        }
+        if (DrawImage(dc, m_HotForeImage)) {
+            return;
+        }
+    } else if (!((m_State & kUiStateFocused) && DrawImage(dc, m_FocusedImage))) {
+        paintNormal();
+    }
+    DrawImage(dc, m_ForeImage);
+}
+
+void CButtonUI::PaintButtonText(HDC dc)
+{
+    SyncPaintFlags();
+    ResolveTextColors();
+    if (m_Text.empty()) {
+        return;
+    }
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    uint32_t color;
+    if ((m_State & kUiStatePushed) && m_PushedTextColor != 0) {
+        color = m_PushedTextColor;
+    } else if ((m_State & kUiStateHot) && m_HotTextColor != 0) {
+        color = m_HotTextColor;
+    } else if ((m_State & kUiStateFocused) && m_FocusedTextColor != 0) {
+        color = m_FocusedTextColor;
+    } else {
+        color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    }
+    if (m_ShowHtml) {
+        int links = 0;
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
+    } else {
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+void CButtonUI::PaintText(HDC dc)
+{
+    PaintButtonText(dc);
+}
+
+// ---------------------------------------------------------------- COptionUI
+
+COptionUI::~COptionUI()
+{
+    if (!m_Group.empty() && m_Manager) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
+    }
+}
+
+void* COptionUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Option" ? this : CButtonUI::QueryFacet(tag);
+}
+
+bool COptionUI::Trigger()
+{
+    if (!CButtonUI::Trigger()) {
+        return false;
+    }
+    // A grouped option stays selected when clicked again; a lone one toggles.
+    Select(!m_Group.empty() ? true : !m_Selected, true);
+    return true;
+}
+
+void COptionUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
+{
+    CButtonUI::Attach(manager, parent, initialize);
+    if (initialize && !m_Group.empty() && m_Manager) {
+        m_Manager->AddOptionGroup(m_Group, this);
+    }
+}
+
+void COptionUI::SetEnabled(bool enabled)
+{
+    CControlUI::SetEnabled(enabled);
+    if (!IsEnabled()) {
+        m_State = m_Selected ? kUiStateSelected : 0;
+    }
+}
+
+void COptionUI::SetGroup(const std::wstring& group)
+{
+    if (group == m_Group) {
+        return;
+    }
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
+    }
+    m_Group = group;
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->AddOptionGroup(m_Group, this);
+    }
+    Select(m_Selected, true);
+}
+
+void COptionUI::Select(bool selected, bool notify)
+{
+    if (m_Selected == selected) {
+        return;
+    }
+    m_Selected = selected;
+    if (m_Selected) {
+        m_State |= kUiStateSelected;
+    } else {
+        m_State &= ~kUiStateSelected;
+    }
+    if (m_Manager) {
+        if (!m_Group.empty()) {
+            if (!m_Selected) {
+                Repaint();
+                return;
+            }
+            if (auto* list = m_Manager->GetOptionGroup(m_Group)) {
+                const std::vector<CControlUI*> others = *list;  // deselecting may edit the list
+                for (CControlUI* other : others) {
+                    if (other == this) {
+                        continue;
+                    }
+                    if (auto* option = static_cast<COptionUI*>(other->QueryFacet(L"Option"))) {
+                        option->Select(false, notify);
+                    }
+                }
+            }
+        }
+        if (notify) {
+            m_Manager->SendNotification(this, L"selectchanged");
+        }
+    }
+    Repaint();
+}
+
+void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"group") {
+        SetGroup(value);
+    } else if (name == L"selected") {
+        Select(UiValue::ReadBool(value), true);
+    } else if (name == L"selectedimage") {
+        SetImage(m_SelectedImage, value);
+    } else if (name == L"selectedhotimage") {
+        SetImage(m_SelectedHotImage, value);
+    } else if (name == L"foreimage") {
+        SetImage(m_OptionForeImage, value);
+    } else if (name == L"selectedbkcolor") {
+        m_SelectedBkColor = UiValue::ReadColor(value);
+    } else if (name == L"selectedtextcolor") {
+        m_SelectedTextColor = UiValue::ReadColor(value);
+    } else {
+        CButtonUI::ApplyAttribute(name, value);
+    }
+}
+
+void COptionUI::PaintStatusImage(HDC dc)
+{
+    bool done = false;
+    if (m_Selected) {
+        if (((m_State & kUiStateHot) && DrawImage(dc, m_SelectedHotImage)) || DrawImage(dc, m_SelectedImage)) {
+            done = true;
+        } else if (m_SelectedBkColor != 0) {
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(m_SelectedBkColor));
+            done = true;
+        }
+    }
+    if (!done) {
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
+        CButtonUI::PaintStatusImage(dc);
+        m_State |= pushed;
+    }
+    DrawImage(dc, m_OptionForeImage);
+}
+
+void COptionUI::PaintText(HDC dc)
+{
+    if (!m_Selected) {
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
+        PaintButtonText(dc);
+        m_State |= pushed;
+        return;
+    }
+    ResolveTextColors();
+    if (m_Text.empty()) {
+        return;
+    }
+    const uint32_t color = !IsEnabled()               ? m_DisabledTextColor
+                           : m_SelectedTextColor != 0 ? m_SelectedTextColor
+                                                      : m_TextColor;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    if (m_ShowHtml) {
+        int links = 0;
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
+    } else {
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+void* CCheckBoxUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"CheckBox" ? this : COptionUI::QueryFacet(tag);
+}
+
+// ---------------------------------------------------------------- CProgressUI
+
+CProgressUI::CProgressUI()
+{
+    m_TextStyle = DT_CENTER | DT_SINGLELINE;
+    m_FixedSize.cy = 12;
+}
+
+void* CProgressUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Progress" ? this : CLabelUI::QueryFacet(tag);
+}
+
+void CProgressUI::SetHorizontal(bool horizontal)
+{
+    if (m_Horizontal == horizontal) {
+        return;
+    }
+    m_Horizontal = horizontal;
+    Repaint();
+}
+
+void CProgressUI::SetMinValue(int value)
+{
+    m_Min = value;
+    Repaint();
+}
+
+void CProgressUI::SetMaxValue(int value)
+{
+    m_Max = value;
+    Repaint();
+}
+
+void CProgressUI::SetValue(int value)
+{
+    m_Value = std::min(value, m_Max);
+    if (m_Value < m_Min) {
+        m_Value = m_Min;
+    }
+    Repaint();
+}
+
+void CProgressUI::SetForeImage(const std::wstring& description)
+{
+    if (m_ForeImage.description == description && m_ForeImage.image) {
+        return;
+    }
+    m_ForeImage.SetDescription(description);
+    Repaint();
+}
+
+void CProgressUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"foreimage") {
+        SetForeImage(value);
+    } else if (name == L"hor") {
+        SetHorizontal(UiValue::ReadBool(value));
+    } else if (name == L"min") {
+        SetMinValue(UiValue::ReadInt(value));
+    } else if (name == L"max") {
+        SetMaxValue(UiValue::ReadInt(value));
+    } else if (name == L"value") {
+        SetValue(UiValue::ReadInt(value));
+    } else {
+        CLabelUI::ApplyAttribute(name, value);
+    }
+}
+
+void CProgressUI::PaintStatusImage(HDC dc)
+{
+    if (m_Min >= m_Max) {
+        m_Max = UiAdd(m_Min, 1);
+    }
+    m_Value = std::clamp(m_Value, m_Min, m_Max);
+    if (m_ForeImage.description.empty()) {
+        return;
+    }
+    if (!m_ForeImage.parsed) {
+        UiImageOps::ParseDescription(m_ForeImage);  // a "dest" in the text is read once, here
+    }
+    const int64_t w = m_Rect.Width();
+    const int64_t h = m_Rect.Height();
+    const int64_t range = static_cast<int64_t>(m_Max) - m_Min;
+    if (range <= 0) {
+        return;  // m_Min is the largest int: nothing sensible to show
+    }
+    if (m_Horizontal) {
+        m_ForeImage.dest = {0, 0, UiSaturate(w * (static_cast<int64_t>(m_Value) - m_Min) / range), UiSaturate(h)};
+    } else {
+        m_ForeImage.dest = {0, UiSaturate(h * (static_cast<int64_t>(m_Max) - m_Value) / range), UiSaturate(w),
+                            UiSaturate(h)};
+    }
+    DrawImage(dc, m_ForeImage);
+}

@@ -1,0 +1,656 @@
+#include "toolkit/controls/ui_edit_win32.h"
+
+#include <algorithm>
+
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/render/ui_render_win32.h"
+
+namespace {
+
+constexpr UINT kReflectedCommand = WM_COMMAND + 0x2000;
+constexpr UINT kReflectedColorEdit = WM_CTLCOLOREDIT + 0x2000;
+constexpr UINT kReflectedColorStatic = WM_CTLCOLORSTATIC + 0x2000;
+constexpr UINT_PTR kCaretTimer = 20;
+
+WNDPROC g_superProc = nullptr;
+int g_live = 0;
+
+COLORREF Rgb(uint32_t argb)
+{
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CEditWnd
+
+CEditWnd::CEditWnd(CEditUI* owner, CWindowHostUI* host) : m_Owner(owner), m_Host(host)
+{
+    ++g_live;
+}
+
+CEditWnd::~CEditWnd()
+{
+    if (m_Deleted) {
+        *m_Deleted = true;
+    }
+    --g_live;
+}
+
+int CEditWnd::LiveCount()
+{
+    return g_live;
+}
+
+CEditWnd* CEditWnd::Create(CEditUI* owner, CWindowHostUI* host, const UiRect& rect, DWORD style)
+{
+    // A superclass of the system edit: its procedure gets what this one passes on.
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        if (!GetClassInfoExW(nullptr, kSuperClassName, &wc)) {
+            return false;
+        }
+        g_superProc = wc.lpfnWndProc;
+        wc.lpfnWndProc = &CEditWnd::Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClassName;
+        wc.lpszMenuName = nullptr;
+        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered || !host || !host->GetPaintWindow()) {
+        return nullptr;
+    }
+    auto* wnd = new CEditWnd(owner, host);
+    bool deleted = false;
+    wnd->m_Deleted = &deleted;
+    HWND hwnd = CreateWindowExW(0, kClassName, L"", style, rect.left, rect.top, rect.Width(), rect.Height(),
+                                host->GetPaintWindow(), nullptr, GetModuleHandleW(nullptr), wnd);
+    if (deleted) {
+        return nullptr;  // creation failed after the first message: freed by the last one
+    }
+    wnd->m_Deleted = nullptr;
+    if (!hwnd) {
+        delete wnd;
+        return nullptr;
+    }
+    return wnd;
+}
+
+void CEditWnd::Detach()
+{
+    m_Owner = nullptr;
+    m_Host = nullptr;
+}
+
+LRESULT CEditWnd::CallSuper(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcW(g_superProc, m_Hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CEditWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CEditWnd* self = nullptr;
+    if (msg == WM_NCCREATE) {
+        self = static_cast<CEditWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_Hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<CEditWnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) {
+        return CallWindowProcW(g_superProc, hwnd, msg, wParam, lParam);
+    }
+    ++self->m_Depth;
+    LRESULT result = 0;
+    if (msg == WM_NCDESTROY) {
+        result = self->CallSuper(msg, wParam, lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->m_Hwnd = nullptr;
+        self->OnFinalMessage(hwnd);
+    } else {
+        result = self->HandleMessage(msg, wParam, lParam);
+    }
+    // The object outlives every handler that was running when the window
+    // went away (closing happens inside the kill-focus handler).
+    if (--self->m_Depth == 0 && self->m_Final) {
+        delete self;
+    }
+    return result;
+}
+
+void CEditWnd::InvalidateHostOverWindow()
+{
+    if (!m_Host || !m_Hwnd) {
+        return;
+    }
+    RECT rc{};
+    GetWindowRect(m_Hwnd, &rc);
+    MapWindowPoints(nullptr, m_Host->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
+    m_Host->Invalidate(FromRECT(rc));
+}
+
+LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_Owner || !m_Host) {
+        return CallSuper(msg, wParam, lParam);  // detached: only closing is left
+    }
+    switch (msg) {
+    case WM_CREATE:
+        InvalidateHostOverWindow();
+        m_Host->AddNativeWindow(m_Owner, m_Hwnd);
+        if (m_Host->IsLayered()) {
+            ::SetTimer(m_Hwnd, kCaretTimer, GetCaretBlinkTime(), nullptr);
+        }
+        return CallSuper(msg, wParam, lParam);
+    case WM_KILLFOCUS: {
+        const LRESULT result = CallSuper(msg, wParam, lParam);
+        HWND hostWindow = m_Host->GetPaintWindow();
+        if (reinterpret_cast<HWND>(wParam) != hostWindow) {
+            SendMessageW(hostWindow, WM_KILLFOCUS, wParam, lParam);
+        }
+        // Closing destroys the window; this object stays until the handler
+        // has returned (see Proc), but nothing here touches it any more.
+        SendMessageW(m_Hwnd, WM_CLOSE, 0, 0);
+        return result;
+    }
+    case WM_PAINT:
+        if (m_Host->IsLayered()) {
+            InvalidateHostOverWindow();
+        }
+        return CallSuper(msg, wParam, lParam);
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            m_Host->SendNotification(m_Owner, L"return");
+            return 0;
+        }
+        return CallSuper(msg, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kCaretTimer) {
+            m_CaretShown = !m_CaretShown;
+            InvalidateRect(m_Hwnd, nullptr, FALSE);
+            return 0;
+        }
+        return CallSuper(msg, wParam, lParam);
+    case WM_PRINT: {
+        const LRESULT result = CallSuper(msg, wParam, lParam);
+        if (m_Host->IsLayered() && m_Owner->IsEnabled() && m_CaretShown) {
+            RECT client{};
+            GetClientRect(m_Hwnd, &client);
+            POINT caret{};
+            GetCaretPos(&caret);
+            CUIRender::PaintLine(reinterpret_cast<HDC>(wParam), {caret.x, caret.y, caret.x, caret.y + client.bottom}, 1,
+                                 0);
+        }
+        return result;
+    }
+    case kReflectedCommand:
+        if (HIWORD(wParam) == EN_CHANGE) {
+            if (m_Initialised) {
+                const int length = GetWindowTextLengthW(m_Hwnd);
+                std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+                const int got = GetWindowTextW(m_Hwnd, text.data(), length + 1);
+                text.resize(static_cast<size_t>(std::max(0, got)));
+                m_Owner->m_Text = text;  // not through the text write: it would write the window back
+                m_Owner->MarkMeasureStale();
+                CEditUI* owner = m_Owner;
+                CWindowHostUI* host = m_Host;
+                host->SendNotification(owner, L"textchanged");
+                if (host->IsLayered()) {
+                    owner->Repaint();
+                }
+            }
+        } else if (HIWORD(wParam) == EN_UPDATE) {
+            InvalidateRect(m_Hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case kReflectedColorEdit:
+    case kReflectedColorStatic: {
+        // No invalidation here: the host asks for colours while it prints the
+        // window into its own frame, and would paint again and again.
+        const uint32_t bk = m_Owner->m_NativeBkColor;
+        if (bk == 0xFFFFFFFFu) {
+            return 0;  // the system's own colours
+        }
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Rgb(m_Owner->m_TextColor));
+        if ((bk >> 24) < 0xFF) {
+            // See-through: a brush of the skinned window behind the edit.
+            RECT rc{};
+            GetWindowRect(m_Hwnd, &rc);
+            MapWindowPoints(nullptr, m_Host->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
+            const UiBitmap behind = CUIRender::RenderToBitmap(m_Host, FromRECT(rc), m_Owner, bk);
+            if (behind.bitmap) {
+                m_Brush.reset(CreatePatternBrush(behind.bitmap));  // the brush keeps its own copy
+                m_SolidBrush = false;
+            }
+        } else if (!m_Brush || !m_SolidBrush) {
+            m_Brush.reset(CreateSolidBrush(Rgb(bk)));
+            m_SolidBrush = true;
+        }
+        return reinterpret_cast<LRESULT>(m_Brush.get());
+    }
+    default:
+        return CallSuper(msg, wParam, lParam);
+    }
+}
+
+void CEditWnd::OnFinalMessage(HWND hwnd)
+{
+    if (m_Owner) {
+        m_Owner->Repaint();
+        m_Owner->m_EditWnd = nullptr;
+    }
+    if (m_Host) {
+        m_Host->RemoveNativeWindow(hwnd);
+    }
+    m_Owner = nullptr;
+    m_Host = nullptr;
+    m_Final = true;  // freed by Proc once no handler of this window is running
+}
+
+// ---------------------------------------------------------------- CEditUI
+
+CEditUI::CEditUI()
+{
+    m_TextPadding = {4, 3, 4, 3};
+    m_BkColor[0] = 0xFFFFFFFFu;
+}
+
+CEditUI::~CEditUI()
+{
+    // The window must never reach this control again: detach it, then close it.
+    if (m_EditWnd) {
+        CEditWnd* wnd = m_EditWnd;
+        m_EditWnd = nullptr;
+        HWND hwnd = wnd->GetHWND();
+        wnd->Detach();
+        if (m_Manager) {
+            m_Manager->RemoveNativeWindow(hwnd);
+        }
+        DestroyWindow(hwnd);
+    }
+}
+
+void* CEditUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Edit" ? this : CLabelUI::QueryFacet(tag);
+}
+
+UINT CEditUI::GetControlFlags() const
+{
+    return IsEnabled() ? kUiFlagTabStop | kUiFlagSetCursor : 0;
+}
+
+HWND CEditUI::GetNativeWindow() const
+{
+    return m_EditWnd ? m_EditWnd->GetHWND() : nullptr;
+}
+
+void CEditUI::SetText(const std::wstring& text)
+{
+    m_Text = text;
+    MarkMeasureStale();
+    if (m_EditWnd) {
+        SetWindowTextW(m_EditWnd->GetHWND(), m_Text.c_str());
+    }
+    Repaint();
+}
+
+UiRect CEditUI::NativeRect() const
+{
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    const int fh = m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
+    if (fh < rc.Height()) {
+        rc.top = UiAdd(rc.top, (rc.Height() - fh) / 2);
+        rc.bottom = UiAdd(rc.top, fh);
+    }
+    for (CControlUI* p = m_Parent; p; p = p->GetParent()) {
+        if (!p->IsVisible()) {
+            return {};
+        }
+        rc = rc.Intersect(p->GetPos());
+        if (rc.IsEmpty()) {
+            return {};
+        }
+    }
+    return rc;
+}
+
+void CEditUI::PlaceNativeWindow()
+{
+    if (!m_EditWnd) {
+        return;
+    }
+    HWND hwnd = m_EditWnd->GetHWND();
+    const UiRect rc = NativeRect();
+    if (rc.IsEmpty()) {
+        ShowWindow(hwnd, SW_HIDE);
+        return;
+    }
+    SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CEditUI::Arrange(UiRect rect, bool invalidate)
+{
+    CLabelUI::Arrange(rect, invalidate);
+    PlaceNativeWindow();
+}
+
+void CEditUI::Offset(int dx, int dy, bool invalidate)
+{
+    CLabelUI::Offset(dx, dy, invalidate);
+    PlaceNativeWindow();
+}
+
+void CEditUI::CloseForHiding()
+{
+    if (IsVisible() || !m_EditWnd || !m_Manager) {
+        return;
+    }
+    m_Manager->SetFocus(nullptr);
+    if (m_EditWnd) {
+        // The host had no focus to drop: move the keyboard focus itself.
+        ::SetFocus(m_Manager->GetPaintWindow());
+    }
+}
+
+void CEditUI::SetVisible(bool visible)
+{
+    CLabelUI::SetVisible(visible);
+    CloseForHiding();
+}
+
+void CEditUI::SetShownByParent(bool shown)
+{
+    CLabelUI::SetShownByParent(shown);
+    CloseForHiding();
+}
+
+void CEditUI::SetEnabled(bool enabled)
+{
+    CLabelUI::SetEnabled(enabled);
+    if (!IsEnabled()) {
+        m_State = 0;
+    }
+}
+
+void CEditUI::SetReadOnly(bool readOnly)
+{
+    if (m_ReadOnly == readOnly) {
+        return;
+    }
+    m_ReadOnly = readOnly;
+    if (m_EditWnd) {
+        SendMessageW(m_EditWnd->GetHWND(), EM_SETREADONLY, m_ReadOnly, 0);
+    }
+    Repaint();
+}
+
+void CEditUI::SetPassword(bool password)
+{
+    if (m_Password == password) {
+        return;
+    }
+    m_Password = password;
+    Repaint();
+}
+
+void CEditUI::SetMaxChar(int maxChar)
+{
+    m_MaxChar = maxChar;
+    if (m_EditWnd) {
+        SendMessageW(m_EditWnd->GetHWND(), EM_LIMITTEXT, static_cast<WPARAM>(m_MaxChar), 0);
+    }
+}
+
+void CEditUI::SetNumberOnly(bool on)
+{
+    if (on) {
+        m_NativeStyle |= ES_NUMBER;
+    } else {
+        m_NativeStyle &= ~static_cast<DWORD>(ES_NUMBER);
+    }
+}
+
+void CEditUI::SetTipValue(const std::wstring& tip)
+{
+    if (m_Text.empty()) {
+        m_Text = tip;
+    }
+    m_TipValue = tip;
+    Repaint();
+}
+
+void CEditUI::SetTipValueColor(uint32_t color)
+{
+    m_TipValueColor = color;
+    Repaint();
+}
+
+void CEditUI::SetImage(UiDrawInfo& info, const std::wstring& description)
+{
+    if (info.description == description && info.image) {
+        return;
+    }
+    info.SetDescription(description);
+    Repaint();
+}
+
+void CEditUI::CreateNativeWindow()
+{
+    if (m_EditWnd || !m_Manager) {
+        return;
+    }
+    DWORD style = m_NativeStyle | WS_CHILD | ES_AUTOHSCROLL;
+    if (m_TextStyle & DT_CENTER) {
+        style |= ES_CENTER;
+    } else if (m_TextStyle & DT_RIGHT) {
+        style |= ES_RIGHT;
+    }
+    if (m_Password) {
+        style |= ES_PASSWORD;
+    }
+    CEditWnd* wnd = CEditWnd::Create(this, m_Manager, NativeRect(), style);
+    if (!wnd) {
+        return;
+    }
+    m_EditWnd = wnd;
+    HWND hwnd = wnd->GetHWND();
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_Manager->GetFont(m_Font)), TRUE);
+    SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(m_MaxChar), 0);
+    if (m_Password) {
+        SendMessageW(hwnd, EM_SETPASSWORDCHAR, m_PasswordChar, 0);
+    }
+    SetWindowTextW(hwnd, m_Text.c_str());
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+    SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    EnableWindow(hwnd, IsEnabled());
+    SendMessageW(hwnd, EM_SETREADONLY, m_ReadOnly, 0);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    ::SetFocus(hwnd);
+    if (!m_EditWnd) {
+        return;  // the focus went straight on and closed it again
+    }
+    const auto length = static_cast<LPARAM>(GetWindowTextLengthW(hwnd));
+    if (m_SelectAll) {
+        SendMessageW(hwnd, EM_SETSEL, 0, length == 0 ? 1 : length);
+    } else {
+        SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(length), length);
+    }
+    wnd->SetInitialised();
+}
+
+void CEditUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
+        } else {
+            CLabelUI::HandleEvent(event);
+        }
+        return;
+    }
+    const bool inside = m_Rect.Contains(event.ptMouse);
+    switch (event.kind) {
+    case UiEv::SetCursor:
+        if (IsEnabled()) {
+            ::SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+            return;
+        }
+        break;
+    case UiEv::ScrollWheel:
+        if (m_EditWnd) {
+            return;
+        }
+        break;
+    case UiEv::SetFocus:
+        if (IsEnabled()) {
+            if (m_EditWnd) {
+                return;
+            }
+            CreateNativeWindow();
+            Repaint();
+        }
+        break;
+    case UiEv::KillFocus:
+        if (IsEnabled()) {
+            Repaint();
+        }
+        break;
+    case UiEv::MouseMove:
+    case UiEv::ButtonUp:
+    case UiEv::ContextMenu:
+        return;
+    case UiEv::MouseEnter:
+        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
+            m_State |= kUiStateHot;
+            Repaint();
+        }
+        break;
+    case UiEv::ButtonDown:
+    case UiEv::RButtonDown:
+    case UiEv::DblClick:
+        if (!IsEnabled() || !m_Manager) {
+            return;
+        }
+        m_Manager->ReleaseCapture();
+        if (IsFocused() && !m_EditWnd) {
+            CreateNativeWindow();
+        } else if (m_EditWnd && !m_SelectAll) {
+            // The caret goes where the user clicked.
+            HWND hwnd = m_EditWnd->GetHWND();
+            SendMessageW(hwnd, EM_SETSEL, 0, 0);
+            const int x = event.ptMouse.x - m_Rect.left - m_TextPadding.left;
+            const int y = event.ptMouse.y - m_Rect.top - m_TextPadding.top;
+            SendMessageW(hwnd, WM_LBUTTONDOWN, event.keyState, MAKELPARAM(x, y));
+        }
+        return;
+    case UiEv::MouseLeave:
+        if (inside) {
+            if (m_Manager) {
+                m_Manager->AddMouseLeaveNeeded(this);
+            }
+            return;
+        }
+        if (IsEnabled() && (m_State & kUiStateHot)) {
+            m_State &= ~kUiStateHot;
+            Repaint();
+        }
+        if (m_Manager) {
+            m_Manager->RemoveMouseLeaveNeeded(this);
+        }
+        break;
+    default:
+        break;
+    }
+    CLabelUI::HandleEvent(event);
+}
+
+void CEditUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"readonly") {
+        SetReadOnly(UiValue::ReadBool(value));
+    } else if (name == L"numberonly") {
+        SetNumberOnly(UiValue::ReadBool(value));
+    } else if (name == L"password") {
+        SetPassword(UiValue::ReadBool(value));
+    } else if (name == L"autoselall") {
+        SetAutoSelAll(UiValue::ReadBool(value));
+    } else if (name == L"maxchar") {
+        SetMaxChar(UiValue::ReadInt(value));
+    } else if (name == L"normalimage") {
+        SetNormalImage(value);
+    } else if (name == L"hotimage") {
+        SetHotImage(value);
+    } else if (name == L"focusedimage") {
+        SetFocusedImage(value);
+    } else if (name == L"disabledimage") {
+        SetDisabledImage(value);
+    } else if (name == L"nativebkcolor") {
+        SetNativeBkColor(UiValue::ReadColor(value));
+    } else if (name == L"tipvalue") {
+        SetTipValue(value);
+    } else if (name == L"tipvaluecolor") {
+        SetTipValueColor(UiValue::ReadColor(value));
+    } else {
+        CLabelUI::ApplyAttribute(name, value);
+    }
+}
+
+UiSize CEditUI::MeasureDesired(UiSize available)
+{
+    if (m_FixedSize.cy != 0) {
+        return CControlUI::MeasureDesired(available);
+    }
+    return {m_FixedSize.cx, FontHeight() + 8};
+}
+
+void CEditUI::PaintStatusImage(HDC dc)
+{
+    if (IsFocused()) {
+        m_State |= kUiStateFocused;
+    } else {
+        m_State &= ~kUiStateFocused;
+    }
+    if (!IsEnabled()) {
+        m_State |= kUiStateDisabled;
+    } else {
+        m_State &= ~kUiStateDisabled;
+    }
+    UiDrawInfo* first = nullptr;
+    if (m_State & kUiStateDisabled) {
+        first = &m_DisabledImage;
+    } else if (m_State & kUiStateFocused) {
+        first = &m_FocusedImage;
+    } else if (m_State & kUiStateHot) {
+        first = &m_HotImage;
+    }
+    if (first && DrawImage(dc, *first)) {
+        return;
+    }
+    DrawImage(dc, m_NormalImage);
+}
+
+void CEditUI::PaintText(HDC dc)
+{
+    ResolveTextColors();
+    const bool tipMode = m_Text.empty() || m_Text == m_TipValue;
+    uint32_t color = tipMode ? m_TipValueColor : m_TextColor;
+    std::wstring shown;
+    if (m_Text.empty()) {
+        shown = m_TipValue;
+    } else if (m_Password) {
+        shown.assign(m_Text.size(), m_PasswordChar);
+    } else {
+        shown = m_Text;
+    }
+    if (!IsEnabled()) {
+        color = m_DisabledTextColor;
+    }
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    CUIRender::PaintText(dc, m_Manager, rc, shown, color, m_Font, m_TextStyle | DT_SINGLELINE);
+}

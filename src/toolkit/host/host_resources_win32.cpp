@@ -1,0 +1,208 @@
+// The window host's font and image tables (its own and the shared ones) and
+// the colour adjustment applied to its images.
+#include "toolkit/host/ui_window_host_win32.h"
+
+#include <algorithm>
+
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/host_shared_win32.h"
+
+namespace {
+
+UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool underline, bool italic)
+{
+    UiFontInfo info;
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfHeight = -size;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = underline ? TRUE : FALSE;
+    lf.lfItalic = italic ? TRUE : FALSE;
+    lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+    info.owner = std::make_shared<UiGdiFont>(CreateFontIndirectW(&lf));
+    info.font = info.owner->get();
+    info.face = face;
+    info.size = size;
+    info.bold = bold;
+    info.underline = underline;
+    info.italic = italic;
+    if (info.font) {
+        HDC measure = dc ? dc : GetDC(nullptr);
+        {
+            UiSelection selected(measure, info.font);
+            GetTextMetricsW(measure, &info.metrics);
+        }
+        if (!dc) {
+            ReleaseDC(nullptr, measure);
+        }
+    }
+    return info;
+}
+
+}  // namespace
+
+// The shared default font, built from the system's default GUI font.
+UiFontInfo& UiHostShared::SharedDefaultFont()
+{
+    static UiFontInfo font = [] {
+        LOGFONTW lf{};
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        return MakeFont(nullptr, lf.lfFaceName, -lf.lfHeight, lf.lfWeight > 699, lf.lfUnderline != 0, lf.lfItalic != 0);
+    }();
+    return font;
+}
+
+namespace {
+
+// Fonts declared shared: every window finds them by id (its own fonts first).
+std::map<int, UiFontInfo>& SharedFonts()
+{
+    static std::map<int, UiFontInfo> fonts;
+    return fonts;
+}
+
+std::map<std::wstring, std::shared_ptr<UiImage>>& SharedImages()
+{
+    static std::map<std::wstring, std::shared_ptr<UiImage>> images;
+    return images;
+}
+
+}  // namespace
+
+using UiHostShared::SharedDefaultFont;
+
+void CWindowHostUI::SetHsl(bool enabled, int hue, int saturation, int lightness)
+{
+    m_HslEnabled = enabled;
+    m_Hue = std::clamp(hue, 0, 360);
+    m_Saturation = std::clamp(saturation, 0, 200);
+    m_Lightness = std::clamp(lightness, 0, 200);
+    for (auto& [name, image] : m_Images) {
+        if (!image->original.empty() || enabled) {
+            if (!image->original.empty()) {
+                CUIRender::AdjustImageHsl(*image, enabled ? m_Hue : 180, enabled ? m_Saturation : 100,
+                                          enabled ? m_Lightness : 100);
+            }
+        }
+    }
+    if (m_Root) {
+        m_Root->Repaint();
+    }
+}
+
+uint32_t CWindowHostUI::AdjustHsl(uint32_t color) const
+{
+    return m_HslEnabled ? UiImageOps::AdjustColorHsl(color, m_Hue, m_Saturation, m_Lightness) : color;
+}
+
+// Fonts.
+
+HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                             bool shared)
+{
+    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic);
+    if (!info.font) {
+        return nullptr;
+    }
+    // A replaced font goes when nothing holds it any more.
+    (shared ? SharedFonts() : m_Fonts)[id] = info;
+    return info.font;
+}
+
+void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                                   bool shared)
+{
+    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic);
+    if (!info.font) {
+        return;
+    }
+    m_DefaultFont = info;
+    if (shared) {
+        SharedDefaultFont() = info;  // for the windows made from now on
+    }
+}
+
+HFONT CWindowHostUI::GetFont(int id)
+{
+    return GetFontInfo(id).font;
+}
+
+const UiFontInfo& CWindowHostUI::GetFontInfo(int id)
+{
+    auto it = m_Fonts.find(id);
+    if (it != m_Fonts.end()) {
+        return it->second;
+    }
+    auto shared = SharedFonts().find(id);
+    return shared == SharedFonts().end() ? m_DefaultFont : shared->second;
+}
+
+int CWindowHostUI::FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic)
+{
+    for (const auto& [id, f] : m_Fonts) {
+        if (f.face == face && f.size == size && f.bold == bold && f.underline == underline && f.italic == italic) {
+            return id;
+        }
+    }
+    int id = 100000;
+    while (m_Fonts.count(id)) {
+        ++id;
+    }
+    return AddFont(id, face, size, bold, underline, italic) ? id : -1;
+}
+
+// Images.
+
+std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
+{
+    auto it = m_Images.find(name);
+    if (it != m_Images.end()) {
+        return it->second;
+    }
+    auto shared = SharedImages().find(name);
+    return shared == SharedImages().end() ? nullptr : shared->second;
+}
+
+std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
+                                                         bool hasMask, uint32_t mask, bool hsl)
+{
+    if (auto found = GetImage(name)) {
+        return found;
+    }
+    if (name.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    if (!image) {
+        return nullptr;
+    }
+    if (hsl) {
+        const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+        image->original.assign(image->pixels, image->pixels + count);
+        if (m_HslEnabled) {
+            CUIRender::AdjustImageHsl(*image, m_Hue, m_Saturation, m_Lightness);
+        }
+    }
+    m_Images[name] = image;
+    return image;
+}
+
+std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                       uint32_t mask, bool shared)
+{
+    if (name.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
+    if (!image) {
+        return nullptr;
+    }
+    // Whoever draws the previous image keeps it until they let go.
+    (shared ? SharedImages() : m_Images)[name] = image;
+    return image;
+}
+
+void CWindowHostUI::RemoveAllImages()
+{
+    m_Images.clear();
+}

@@ -1,0 +1,496 @@
+// The window host: the control tree and its lifetime, the listener lists,
+// option groups and the window's attributes. Input, timers, painting and the
+// font and image tables live in the host_*_win32.cpp files beside this one.
+#include "toolkit/host/ui_window_host_win32.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/host_shared_win32.h"
+
+HINSTANCE CWindowHostUI::m_Instance = nullptr;
+
+std::vector<CWindowHostUI*>& UiHostShared::AllHosts()
+{
+    static std::vector<CWindowHostUI*> hosts;
+    return hosts;
+}
+
+namespace {
+
+using UiHostShared::AllHosts;
+using UiHostShared::SharedDefaultFont;
+
+struct FontDefaults {
+    uint32_t disabled = 0xFFA7A6AAu;
+    uint32_t normal = 0xFF000000u;
+    uint32_t link = 0xFF0000FFu;
+    uint32_t linkHover = 0xFFD3215Fu;
+    uint32_t selected = 0xFFBAE4FFu;
+};
+const FontDefaults kFontColors;
+
+CControlUI* FindControlFromPoint(CControlUI* control, void* data)
+{
+    (void)data;
+    return control;
+}
+
+CControlUI* CollectAll(CControlUI* control, void* data)
+{
+    static_cast<std::vector<CControlUI*>*>(data)->push_back(control);
+    return nullptr;
+}
+
+struct NameCollect {
+    std::map<std::wstring, CControlUI*>* names;
+};
+
+CControlUI* CollectName(CControlUI* control, void* data)
+{
+    auto* names = static_cast<NameCollect*>(data)->names;
+    const std::wstring name = control->GetName();
+    if (!name.empty()) {
+        names->emplace(name, control);  // the first name wins
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CWindowHostUI::CWindowHostUI()
+    : m_DisabledFontColor(kFontColors.disabled),
+      m_DefaultFontColor(kFontColors.normal),
+      m_LinkFontColor(kFontColors.link),
+      m_LinkHoverFontColor(kFontColors.linkHover),
+      m_SelectedColor(kFontColors.selected)
+{
+    m_DefaultFont = SharedDefaultFont();
+}
+
+CWindowHostUI::~CWindowHostUI()
+{
+    RemoveAllTimers();
+    if (m_Tooltip) {
+        DestroyWindow(m_Tooltip);
+        m_Tooltip = nullptr;
+    }
+    DestroyDelayed();
+    if (m_Root) {
+        CControlUI* root = m_Root;
+        m_Root = nullptr;
+        root->Destroy();
+    }
+    DestroyDelayed();
+    ReleaseOffscreen();
+    m_LayeredBack.Free();
+    m_Fonts.clear();
+    RemoveAllImages();
+    if (m_WindowDc) {
+        ReleaseDC(m_Window, m_WindowDc);
+    }
+    auto& hosts = AllHosts();
+    hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
+}
+
+void CWindowHostUI::Init(HWND window, const std::wstring& name)
+{
+    m_Names.clear();
+    m_Fonts.clear();
+    RemoveAllImages();
+    m_DefaultAttributes.clear();
+    m_CustomAttributes.clear();
+    RemoveAllOptionGroups();
+    RemoveAllTimers();
+    m_Name = name;
+    if (window != m_Window) {
+        if (m_WindowDc) {
+            ReleaseDC(m_Window, m_WindowDc);
+        }
+        m_Window = window;
+        m_WindowDc = GetDC(window);
+        auto& hosts = AllHosts();
+        if (std::find(hosts.begin(), hosts.end(), this) == hosts.end()) {
+            hosts.push_back(this);
+        }
+    }
+}
+
+bool CWindowHostUI::AttachDialog(CControlUI* root)
+{
+    SetFocus(nullptr, false);
+    m_Hover = nullptr;
+    m_Pressed = nullptr;
+    m_KeyDown = nullptr;
+    if (m_Root) {
+        DestroyDelayed();
+        {
+            std::lock_guard<std::mutex> guard(m_AsyncLock);
+            m_AsyncQueue.clear();
+        }
+        // The old tree leaves every list (timers too) before it is detached.
+        CControlUI* old = m_Root;
+        std::vector<CControlUI*> oldTree;
+        old->SearchTree(CollectAll, &oldTree, 0);
+        for (CControlUI* control : oldTree) {
+            ForgetControl(control);
+        }
+        m_Names.clear();
+        m_PostPaint.clear();
+        m_NativeWindows.clear();
+        m_Root = nullptr;
+        old->Attach(nullptr, nullptr, false);
+        m_DelayedCleanup.push_back(old);
+        if (m_Window) {
+            PostMessageW(m_Window, kUiMsgAsyncNotify, 0, 0);
+        }
+    }
+    m_Root = root;
+    if (!m_Root) {
+        return false;
+    }
+    ReleaseOffscreen();
+    m_FirstLayout = true;
+    m_UpdateNeeded = true;
+    m_FocusNeeded = true;
+    return InitControls(m_Root, nullptr);
+}
+
+bool CWindowHostUI::InitControls(CControlUI* control, CControlUI* parent)
+{
+    if (!control) {
+        return false;
+    }
+    control->Attach(this, parent ? parent : control->GetParent(), true);
+    if (!parent && control == m_Root) {
+        control->Initialize();
+    }
+    NameCollect collect{&m_Names};
+    control->SearchTree(CollectName, &collect, 0);
+    return true;
+}
+
+void CWindowHostUI::ReapObjects(CControlUI* control)
+{
+    ForgetControl(control);
+}
+
+void CWindowHostUI::ForgetControl(CControlUI* control)
+{
+    if (!control) {
+        return;
+    }
+    if (control == m_Focus) {
+        m_Focus = nullptr;
+    }
+    if (control == m_Hover) {
+        m_Hover = nullptr;
+    }
+    if (control == m_Pressed) {
+        m_Pressed = nullptr;
+        if (m_Captured) {
+            ReleaseCapture();  // nobody is left to receive the release
+        }
+    }
+    if (control == m_KeyDown) {
+        m_KeyDown = nullptr;
+    }
+    if (control == m_Root) {
+        m_Root = nullptr;
+    }
+    KillTimer(control);
+    auto it = m_Names.find(control->GetName());
+    if (it != m_Names.end() && it->second == control) {
+        m_Names.erase(it);
+    }
+    m_LeaveList.erase(std::remove(m_LeaveList.begin(), m_LeaveList.end(), control), m_LeaveList.end());
+    m_PostPaint.erase(std::remove(m_PostPaint.begin(), m_PostPaint.end(), control), m_PostPaint.end());
+    m_DelayedCleanup.erase(std::remove(m_DelayedCleanup.begin(), m_DelayedCleanup.end(), control),
+                           m_DelayedCleanup.end());
+    m_NativeWindows.erase(std::remove_if(m_NativeWindows.begin(), m_NativeWindows.end(),
+                                         [control](const auto& entry) { return entry.first == control; }),
+                          m_NativeWindows.end());
+    for (auto group = m_OptionGroups.begin(); group != m_OptionGroups.end();) {
+        auto& list = group->second;
+        list.erase(std::remove(list.begin(), list.end(), control), list.end());
+        group = list.empty() ? m_OptionGroups.erase(group) : std::next(group);
+    }
+    std::lock_guard<std::mutex> guard(m_AsyncLock);
+    for (UiNotification& n : m_AsyncQueue) {
+        if (n.sender == control) {
+            n.sender = nullptr;
+        }
+    }
+}
+
+CControlUI* CWindowHostUI::FindControl(const std::wstring& name) const
+{
+    auto it = m_Names.find(name);
+    return it == m_Names.end() ? nullptr : it->second;
+}
+
+CControlUI* CWindowHostUI::FindControl(UiPoint pt) const
+{
+    if (!m_Root) {
+        return nullptr;
+    }
+    return m_Root->SearchTree(FindControlFromPoint, &pt, kUiFindVisible | kUiFindHitTest | kUiFindTopFirst);
+}
+
+void CWindowHostUI::RenameControl(CControlUI* control, const std::wstring& oldName, const std::wstring& newName)
+{
+    auto it = m_Names.find(oldName);
+    if (it != m_Names.end() && it->second == control) {
+        m_Names.erase(it);
+    }
+    if (!newName.empty()) {
+        m_Names.emplace(newName, control);
+    }
+}
+
+namespace {
+
+template <typename T>
+bool AddUnique(std::vector<T*>& list, T* item)
+{
+    if (!item || std::find(list.begin(), list.end(), item) != list.end()) {
+        return false;
+    }
+    list.push_back(item);
+    return true;
+}
+
+template <typename T>
+bool RemoveFirst(std::vector<T*>& list, T* item)
+{
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) {
+        return false;
+    }
+    list.erase(it);
+    return true;
+}
+
+}  // namespace
+
+bool CWindowHostUI::AddNotifier(INotifyUI* notifier)
+{
+    return AddUnique(m_Notifiers, notifier);
+}
+bool CWindowHostUI::RemoveNotifier(INotifyUI* notifier)
+{
+    return RemoveFirst(m_Notifiers, notifier);
+}
+bool CWindowHostUI::AddMessageFilter(IMessageFilterUI* filter)
+{
+    return AddUnique(m_MessageFilters, filter);
+}
+bool CWindowHostUI::RemoveMessageFilter(IMessageFilterUI* filter)
+{
+    return RemoveFirst(m_MessageFilters, filter);
+}
+bool CWindowHostUI::AddPreMessageFilter(IMessageFilterUI* filter)
+{
+    return AddUnique(m_PreMessageFilters, filter);
+}
+bool CWindowHostUI::RemovePreMessageFilter(IMessageFilterUI* filter)
+{
+    return RemoveFirst(m_PreMessageFilters, filter);
+}
+bool CWindowHostUI::AddTranslateAccelerator(ITranslateAccelerator* translator)
+{
+    return AddUnique(m_Translators, translator);
+}
+bool CWindowHostUI::RemoveTranslateAccelerator(ITranslateAccelerator* translator)
+{
+    return RemoveFirst(m_Translators, translator);
+}
+bool CWindowHostUI::AddPostPaint(CControlUI* control)
+{
+    return AddUnique(m_PostPaint, control);
+}
+bool CWindowHostUI::RemovePostPaint(CControlUI* control)
+{
+    return RemoveFirst(m_PostPaint, control);
+}
+
+bool CWindowHostUI::AddNativeWindow(CControlUI* control, HWND window)
+{
+    if (!control || !window) {
+        return false;
+    }
+    for (const auto& entry : m_NativeWindows) {
+        if (entry.second == window) {
+            return false;
+        }
+    }
+    m_NativeWindows.emplace_back(control, window);
+    return true;
+}
+
+bool CWindowHostUI::RemoveNativeWindow(HWND window)
+{
+    for (auto it = m_NativeWindows.begin(); it != m_NativeWindows.end(); ++it) {
+        if (it->second == window) {
+            m_NativeWindows.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CWindowHostUI::AddDelayedCleanup(CControlUI* control)
+{
+    if (!control) {
+        return;
+    }
+    control->Attach(this, nullptr, false);
+    if (std::find(m_DelayedCleanup.begin(), m_DelayedCleanup.end(), control) == m_DelayedCleanup.end()) {
+        m_DelayedCleanup.push_back(control);
+    }
+    if (m_Window) {
+        std::lock_guard<std::mutex> guard(m_AsyncLock);
+        if (!m_AsyncPosted) {
+            m_AsyncPosted = true;
+            PostMessageW(m_Window, kUiMsgAsyncNotify, 0, 0);
+        }
+    }
+}
+
+void CWindowHostUI::DestroyDelayed()
+{
+    // Taken off the list first: a destroyed control forgets itself from it.
+    while (!m_DelayedCleanup.empty()) {
+        CControlUI* control = m_DelayedCleanup.front();
+        m_DelayedCleanup.erase(m_DelayedCleanup.begin());
+        control->Destroy();
+    }
+}
+
+bool CWindowHostUI::AddMouseLeaveNeeded(CControlUI* control)
+{
+    return AddUnique(m_LeaveList, control);
+}
+bool CWindowHostUI::RemoveMouseLeaveNeeded(CControlUI* control)
+{
+    return RemoveFirst(m_LeaveList, control);
+}
+
+bool CWindowHostUI::AddOptionGroup(const std::wstring& group, CControlUI* control)
+{
+    if (group.empty() || !control) {
+        return false;
+    }
+    auto it = m_OptionGroups.find(group);
+    if (it == m_OptionGroups.end()) {
+        it = m_OptionGroups.emplace(group, std::vector<CControlUI*>()).first;
+        it->second.reserve(6);
+    }
+    return AddUnique(it->second, control);
+}
+
+std::vector<CControlUI*>* CWindowHostUI::GetOptionGroup(const std::wstring& group)
+{
+    auto it = m_OptionGroups.find(group);
+    return it == m_OptionGroups.end() ? nullptr : &it->second;
+}
+
+void CWindowHostUI::RemoveOptionGroup(const std::wstring& group, CControlUI* control)
+{
+    auto it = m_OptionGroups.find(group);
+    if (it == m_OptionGroups.end()) {
+        return;
+    }
+    RemoveFirst(it->second, control);
+    if (it->second.empty()) {
+        m_OptionGroups.erase(it);
+    }
+}
+
+void CWindowHostUI::RemoveAllOptionGroups()
+{
+    m_OptionGroups.clear();
+}
+
+// Window attributes.
+
+void CWindowHostUI::SetWindowAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"size") {
+        m_InitSize = UiValue::ReadSize(value);
+        if (m_Window && !m_Root) {
+            SetWindowPos(m_Window, nullptr, 0, 0, m_InitSize.cx, m_InitSize.cy,
+                         SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        }
+    } else if (name == L"sizebox") {
+        m_SizeBox = UiValue::ReadRect(value);
+    } else if (name == L"caption") {
+        m_Caption = UiValue::ReadRect(value);
+    } else if (name == L"roundcorner") {
+        m_RoundCorner = UiValue::ReadSize(value);
+    } else if (name == L"mininfo") {
+        const UiSize s = UiValue::ReadSize(value);
+        if (s.cx > 0 && s.cy > 0) {
+            m_MinInfo = s;
+        }
+    } else if (name == L"maxinfo") {
+        const UiSize s = UiValue::ReadSize(value);
+        if (s.cx > 0 && s.cy > 0) {
+            m_MaxInfo = s;
+        }
+    } else if (name == L"showdirty") {
+        m_ShowDirty = UiValue::ReadBool(value);
+    } else if (name == L"noactivate") {
+        m_NoActivate = UiValue::ReadBool(value);
+    } else if (name == L"opacity") {
+        SetOpacity(static_cast<BYTE>(std::clamp(UiValue::ReadInt(value), 0, 255)));
+    } else if (name == L"layeredopacity") {
+        SetLayeredOpacity(static_cast<BYTE>(std::clamp(UiValue::ReadInt(value), 0, 255)));
+    } else if (name == L"layeredimage") {
+        SetLayeredImage(value);
+    } else if (name == L"disabledfontcolor") {
+        m_DisabledFontColor = UiValue::ReadColor(value);
+    } else if (name == L"defaultfontcolor") {
+        m_DefaultFontColor = UiValue::ReadColor(value);
+    } else if (name == L"linkfontcolor") {
+        m_LinkFontColor = UiValue::ReadColor(value);
+    } else if (name == L"linkhoverfontcolor") {
+        m_LinkHoverFontColor = UiValue::ReadColor(value);
+    } else if (name == L"selectedcolor") {
+        m_SelectedColor = UiValue::ReadColor(value);
+    } else {
+        m_CustomAttributes[name] = value;
+    }
+}
+
+std::wstring CWindowHostUI::GetWindowCustomAttribute(const std::wstring& name) const
+{
+    auto it = m_CustomAttributes.find(name);
+    return it == m_CustomAttributes.end() ? std::wstring() : it->second;
+}
+
+namespace {
+
+// Default lists are kept by element name, which the builder compares ignoring case.
+std::wstring ElementKey(const std::wstring& name)
+{
+    std::wstring key = name;
+    for (wchar_t& c : key) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return key;
+}
+
+}  // namespace
+
+void CWindowHostUI::AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list)
+{
+    m_DefaultAttributes[ElementKey(controlName)] = list;
+}
+
+std::wstring CWindowHostUI::GetDefaultAttributeList(const std::wstring& controlName) const
+{
+    auto it = m_DefaultAttributes.find(ElementKey(controlName));
+    return it == m_DefaultAttributes.end() ? std::wstring() : it->second;
+}

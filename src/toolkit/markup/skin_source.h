@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/markup/skin_archive.h"
+
+// The process-wide place skin files come from: the skin archive (opened once
+// from the executable's resource and kept for the life of the process) or,
+// without one, files in the resource folder. Used on the UI thread only.
+class CSkinSource {
+public:
+    // Folder of loose skin files; a trailing separator is added.
+    static void SetResourcePath(const std::wstring& path);
+    static const std::wstring& GetResourcePath();
+
+    // The archive format flag: 7z when set (the only format this installer
+    // uses), zip otherwise.
+    static void SetUse7z(bool use7z);
+    static bool GetUse7z();
+
+    // Opens bytes as the process-wide archive in the format the flag names,
+    // replacing the previous one.
+    static bool OpenArchive(const uint8_t* data, size_t size);
+    static void CloseArchive();
+    static const CSkinArchive* GetArchive();
+
+    // Reads a skin file's bytes, at most limit of them. On failure error holds
+    // the reason the markup reader reports ("Error opening file", "Could not
+    // find ziped file", "File too large", ...).
+    static bool ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes, std::wstring& error,
+                         size_t limit = kMaxFileSize);
+
+    // Markup files; images and animations are far larger and have their own
+    // bound (as large as a whole archive may unpack to).
+    static constexpr size_t kMaxFileSize = 4194304;
+    static constexpr size_t kMaxImageFileSize = 64u * 1024 * 1024;
+};

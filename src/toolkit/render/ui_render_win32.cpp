@@ -1,0 +1,520 @@
+#include "toolkit/render/ui_render_win32.h"
+
+#include <atomic>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "toolkit/controls/ui_control_win32.h"
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/ui_window_host_win32.h"
+
+namespace {
+
+std::once_flag g_lookupOnce;
+UiGdiFunctions g_system;
+std::atomic<const UiGdiFunctions*> g_override{nullptr};
+std::atomic<CUIRender::ResourceReader> g_reader{nullptr};
+std::atomic<long> g_decodes{0};
+
+// The release function of the bitmaps images own: an owner takes it back.
+void ReleaseBitmap(void* handle)
+{
+    UiGdiBitmap(static_cast<HBITMAP>(handle)).reset();
+}
+
+COLORREF Rgb(uint32_t argb)
+{
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+UiRect ClipBox(HDC dc)
+{
+    RECT box{};
+    if (GetClipBox(dc, &box) == NULLREGION) {
+        return {};
+    }
+    return FromRECT(box);
+}
+
+// Coordinates the system's blits take without overflowing inside.
+bool WithinGdiRange(const UiRect& r)
+{
+    constexpr int32_t kLimit = 1 << 26;
+    return r.left >= -kLimit && r.top >= -kLimit && r.right <= kLimit && r.bottom <= kLimit;
+}
+
+void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& part, const UiRect& paint, uint8_t fade)
+{
+    const UiRect area = part.dest.Intersect(paint).Intersect(ClipBox(dc));
+    if (area.IsEmpty()) {
+        return;
+    }
+    UiBitmap tmp = UiBitmap::Create(area.Width(), area.Height());
+    if (!tmp.bitmap) {
+        return;
+    }
+    {
+        UiMemoryDc mem(dc, tmp.bitmap);
+        BitBlt(mem.get(), 0, 0, tmp.width, tmp.height, dc, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        UiImageOps::SoftwareBlend(tmp.pixels, tmp.width, tmp.height, part.dest.Offset(-area.left, -area.top),
+                                  {0, 0, tmp.width, tmp.height}, image.pixels, image.width, image.height, part.source,
+                                  fade);
+        BitBlt(dc, area.left, area.top, tmp.width, tmp.height, mem.get(), 0, 0, SRCCOPY);
+    }
+}
+
+}  // namespace
+
+UiBitmap UiBitmap::Create(int width, int height)
+{
+    UiBitmap out;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        return out;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    out.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (out.bitmap) {
+        out.pixels = static_cast<uint32_t*>(bits);
+        out.width = width;
+        out.height = height;
+    }
+    return out;
+}
+
+UiBitmap& UiBitmap::operator=(UiBitmap&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        bitmap = std::exchange(other.bitmap, nullptr);
+        pixels = std::exchange(other.pixels, nullptr);
+        width = std::exchange(other.width, 0);
+        height = std::exchange(other.height, 0);
+    }
+    return *this;
+}
+
+void UiBitmap::Free()
+{
+    UiGdiBitmap(bitmap).reset();
+    bitmap = nullptr;
+    pixels = nullptr;
+    width = 0;
+    height = 0;
+}
+
+HBITMAP UiBitmap::Release()
+{
+    HBITMAP out = std::exchange(bitmap, nullptr);
+    Free();
+    return out;
+}
+
+UiClip::~UiClip()
+{
+    if (m_Dc) {
+        SelectClipRgn(m_Dc, m_HadClip ? m_Saved.get() : nullptr);
+    }
+}
+
+const UiGdiFunctions& CUIRender::SystemFunctions()
+{
+    if (const UiGdiFunctions* o = g_override.load()) {
+        return *o;
+    }
+    std::call_once(g_lookupOnce, [] {
+        if (HMODULE lib = LoadLibraryW(L"msimg32.dll")) {
+            g_system.alphaBlend = reinterpret_cast<UiGdiFunctions::AlphaBlendFn>(
+                reinterpret_cast<void*>(GetProcAddress(lib, "AlphaBlend")));
+            g_system.gradientFill = reinterpret_cast<UiGdiFunctions::GradientFillFn>(
+                reinterpret_cast<void*>(GetProcAddress(lib, "GradientFill")));
+        }
+    });
+    return g_system;
+}
+
+void CUIRender::OverrideSystemFunctions(const UiGdiFunctions* functions)
+{
+    g_override.store(functions);
+}
+
+void CUIRender::SetResourceReader(ResourceReader reader)
+{
+    g_reader.store(reader);
+}
+
+long CUIRender::DecodeCount()
+{
+    return g_decodes.load();
+}
+
+std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                uint32_t mask)
+{
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<uint32_t> pixels;
+    if (type == UiImageOps::kColorType) {
+        width = 1;
+        height = 1;
+        const uint32_t argb = UiImageOps::ColorFromName(name);
+        pixels.assign(1, UiImageOps::PremultiplyArgb(argb));
+        hasAlpha = (argb >> 24) < 255;
+    } else {
+        std::vector<uint8_t> bytes;
+        bool found = false;
+        if (!type.empty()) {
+            HINSTANCE instance = CWindowHostUI::GetResourceInstance();
+            if (HRSRC res = FindResourceW(instance, name.c_str(), type.c_str())) {
+                if (HGLOBAL global = LoadResource(instance, res)) {
+                    const auto* data = static_cast<const uint8_t*>(LockResource(global));
+                    const DWORD size = SizeofResource(instance, res);
+                    if (data && size) {
+                        bytes.assign(data, data + size);
+                        found = true;
+                    }
+                }
+            }
+        } else if (ResourceReader reader = g_reader.load()) {
+            found = reader(name, bytes) && !bytes.empty();
+        }
+        if (!found) {
+            std::ifstream file(std::filesystem::path(name), std::ios::binary);
+            if (!file) {
+                return nullptr;
+            }
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        ++g_decodes;
+        if (!UiImageOps::Decode(bytes.data(), bytes.size(), hasMask, mask, width, height, pixels, hasAlpha)) {
+            return nullptr;
+        }
+    }
+    UiBitmap bmp = UiBitmap::Create(width, height);
+    if (!bmp.bitmap) {
+        return nullptr;
+    }
+    std::copy(pixels.begin(), pixels.end(), bmp.pixels);
+    auto image = std::make_unique<UiImage>();
+    image->pixels = bmp.pixels;
+    image->bitmap = UiBitmapHandle(bmp.Release(), ReleaseBitmap);
+    image->width = width;
+    image->height = height;
+    image->hasAlpha = hasAlpha;
+    return image;
+}
+
+bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
+                               UiDrawInfo& info)
+{
+    if (info.description.empty()) {
+        return false;
+    }
+    if (!host) {
+        return true;
+    }
+    if (!info.parsed) {
+        UiImageOps::ParseDescription(info);
+    }
+    if (!info.image) {
+        if (info.tried) {
+            return false;
+        }
+        info.tried = true;
+        info.image = host->GetImageEx(info.name, UiImageOps::LoadType(info), info.hasMask, info.mask, info.hsl);
+        if (!info.image) {
+            return false;
+        }
+    }
+    if (!dc) {
+        return true;
+    }
+    const UiImage& image = *info.image;
+    UiRect source = info.source.IsZero() ? UiRect{0, 0, image.width, image.height} : info.source;
+    source.right = std::min(source.right, image.width);
+    source.bottom = std::min(source.bottom, image.height);
+    const UiRect dest = UiImageOps::DestinationIn(control, info.dest);
+    if (!dest.Meets(control) || !dest.Meets(paint)) {
+        return true;
+    }
+    PaintImagePart(dc, image, dest, paint, source, info.corner, image.hasAlpha, info.fade, info.hole, info.xtiled,
+                   info.ytiled);
+    return true;
+}
+
+void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
+                               const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
+                               bool xtiled, bool ytiled)
+{
+    if (!dc || !image.bitmap) {
+        return;
+    }
+    const auto parts =
+        UiImageOps::NineSlice(dest, paint, source, corners, hole, xtiled, ytiled, image.width, image.height);
+    if (parts.empty()) {
+        return;
+    }
+    const bool blend = hasAlpha || fade < 255;
+    const UiGdiFunctions& fns = SystemFunctions();
+    if (blend && !fns.alphaBlend) {
+        for (const auto& part : parts) {
+            BlendPartInSoftware(dc, image, part, paint, fade);
+        }
+        return;
+    }
+    UiMemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap.get()));
+    const bool plainCopy = corners.IsZero();
+    for (auto p : parts) {
+        // An unscaled part is cut to the paint rectangle first: the system
+        // would otherwise blend all of it for the few pixels a repaint needs.
+        if (p.dest.Width() == p.source.Width() && p.dest.Height() == p.source.Height()) {
+            const UiRect cut = p.dest.Intersect(paint);
+            if (cut.IsEmpty()) {
+                continue;
+            }
+            p.source = UiRect{p.source.left + (cut.left - p.dest.left), p.source.top + (cut.top - p.dest.top),
+                              p.source.left + (cut.right - p.dest.left), p.source.top + (cut.bottom - p.dest.top)};
+            p.dest = cut;
+        }
+        // The system's stretching fails on coordinates this far out; the
+        // software path maps just the pixels that show.
+        if (!WithinGdiRange(p.dest)) {
+            BlendPartInSoftware(dc, image, p, paint, fade);
+            continue;
+        }
+        if (blend) {
+            BLENDFUNCTION bf{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
+            fns.alphaBlend(dc, p.dest.left, p.dest.top, p.dest.Width(), p.dest.Height(), mem.get(), p.source.left,
+                           p.source.top, p.source.Width(), p.source.Height(), bf);
+        } else if (plainCopy && p.dest.Width() == p.source.Width() && p.dest.Height() == p.source.Height()) {
+            BitBlt(dc, p.dest.left, p.dest.top, p.dest.Width(), p.dest.Height(), mem.get(), p.source.left, p.source.top,
+                   SRCCOPY);
+        } else {
+            const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, p.dest.left, p.dest.top, p.dest.Width(), p.dest.Height(), mem.get(), p.source.left,
+                       p.source.top, p.source.Width(), p.source.Height(), SRCCOPY);
+            SetStretchBltMode(dc, oldMode);
+        }
+    }
+}
+
+void CUIRender::PaintColor(HDC dc, const UiRect& rect, uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if (alpha == 0 || rect.IsEmpty()) {
+        return;
+    }
+    if (alpha == 255) {
+        const RECT r = ToRECT(rect);
+        SetBkColor(dc, Rgb(argb));
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+        return;
+    }
+    UiBitmap one = UiBitmap::Create(1, 1);
+    if (!one.bitmap) {
+        return;
+    }
+    one.pixels[0] = UiImageOps::PremultiplyArgb(argb);
+    UiImage image;
+    image.bitmap = UiBitmapHandle(one.bitmap, nullptr);
+    image.pixels = one.pixels;
+    image.width = 1;
+    image.height = 1;
+    image.hasAlpha = true;
+    PaintImagePart(dc, image, rect, rect, {0, 0, 1, 1}, {}, true, 255, false, false, false);
+}
+
+namespace {
+
+void DrawOpaqueGradient(HDC dc, const UiRect& rect, uint32_t c1, uint32_t c2, bool vertical, int steps)
+{
+    const UiGdiFunctions& fns = CUIRender::SystemFunctions();
+    if (fns.gradientFill) {
+        TRIVERTEX v[2] = {};
+        v[0].x = rect.left;
+        v[0].y = rect.top;
+        v[0].Red = static_cast<COLOR16>(((c1 >> 16) & 0xFF) << 8);
+        v[0].Green = static_cast<COLOR16>(((c1 >> 8) & 0xFF) << 8);
+        v[0].Blue = static_cast<COLOR16>((c1 & 0xFF) << 8);
+        v[0].Alpha = 0xFF00;
+        v[1].x = rect.right;
+        v[1].y = rect.bottom;
+        v[1].Red = static_cast<COLOR16>(((c2 >> 16) & 0xFF) << 8);
+        v[1].Green = static_cast<COLOR16>(((c2 >> 8) & 0xFF) << 8);
+        v[1].Blue = static_cast<COLOR16>((c2 & 0xFF) << 8);
+        v[1].Alpha = 0xFF00;
+        GRADIENT_RECT gr{0, 1};
+        fns.gradientFill(dc, v, 2, &gr, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+        return;
+    }
+    for (const auto& band : UiImageOps::GradientBands(rect, c1, c2, vertical, steps)) {
+        CUIRender::PaintColor(dc, band.rect, 0xFF000000u | band.rgb);
+    }
+}
+
+}  // namespace
+
+void CUIRender::PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32_t argb2, bool vertical, int steps)
+{
+    const uint32_t alpha = ((argb1 >> 24) + (argb2 >> 24)) / 2;
+    if (alpha == 0 || rect.IsEmpty()) {
+        return;
+    }
+    if (alpha == 255) {
+        DrawOpaqueGradient(dc, rect, argb1, argb2, vertical, steps);
+        return;
+    }
+    // Drawn opaque off-screen, then blended with the combined alpha.
+    const UiRect visible = rect.Intersect(ClipBox(dc));
+    if (visible.IsEmpty()) {
+        return;
+    }
+    UiBitmap tmp = UiBitmap::Create(rect.Width(), rect.Height());
+    if (!tmp.bitmap) {
+        return;
+    }
+    {
+        UiMemoryDc mem(dc, tmp.bitmap);
+        DrawOpaqueGradient(mem.get(), {0, 0, tmp.width, tmp.height}, argb1, argb2, vertical, steps);
+        GdiFlush();
+    }
+    for (int i = 0; i < tmp.width * tmp.height; ++i) {
+        tmp.pixels[i] |= 0xFF000000u;
+    }
+    UiImage image;
+    image.bitmap = UiBitmapHandle(tmp.bitmap, nullptr);
+    image.pixels = tmp.pixels;
+    image.width = tmp.width;
+    image.height = tmp.height;
+    PaintImagePart(dc, image, rect, visible, {0, 0, tmp.width, tmp.height}, {}, false, static_cast<uint8_t>(alpha),
+                   false, false, false);
+}
+
+void CUIRender::PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style)
+{
+    UiGdiPen pen(CreatePen(style, width, Rgb(argb)));
+    UiSelection selected(dc, pen.get());
+    MoveToEx(dc, rect.left, rect.top, nullptr);
+    LineTo(dc, rect.right, rect.bottom);
+}
+
+void CUIRender::PaintRect(HDC dc, const UiRect& rect, int width, uint32_t argb, int style)
+{
+    UiGdiPen pen(CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb)));
+    UiSelection selectedPen(dc, pen.get());
+    UiSelection selectedBrush(dc, GetStockObject(HOLLOW_BRUSH));
+    Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void CUIRender::PaintRoundRect(HDC dc, const UiRect& rect, int width, int ellipseWidth, int ellipseHeight,
+                               uint32_t argb, int style)
+{
+    UiGdiPen pen(CreatePen(style | PS_INSIDEFRAME, width, Rgb(argb)));
+    UiSelection selectedPen(dc, pen.get());
+    UiSelection selectedBrush(dc, GetStockObject(HOLLOW_BRUSH));
+    RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, ellipseWidth, ellipseHeight);
+}
+
+void CUIRender::PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
+                          UINT style)
+{
+    if (!dc || !host) {
+        return;
+    }
+    const std::wstring shown = UiStrings::ReplaceTokens(text);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Rgb(argb));
+    HGDIOBJ old = SelectObject(dc, host->GetFont(font));
+    RECT r = ToRECT(rect);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &r, style | DT_NOPREFIX);
+    SelectObject(dc, old);
+    if (style & DT_CALCRECT) {
+        rect = FromRECT(r);
+    }
+}
+
+UiSize CUIRender::MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& text, int font)
+{
+    if (!dc || !host) {
+        return {};
+    }
+    const std::wstring shown = UiStrings::ReplaceTokens(text);
+    HGDIOBJ old = SelectObject(dc, host->GetFont(font));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, old);
+    return {size.cx, size.cy};
+}
+
+UiClip CUIRender::ClipToRect(HDC dc, const UiRect& rect)
+{
+    UiClip clip(dc);
+    clip.m_Saved.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.m_HadClip = GetClipRgn(dc, clip.m_Saved.get()) == 1;
+    UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    // Clip regions are in device units; the rectangle is in logical units.
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    OffsetRgn(rgn.get(), origin.x, origin.y);
+    ExtSelectClipRgn(dc, rgn.get(), RGN_AND);
+    return clip;
+}
+
+UiClip CUIRender::ClipToRoundRect(HDC dc, const UiRect& rect, const UiRect& item, int width, int height)
+{
+    UiClip clip(dc);
+    clip.m_Saved.reset(CreateRectRgn(0, 0, 0, 0));
+    clip.m_HadClip = GetClipRgn(dc, clip.m_Saved.get()) == 1;
+    UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    UiGdiRegion round(CreateRoundRectRgn(item.left, item.top, item.right + 1, item.bottom + 1, width, height));
+    CombineRgn(rgn.get(), rgn.get(), round.get(), RGN_AND);
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    OffsetRgn(rgn.get(), origin.x, origin.y);
+    ExtSelectClipRgn(dc, rgn.get(), RGN_AND);
+    return clip;
+}
+
+void CUIRender::AdjustImageHsl(UiImage& image, int hue, int saturation, int lightness)
+{
+    if (!image.pixels) {
+        return;
+    }
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (image.original.size() != count) {
+        image.original.assign(image.pixels, image.pixels + count);
+    }
+    UiImageOps::AdjustPixelsHsl(image.original.data(), image.pixels, count, hue, saturation, lightness);
+}
+
+UiBitmap CUIRender::RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor)
+{
+    if (!host || rect.IsEmpty()) {
+        return {};
+    }
+    CControlUI* target = control ? control : host->GetRoot();
+    UiBitmap bmp = UiBitmap::Create(rect.Width(), rect.Height());
+    if (!bmp.bitmap || !target) {
+        return {};
+    }
+    for (int i = 0; i < bmp.width * bmp.height; ++i) {
+        bmp.pixels[i] = bkColor;
+    }
+    {
+        UiMemoryDc mem(host->GetPaintDC(), bmp.bitmap);
+        SetViewportOrgEx(mem.get(), -rect.left, -rect.top, nullptr);
+        target->PaintClipped(mem.get(), rect, nullptr);
+    }
+    return bmp;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/ui_geometry.h"
+#include "toolkit/core/ui_image.h"
+#include "toolkit/render/ui_gdi_win32.h"
+
+class CWindowHostUI;
+class CControlUI;
+
+inline RECT ToRECT(const UiRect& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+inline UiRect FromRECT(const RECT& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// Text style flags (the platform's text-drawing flags).
+inline constexpr UINT kUiTextLeft = DT_LEFT;
+inline constexpr UINT kUiTextCenter = DT_CENTER;
+inline constexpr UINT kUiTextRight = DT_RIGHT;
+inline constexpr UINT kUiTextVCenter = DT_VCENTER;
+inline constexpr UINT kUiTextBottom = DT_BOTTOM;
+inline constexpr UINT kUiTextWordBreak = DT_WORDBREAK;
+inline constexpr UINT kUiTextSingleLine = DT_SINGLELINE;
+inline constexpr UINT kUiTextCalcRect = DT_CALCRECT;
+inline constexpr UINT kUiTextEndEllipsis = DT_END_ELLIPSIS;
+
+// The system's blend and gradient functions, looked up once per process.
+// Tests may replace them (with nulls) to exercise the fallbacks.
+struct UiGdiFunctions {
+    using AlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+    using GradientFillFn = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+    AlphaBlendFn alphaBlend = nullptr;
+    GradientFillFn gradientFill = nullptr;
+};
+
+// A clip that restores the previous clip when it ends.
+class UiClip {
+public:
+    UiClip(const UiClip&) = delete;
+    UiClip& operator=(const UiClip&) = delete;
+    UiClip(UiClip&& other) noexcept
+        : m_Dc(std::exchange(other.m_Dc, nullptr)), m_Saved(std::move(other.m_Saved)), m_HadClip(other.m_HadClip)
+    {
+    }
+    ~UiClip();
+
+private:
+    friend class CUIRender;
+    UiClip(HDC dc) : m_Dc(dc) {}
+    HDC m_Dc = nullptr;
+    UiGdiRegion m_Saved;
+    bool m_HadClip = false;
+};
+
+// A 32-bit top-down DIB section with its pixels, deleted when the owner ends
+// (or at Free). Move only.
+struct UiBitmap {
+    HBITMAP bitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    UiBitmap() = default;
+    UiBitmap(const UiBitmap&) = delete;
+    UiBitmap& operator=(const UiBitmap&) = delete;
+    UiBitmap(UiBitmap&& other) noexcept { *this = std::move(other); }
+    UiBitmap& operator=(UiBitmap&& other) noexcept;
+    ~UiBitmap() { Free(); }
+
+    // An empty bitmap when the size is not positive or beyond 16384.
+    static UiBitmap Create(int width, int height);
+    void Free();
+    // Hands the bitmap over to the caller, who deletes it from then on.
+    HBITMAP Release();
+};
+
+class CUIRender {
+public:
+    static const UiGdiFunctions& SystemFunctions();
+    // Replaces the looked-up functions (null restores the system's).
+    static void OverrideSystemFunctions(const UiGdiFunctions* functions);
+
+    // Reads a named file of the skin source; set by the window base. Without
+    // one (or when it finds nothing) the name is opened as a file path.
+    using ResourceReader = bool (*)(const std::wstring& name, std::vector<uint8_t>& bytes);
+    static void SetResourceReader(ResourceReader reader);
+
+    // The image owns its bitmap: dropping the pointer frees everything.
+    static std::unique_ptr<UiImage> LoadUiImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                uint32_t mask);
+    // Counts decodes since the process started (for measurements).
+    static long DecodeCount();
+
+    static bool PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
+                               UiDrawInfo& info);
+    static void PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
+                               const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
+                               bool xtiled, bool ytiled);
+    static void PaintColor(HDC dc, const UiRect& rect, uint32_t argb);
+    static void PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32_t argb2, bool vertical, int steps);
+    static void PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style = PS_SOLID);
+    static void PaintRect(HDC dc, const UiRect& rect, int width, uint32_t argb, int style = PS_SOLID);
+    static void PaintRoundRect(HDC dc, const UiRect& rect, int width, int ellipseWidth, int ellipseHeight,
+                               uint32_t argb, int style = PS_SOLID);
+    static void PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
+                          UINT style);
+    static void PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb,
+                                UiRect* links, std::wstring* linkData, int& linkCount, int font, UINT style);
+    static UiSize MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& text, int font);
+
+    static UiClip ClipToRect(HDC dc, const UiRect& rect);
+    static UiClip ClipToRoundRect(HDC dc, const UiRect& rect, const UiRect& item, int width, int height);
+
+    static uint32_t AdjustColorHsl(uint32_t argb, int hue, int saturation, int lightness)
+    {
+        return UiImageOps::AdjustColorHsl(argb, hue, saturation, lightness);
+    }
+    static void AdjustImageHsl(UiImage& image, int hue, int saturation, int lightness);
+
+    // A 32-bit bitmap of part of the window as painted (root, or one control).
+    static UiBitmap RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor);
+};

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/window/skin_builder_win32.h"
+
+// One native window: class registration, creation, the window procedure,
+// the modal loop, centring and closing with a result.
+class CWindowWnd {
+public:
+    CWindowWnd() = default;
+    // Lets go of a window that outlives the object (for example when a modal
+    // loop ended on a quit message and the caller deletes the object): its
+    // later messages go to its class's own procedure, never to freed memory.
+    virtual ~CWindowWnd();
+    CWindowWnd(const CWindowWnd&) = delete;
+    CWindowWnd& operator=(const CWindowWnd&) = delete;
+
+    HWND GetHWND() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    bool RegisterWindowClass();
+    bool RegisterSuperclass();
+
+    HWND Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
+                int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
+    HWND Subclass(HWND window);
+    void Unsubclass();
+    void ShowWindow(bool show = true, bool takeFocus = true);
+    // Shows the window and dispatches messages until it is gone; the owner is
+    // disabled meanwhile and enabled again however the window closes.
+    UINT RunModal();
+    // Posts a close message carrying the result.
+    void Close(UINT result = IDOK);
+    void CenterWindow();
+    void SetIcon(UINT resourceId);
+    LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+protected:
+    virtual const wchar_t* GetWindowClassName() const = 0;
+    virtual const wchar_t* GetSuperClassName() const { return nullptr; }
+    virtual UINT GetClassStyle() const { return 0; }
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual void OnFinalMessage(HWND /*window*/) {}
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
+    WNDPROC m_OldWndProc = ::DefWindowProcW;
+    bool m_bSubclassed = false;
+
+private:
+    // Re-enables the modal owner when the window closes by any path.
+    void ReleaseModalOwner(WPARAM result);
+
+    HWND m_ModalOwner = nullptr;
+    bool m_InModal = false;
+    UINT m_ModalResult = 0;
+};
+
+// Dispatches notifications to handlers by type and control name: first to a
+// sub-dispatcher registered for the notification's virtual window, then
+// through the message-map chain from the window's own class to its bases.
+class CNotifyPump {
+public:
+    struct Entry {
+        std::wstring type;
+        std::wstring control;  // empty: any control
+        int signature;         // 1: (wParam, lParam); 2: the whole notification
+        std::function<LRESULT(CNotifyPump*, WPARAM, LPARAM)> byParams;
+        std::function<void(CNotifyPump*, UiNotification&)> byNotification;
+    };
+    struct Map {
+        const Map* base;
+        std::vector<Entry> entries;
+    };
+
+    virtual ~CNotifyPump() = default;
+    bool AddVirtualWnd(const std::wstring& name, CNotifyPump* pump);
+    bool RemoveVirtualWnd(const std::wstring& name);
+    // True when a handler took the notification.
+    bool LoopDispatch(UiNotification& msg);
+    void NotifyPump(UiNotification& msg);
+
+protected:
+    virtual const Map* GetNotifyMap() const { return nullptr; }
+
+private:
+    std::map<std::wstring, CNotifyPump*> m_VirtualWnds;
+};
+
+// Resource types of a window's skin.
+enum class UiResourceType { File = 1, Zip = 2, Resource = 3, ZipResource = 4 };
+
+// A native window skinned from a skin file: builds its control tree in the
+// create handler, routes native messages (specific handlers, custom handler,
+// the host, the default) and behaves as a borderless window.
+class WindowImplBase : public CWindowWnd,
+                       public CNotifyPump,
+                       public INotifyUI,
+                       public IMessageFilterUI,
+                       public IDialogBuilderCallback {
+public:
+    WindowImplBase() = default;
+    ~WindowImplBase() override = default;
+
+    CWindowHostUI& GetHost() { return m_pm; }
+
+    void OnNotification(UiNotification& msg) override;
+    LRESULT FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    CControlUI* CreateCustomControl(const wchar_t* /*name*/) override { return nullptr; }
+
+    // What happens when the skin cannot be built: by default a message box
+    // ("加载资源文件失败") and the end of the process with exit code 1.
+    using SkinFailureHandler = void (*)(WindowImplBase* window, const std::wstring& error);
+    static void SetSkinFailureHandler(SkinFailureHandler handler);
+
+protected:
+    virtual void InitWindow() {}
+    virtual void OnClick(UiNotification& msg);
+    virtual std::wstring GetSkinFolder() = 0;
+    virtual std::wstring GetSkinFile() = 0;
+    virtual LRESULT ResponseDefaultKeyEvent(WPARAM key);
+    virtual UiResourceType GetResourceType() const { return UiResourceType::File; }
+    virtual std::wstring GetZIPFileName() const { return {}; }
+    virtual std::wstring GetResourceID() const { return {}; }
+
+    virtual LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnNcActivate(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnNcCalcSize(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnNcPaint(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnNcHitTest(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnGetMinMaxInfo(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnMouseWheel(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnMouseHover(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnSize(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnChar(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnKillFocus(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnSetFocus(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual LONG GetStyle();
+
+    UINT GetClassStyle() const override { return CS_DBLCLKS; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND window) override;
+    const Map* GetNotifyMap() const override;
+
+    CWindowHostUI m_pm;
+};

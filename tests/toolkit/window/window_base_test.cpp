@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "toolkit/markup/skin_source.h"
+#include "toolkit/window/window_base_win32.h"
+
+namespace {
+
+// A clickable control for the test skin's "TestButton" element.
+class TestButton : public CControlUI {
+public:
+    std::wstring ClassTag() const override { return L"Button"; }
+    void HandleEvent(UiEvent& e) override
+    {
+        if (e.kind == UiEv::ButtonUp && m_Rect.Contains(e.ptMouse) && m_Manager) {
+            m_Manager->SendNotification(this, L"click");
+            return;
+        }
+        if (UiEv::IsMouse(e.kind)) {
+            return;
+        }
+        CControlUI::HandleEvent(e);
+    }
+};
+
+// The test skin from the executable's own "ZIPRES" 147, as the installer reads its skin.
+class TestWindow : public WindowImplBase {
+public:
+    explicit TestWindow(std::wstring skin = L"TestWnd.xml", UiResourceType type = UiResourceType::ZipResource)
+        : skin_(std::move(skin)), type_(type)
+    {
+    }
+
+    std::function<void()> onInit;
+    bool ownerEnabledAtDestroy = false;
+    HWND owner = nullptr;
+
+protected:
+    const wchar_t* GetWindowClassName() const override { return L"QuillonTestSkinWnd"; }
+    std::wstring GetSkinFolder() override { return L""; }
+    std::wstring GetSkinFile() override { return skin_; }
+    UiResourceType GetResourceType() const override { return type_; }
+    std::wstring GetResourceID() const override { return L"147"; }
+    CControlUI* CreateCustomControl(const wchar_t* name) override
+    {
+        return std::wstring(name) == L"TestButton" ? new TestButton : nullptr;
+    }
+    void InitWindow() override
+    {
+        // A test that goes wrong ends its modal loop instead of hanging.
+        struct Watchdog {
+            static void CALLBACK Fire(HWND w, UINT, UINT_PTR id, DWORD)
+            {
+                ::KillTimer(w, id);
+                ::PostMessageW(w, WM_CLOSE, 99, 0);
+            }
+        };
+        ::SetTimer(GetHWND(), 99, 5000, &Watchdog::Fire);
+        if (onInit) {
+            onInit();
+        }
+    }
+    LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override
+    {
+        if (owner) {
+            ownerEnabledAtDestroy = ::IsWindowEnabled(owner) != FALSE;
+        }
+        return WindowImplBase::OnDestroy(msg, wParam, lParam, handled);
+    }
+
+private:
+    std::wstring skin_;
+    UiResourceType type_;
+};
+
+// A plain owner window.
+HWND MakeOwner()
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QuillonTestOwner";
+        return ::RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    return ::CreateWindowExW(0, L"QuillonTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                             nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+LPARAM At(int x, int y)
+{
+    return MAKELPARAM(x, y);
+}
+
+struct SkinReset {
+    ~SkinReset() { CSkinSource::SetResourcePath(L""); }
+};
+
+TEST(WindowBase, SkinFromTheEmbeddedArchiveOncePerProcess)
+{
+    SkinReset reset;
+    CSkinSource::CloseArchive();
+    TestWindow first;
+    ASSERT_NE(first.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+    const CSkinArchive* archive = CSkinSource::GetArchive();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_NE(first.GetHost().FindControl(L"included"), nullptr) << "Include read from the archive";
+    EXPECT_EQ(first.GetHost().GetCaptionRect(), (UiRect{0, 0, 0, 40}));
+    EXPECT_EQ(::GetWindowLongW(first.GetHWND(), GWL_STYLE) & WS_CAPTION, 0);
+
+    TestWindow second;
+    ASSERT_NE(second.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+    EXPECT_EQ(CSkinSource::GetArchive(), archive) << "the archive is not read again";
+    ::DestroyWindow(first.GetHWND());
+    ::DestroyWindow(second.GetHWND());
+}
+
+TEST(WindowBase, CloseButtonEndsRunModalWithOne)
+{
+    SkinReset reset;
+    TestWindow window;
+    window.onInit = [&window] {
+        // Press and release over "closebtn" (x 100..130, y 0..40) once the
+        // window has been laid out and painted.
+        struct Click {
+            static void CALLBACK Fire(HWND w, UINT, UINT_PTR id, DWORD)
+            {
+                ::KillTimer(w, id);
+                ::PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 20));
+                ::PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(110, 20));
+            }
+        };
+        ::SetTimer(window.GetHWND(), 1, 20, &Click::Fire);
+    };
+    ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+    EXPECT_EQ(window.RunModal(), 1u);
+    EXPECT_FALSE(::IsWindow(window.GetHWND()));
+}
+
+TEST(WindowBase, EscapeClosesWithOne)
+{
+    SkinReset reset;
+    TestWindow window;
+    window.onInit = [&window] { ::PostMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0); };
+    ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+    EXPECT_EQ(window.RunModal(), 1u);
+}
+
+TEST(WindowBase, HitTestingCaptionAndBorders)
+{
+    SkinReset reset;
+    TestWindow window;
+    ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 50, 50, 300, 200), nullptr);
+    ::ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
+    window.GetHost().Invalidate();
+    ::UpdateWindow(window.GetHWND());
+    RECT rect{};
+    ::GetWindowRect(window.GetHWND(), &rect);
+    auto hit = [&](int x, int y) {
+        return ::SendMessageW(window.GetHWND(), WM_NCHITTEST, 0, At(rect.left + x, rect.top + y));
+    };
+    const struct {
+        int x, y;
+        LRESULT expected;
+    } cases[] = {
+        {50, 20, HTCAPTION},   // the label in the caption drags the window
+        {110, 20, HTCLIENT},   // a button there does not
+        {150, 100, HTCLIENT},  // below the caption
+        {1, 1, HTTOPLEFT},    {150, 1, HTTOP},        {298, 1, HTTOPRIGHT}, {1, 100, HTLEFT},
+        {298, 100, HTRIGHT},  {1, 198, HTBOTTOMLEFT}, {150, 198, HTBOTTOM}, {298, 198, HTBOTTOMRIGHT},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hit(c.x, c.y), c.expected) << c.x << "," << c.y;
+    }
+    ::DestroyWindow(window.GetHWND());
+}
+
+TEST(WindowBase, OwnerEnabledAgainAfterTheSystemClose)
+{
+    SkinReset reset;
+    static HWND owner = nullptr;
+    static bool disabledWhileModal = false;
+    owner = MakeOwner();
+    ASSERT_NE(owner, nullptr);
+    TestWindow window;
+    window.owner = owner;
+    window.onInit = [&window] {
+        // Inside the modal loop: note the owner's state, then close the way the
+        // system menu does (a sent close the loop never sees).
+        struct Timer {
+            static void CALLBACK Fire(HWND w, UINT, UINT_PTR id, DWORD)
+            {
+                ::KillTimer(w, id);
+                disabledWhileModal = !::IsWindowEnabled(owner);
+                ::SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        };
+        ::SetTimer(window.GetHWND(), 77, 10, &Timer::Fire);
+    };
+    ASSERT_NE(window.Create(owner, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+    window.RunModal();
+    EXPECT_TRUE(disabledWhileModal);
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    EXPECT_TRUE(window.ownerEnabledAtDestroy) << "enabled before the modal window is gone";
+    ::DestroyWindow(owner);
+}
+
+TEST(WindowBase, SkinFailureGoesToTheHandler)
+{
+    SkinReset reset;
+    static std::wstring reported;
+    static int calls = 0;
+    WindowImplBase::SetSkinFailureHandler([](WindowImplBase*, const std::wstring& error) {
+        reported = error;
+        ++calls;
+    });
+    TestWindow window(L"NoSuchSkin.xml");
+    window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 100, 100);
+    WindowImplBase::SetSkinFailureHandler(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(reported, L"Could not find ziped file");
+    if (window.GetHWND()) {
+        ::DestroyWindow(window.GetHWND());
+    }
+}
+
+// An image may be far larger than a skin file: a 5 MiB bitmap of the skin
+// folder loads and draws.
+TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
+{
+    SkinReset reset;
+    QuillonTest::TempDir dir;
+    const int width = 1200;
+    const int height = 1100;  // 32-bit pixels: 5280000 bytes
+    std::string bmp(54 + static_cast<size_t>(width) * height * 4, '\0');
+    auto put = [&bmp](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    for (size_t i = 54; i < bmp.size(); i += 4) {
+        put(i, 0xFF00FF00u, 4);  // blue, green, red, alpha: green
+    }
+    ASSERT_GT(bmp.size(), CSkinSource::kMaxFileSize);
+    dir.WriteFile(L"big.bmp", bmp);
+    dir.WriteFile(L"Big.xml", "<Window size=\"60,40\"><Control name=\"big\" bkimage=\"big.bmp\"/></Window>");
+    CSkinSource::CloseArchive();
+    CSkinSource::SetResourcePath(dir.Path());
+
+    TestWindow window(L"Big.xml", UiResourceType::File);
+    ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 60, 40), nullptr);
+    window.ShowWindow(true, false);
+    window.GetHost().Invalidate();
+    ::UpdateWindow(window.GetHWND());
+    const UiBitmap& painted = window.GetHost().GetOffscreen();
+    ASSERT_NE(painted.pixels, nullptr);
+    EXPECT_EQ(painted.pixels[static_cast<size_t>(20) * painted.width + 30] & 0xFFFFFF, 0x00FF00u);
+    ::DestroyWindow(window.GetHWND());
+}
+
+// A window object deleted while its window lives on (a modal loop ended by a
+// quit message, then the caller deleted it): the window's later messages no
+// longer reach the object.
+TEST(WindowBase, DestroyedObjectLetsGoOfItsWindow)
+{
+    struct Plain : CWindowWnd {
+        explicit Plain(int* calls) : calls(calls) {}
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestPlainWnd"; }
+        LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == WM_APP + 7) {
+                ++*calls;
+                return 1;
+            }
+            return CWindowWnd::HandleMessage(msg, wParam, lParam);
+        }
+        int* calls;
+    };
+    struct Superclassed : Plain {
+        using Plain::Plain;
+        const wchar_t* GetWindowClassName() const override { return L"QuillonTestEditWnd"; }
+        const wchar_t* GetSuperClassName() const override { return L"Edit"; }
+    };
+    for (bool superclass : {false, true}) {
+        // The storage outlives the object; a second object in it shows where
+        // a message to the first one would go.
+        alignas(Superclassed) unsigned char storage[sizeof(Superclassed)];
+        int firstCalls = 0;
+        int secondCalls = 0;
+        Plain* first = superclass ? new (storage) Superclassed(&firstCalls) : new (storage) Plain(&firstCalls);
+        HWND window = first->Create(nullptr, L"w", WS_POPUP, 0, 0, 0, 10, 10);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 1);
+        ::PostQuitMessage(0);
+        first->RunModal();
+        first->~Plain();
+        Plain* second = new (storage) Plain(&secondCalls);
+        ASSERT_TRUE(::IsWindow(window)) << "the window outlives its object";
+        EXPECT_EQ(::SendMessageW(window, WM_APP + 7, 0, 0), 0);
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_EQ(secondCalls, 0) << "superclass " << superclass;
+        ::DestroyWindow(window);
+        EXPECT_EQ(secondCalls, 0);
+        second->~Plain();
+    }
+}
+
+}  // namespace
