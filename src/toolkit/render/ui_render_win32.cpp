@@ -25,6 +25,37 @@ void ReleaseBitmap(void* handle)
     UiGdiBitmap(static_cast<HBITMAP>(handle)).reset();
 }
 
+// The image a draw reads from, selected into one memory context the thread
+// keeps: a context made and deleted for every image was a good share of a
+// repaint. The image goes back out when the draw ends, so its owner may free
+// it at any time.
+class ImageSource {
+public:
+    explicit ImageSource(HBITMAP bitmap) : m_Dc(ThreadDc())
+    {
+        m_Previous = m_Dc ? ::SelectObject(m_Dc, bitmap) : nullptr;
+    }
+    ImageSource(const ImageSource&) = delete;
+    ImageSource& operator=(const ImageSource&) = delete;
+    ~ImageSource()
+    {
+        if (m_Dc && m_Previous) {
+            ::SelectObject(m_Dc, m_Previous);
+        }
+    }
+    HDC get() const { return m_Dc; }
+
+private:
+    static HDC ThreadDc()
+    {
+        thread_local UiMemoryDc dc(nullptr);
+        return dc.get();
+    }
+
+    HDC m_Dc;
+    HGDIOBJ m_Previous = nullptr;
+};
+
 COLORREF Rgb(uint32_t argb)
 {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
@@ -273,7 +304,7 @@ void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest,
         }
         return;
     }
-    UiMemoryDc mem(dc, static_cast<HBITMAP>(image.bitmap.get()));
+    const ImageSource mem(static_cast<HBITMAP>(image.bitmap.get()));
     const bool plainCopy = corners.IsZero();
     for (auto p : parts) {
         // An unscaled part is cut to the paint rectangle first: the system
@@ -462,12 +493,8 @@ UiClip CUIRender::ClipToRect(HDC dc, const UiRect& rect)
     UiClip clip(dc);
     clip.m_Saved.reset(CreateRectRgn(0, 0, 0, 0));
     clip.m_HadClip = GetClipRgn(dc, clip.m_Saved.get()) == 1;
-    UiGdiRegion rgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
-    // Clip regions are in device units; the rectangle is in logical units.
-    POINT origin{};
-    GetViewportOrgEx(dc, &origin);
-    OffsetRgn(rgn.get(), origin.x, origin.y);
-    ExtSelectClipRgn(dc, rgn.get(), RGN_AND);
+    // In logical units, as the rectangle is: no region of our own to make.
+    IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
     return clip;
 }
 
