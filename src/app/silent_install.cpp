@@ -1,13 +1,11 @@
 #include "app/silent_install.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
+#include "install/event_queue.h"
 #include "install/install_events.h"
 #include "install/install_records.h"
 #include "install/product.h"
@@ -17,41 +15,6 @@
 #include "utils/platform.h"
 #include "utils/strings.h"
 #include "utils/system_info.h"
-
-namespace {
-
-struct Event {
-    int code;
-    double value;
-    std::wstring text;
-};
-
-// Events arrive on the workers' threads and are handled in order on the
-// installation's own thread, as the window handles its posted messages.
-class EventQueue {
-public:
-    void Push(int code, double value, const wchar_t* text)
-    {
-        std::lock_guard lock(m_Mutex);
-        m_Events.push_back({code, value, text ? text : L""});
-        m_Ready.notify_one();
-    }
-    Event Pop()
-    {
-        std::unique_lock lock(m_Mutex);
-        m_Ready.wait(lock, [this] { return !m_Events.empty(); });
-        Event event = std::move(m_Events.front());
-        m_Events.pop_front();
-        return event;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Ready;
-    std::deque<Event> m_Events;
-};
-
-}  // namespace
 
 // --- progress lines ----------------------------------------------------------------
 
@@ -119,8 +82,8 @@ int SilentProgress::Finish(int exitCode, const char* reason, const std::wstring&
     if (exitCode == kExitInstalled) {
         line = "{\"outcome\":\"installed\",\"exit\":0,\"directory\":" + JsonString(m_Directory) + "}";
     } else {
-        line = std::string("{\"outcome\":\"failed\",\"reason\":\"") + reason + "\",\"exit\":" +
-               std::to_string(exitCode);
+        line =
+            std::string("{\"outcome\":\"failed\",\"reason\":\"") + reason + "\",\"exit\":" + std::to_string(exitCode);
         if (!message.empty()) {
             line += ",\"message\":" + JsonString(message);
         }
@@ -246,12 +209,11 @@ int CSilentInstall::Run(const Options& options)
         return progress.Finish(kExitDownloadFailed, "network", L"当前网络环境较差");
     }
 
-    EventQueue queue;
+    InstallEventQueue queue;
     const bool shortcuts = !options.noShortcuts;
     CDownloadInstaller installer(
         [&queue](int code, double value, const wchar_t* text) { queue.Push(code, value, text); },
-        Settings().m_DownloadUrl, L"", L"", shortcuts, shortcuts, records.m_AdminAccount,
-        m_Services.downloaderFactory);
+        Settings().m_DownloadUrl, L"", L"", shortcuts, shortcuts, records.m_AdminAccount, m_Services.downloaderFactory);
     installer.Init(Settings().m_DownloadUrl, previous, directory, shortcuts, shortcuts, records.m_AdminAccount,
                    records.m_ProcessAdmin);
     installer.Start();
@@ -259,7 +221,7 @@ int CSilentInstall::Run(const Options& options)
     bool downloaderStarted = false;
     auto downloadStart = std::chrono::steady_clock::now();
     for (;;) {
-        const Event event = queue.Pop();
+        const InstallEvent event = queue.Pop();
         switch (event.code) {
         case DL_CODE_START:
             if (!downloaderStarted) {
@@ -270,10 +232,9 @@ int CSilentInstall::Run(const Options& options)
             SendTaskEvent(L"开始下载大包", 0, L"", properties);
             break;
         case DL_CODE_SUCCESS:
-            SendTaskEvent(
-                L"大包下载完毕",
-                std::chrono::duration<float>(std::chrono::steady_clock::now() - downloadStart).count(), L"",
-                properties);
+            SendTaskEvent(L"大包下载完毕",
+                          std::chrono::duration<float>(std::chrono::steady_clock::now() - downloadStart).count(), L"",
+                          properties);
             break;
         case DL_CODE_FAIL:
             installer.ReportDownloadFailure(event.value, event.text.c_str());

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/installer_settings.h"
 #include "analytics/installer/installer_analytics.h"
+#include "app/installer_settings.h"
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
 #include "utils/log.h"
@@ -69,8 +69,9 @@ bool OpenLogFile(const InstallerSettings& settings, bool parentOutput)
     if (!parentOutput) {
         return false;
     }
-    SilentProgress([](const std::string& line) { Utils::WriteParentOutput(line); })
-        .Warn(L"the log file cannot be opened: " + settings.m_LogFile);
+    SilentProgress([](const std::string& line) {
+        Utils::WriteParentOutput(line);
+    }).Warn(L"the log file cannot be opened: " + settings.m_LogFile);
     return true;
 }
 
@@ -100,8 +101,9 @@ int RunInstaller(HINSTANCE instance)
     instanceGuard.Acquire();
     if (!instanceGuard.IsAcquired()) {
         if (silent) {
-            SilentProgress([](const std::string& line) { Utils::WriteParentOutput(line); })
-                .Finish(kExitAnotherInstaller, "another-installer", L"another installer is running");
+            SilentProgress([](const std::string& line) {
+                Utils::WriteParentOutput(line);
+            }).Finish(kExitAnotherInstaller, "another-installer", L"another installer is running");
         }
         return kExitAnotherInstaller;
     }

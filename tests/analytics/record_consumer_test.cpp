@@ -187,16 +187,16 @@ TEST_F(Consumer, StagingFileKeepsTheNewestRecordsInFileOrder)
     for (int i = 0; i < 2000; ++i) {
         file += Record(i) + "\n";
         if (i == 1500) {
-            file += "\n";                          // blank
-            file += "{\"cut\":1\n";                // does not end with }
-            file += " {\"lead\":1}\n";             // white space around one object is fine
-            file += "{\"crlf\":1}\r\n";            // a Windows line end
-            file += "{not json}\n";                // braces around anything
+            file += "\n";                           // blank
+            file += "{\"cut\":1\n";                 // does not end with }
+            file += " {\"lead\":1}\n";              // white space around one object is fine
+            file += "{\"crlf\":1}\r\n";             // a Windows line end
+            file += "{not json}\n";                 // braces around anything
             file += "{\"a\":1}{\"b\":2}\n";         // two objects
-            file += "{\"a\":1,}\n";                // a trailing comma
-            file += "{\"a\":\"\x01\"}\n";          // a raw control character
+            file += "{\"a\":1,}\n";                 // a trailing comma
+            file += "{\"a\":\"\x01\"}\n";           // a raw control character
             file += "{\"a\":[1,{\"b\":null}]}\n";   // nested: kept
-            file += overlong + "\n";               // longer than any record
+            file += overlong + "\n";                // longer than any record
             file += std::string(1, '\0') + "{}\n";  // a torn block of zeros
         }
     }

@@ -55,8 +55,8 @@ protected:
         services.isProcessRunning = [this](const std::wstring& name) { return name == m_Running; };
         services.downloaderFactory = [this](int, InstallEventCallback callback, std::wstring,
                                             std::wstring path) -> std::unique_ptr<CDownloader> {
-            return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"),
-                                                    path, m_Script);
+            return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
+                                                    m_Script);
         };
         services.networkIsPoor = [] { return true; };
         services.output = [this](const std::string& line) { m_Lines.push_back(line); };
@@ -201,8 +201,8 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
          kExitPackageFailed, "package"},
         {"download", Dir(L"b"), uint64_t{8} << 30, L"", TestDownloader::Script::Fail, L"", false, kExitDownloadFailed,
          "download"},
-        {"network", Dir(L"c"), uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", true,
-         kExitDownloadFailed, "network"},
+        {"network", Dir(L"c"), uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", true, kExitDownloadFailed,
+         "network"},
         {"directory", tooLong, uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", false,
          kExitInvalidDirectory, "directory"},
         {"relative directory", L"relative", uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", false,
@@ -213,8 +213,8 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
          kExitInvalidDirectory, "disk-space"},
         {"product", Dir(L"f"), uint64_t{8} << 30, kProductExe, TestDownloader::Script::Succeed, L"", false,
          kExitProductRunning, "running"},
-        {"uninstaller", Dir(L"g"), uint64_t{8} << 30, kUninstallerCopyExe, TestDownloader::Script::Succeed, L"",
-         false, kExitProductRunning, "running"},
+        {"uninstaller", Dir(L"g"), uint64_t{8} << 30, kUninstallerCopyExe, TestDownloader::Script::Succeed, L"", false,
+         kExitProductRunning, "running"},
     };
     for (const Case& c : cases) {
         m_FreeBytes = c.freeBytes;

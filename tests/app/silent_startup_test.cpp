@@ -224,7 +224,8 @@ TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
 {
     ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
     const std::wstring log = m_Temp / L"no such folder\\setup.log";
-    const Outcome run = RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" \"-log=" + log + L"\"");
+    const Outcome run =
+        RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" \"-log=" + log + L"\"");
     EXPECT_EQ(run.exitCode, 0);
     int warnings = 0;
     for (const std::string& line : run.lines) {

@@ -8,17 +8,15 @@
 //
 // Exit code 0 when the package reported success.
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
 #include "download/failure_report.h"
 #include "install/download_installer.h"
+#include "install/event_queue.h"
 #include "install/install_events.h"
 #include "install/install_records.h"
 #include "utils/file_system.h"
@@ -28,37 +26,6 @@
 #include "utils/user_store.h"
 
 namespace {
-
-struct Event {
-    int code;
-    double value;
-    std::wstring text;
-};
-
-// Events arrive on worker threads and are handled in order on the main
-// thread, as the window handles its posted messages.
-class EventQueue {
-public:
-    void Push(int code, double value, const wchar_t* text)
-    {
-        std::lock_guard lock(m_Mutex);
-        m_Events.push_back({code, value, text ? text : L""});
-        m_Ready.notify_one();
-    }
-    Event Pop()
-    {
-        std::unique_lock lock(m_Mutex);
-        m_Ready.wait(lock, [this] { return !m_Events.empty(); });
-        Event event = m_Events.front();
-        m_Events.pop_front();
-        return event;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Ready;
-    std::deque<Event> m_Events;
-};
 
 std::string Utf8(const std::wstring& text)
 {
@@ -109,7 +76,7 @@ int main()
     std::printf("address   %s\ntype      %d\ndirectory %s\nprevious  %s\n", Utf8(settings.m_DownloadUrl).c_str(),
                 settings.m_DownloadType, Utf8(directory).c_str(), previous.empty() ? "(none)" : Utf8(previous).c_str());
 
-    EventQueue queue;
+    InstallEventQueue queue;
     const auto begin = std::chrono::steady_clock::now();
     auto elapsed = [&begin] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
@@ -124,7 +91,7 @@ int main()
         installer.Start();
         int lastPercent = -1;
         while (true) {
-            const Event event = queue.Pop();
+            const InstallEvent event = queue.Pop();
             const bool progress =
                 event.code == DL_CODE_PROGRESS || event.code == IST_CODE_PROGRESS || event.code == UNIST_CODE_PROGRESS;
             const int percent = static_cast<int>(event.value * 100);

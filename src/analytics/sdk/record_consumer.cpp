@@ -1,10 +1,10 @@
 #include "analytics/sdk/record_consumer.h"
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <cstring>
 #include <vector>
 
 #include "analytics/sdk/record_line.h"
