@@ -226,7 +226,28 @@ public:
     RawPainter(const RawPainter&) = delete;
     RawPainter& operator=(const RawPainter&) = delete;
 
+    // Straight to the window, without a paint message.
     void PaintAll()
+    {
+        Draw();
+        BitBlt(windowDc_, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+
+    // What a hand-written window does in its paint message.
+    void OnPaint(HWND window)
+    {
+        PAINTSTRUCT paint;
+        HDC target = BeginPaint(window, &paint);
+        Draw();
+        const RECT& r = paint.rcPaint;
+        BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, dc_, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        EndPaint(window, &paint);
+    }
+
+    // The page into the off-screen bitmap.
+    void Draw()
     {
         const RECT all{0, 0, width_, height_};
         Fill(all, scene_.items[0].fill);
@@ -240,8 +261,6 @@ public:
             }
         }
         SelectClipRgn(dc_, nullptr);
-        BitBlt(windowDc_, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
-        GdiFlush();
     }
 
     // Only the control's rectangle: the page colour under it, then itself.
@@ -397,6 +416,33 @@ LRESULT CALLBACK BarePaintProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A window painting the page with raw GDI in its paint message.
+LRESULT CALLBACK RawPaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* raw = reinterpret_cast<RawPainter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_PAINT && raw) {
+        raw->OnPaint(window);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) {
+        return 1;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeSideWindow(const wchar_t* name, WNDPROC proc, int width, int height)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+    HWND window =
+        CreateWindowExW(0, name, name, WS_POPUP, 0, 0, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -478,14 +524,11 @@ int wmain(int argc, wchar_t** argv)
         }
         // What the window system alone costs a repaint: a window that only
         // begins and ends painting, asked for the button's rectangle.
-        WNDCLASSW bare{};
-        bare.lpfnWndProc = BarePaintProc;
-        bare.hInstance = GetModuleHandleW(nullptr);
-        bare.lpszClassName = L"QuillonBarePaint";
-        RegisterClassW(&bare);
-        HWND bareWindow = CreateWindowExW(0, bare.lpszClassName, L"bare", WS_POPUP, 0, 0, width, height, nullptr,
-                                          nullptr, bare.hInstance, nullptr);
-        ShowWindow(bareWindow, SW_SHOWNOACTIVATE);
+        HWND bareWindow = MakeSideWindow(L"QuillonBarePaint", BarePaintProc, width, height);
+        // The reference as a window of its own, repainted the way the
+        // toolkit's is: invalidated, then painting in its paint message.
+        HWND rawWindow = MakeSideWindow(L"QuillonRawPaint", RawPaintProc, width, height);
+        SetWindowLongPtrW(rawWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&raw));
         const UiRect br = scene.button->GetPos();
         const RECT buttonRect{br.left, br.top, br.right, br.bottom};
         const RECT wholeRect{0, 0, width, height};
@@ -494,13 +537,21 @@ int wmain(int argc, wchar_t** argv)
         UiBitmap treeTarget = UiBitmap::Create(width, height);
         HDC treeDc = CreateCompatibleDC(nullptr);
         HGDIOBJ treeOld = SelectObject(treeDc, treeTarget.bitmap);
-        std::vector<double> full, fullRaw, one, oneRaw, floor, fullFloor, tree;
+        std::vector<double> full, fullRaw, fullRawWindow, rawDraw, one, oneRaw, floor, fullFloor, tree;
         for (int b = 0; b < 7; ++b) {
             full.push_back(batch(rounds, [&] {
                 host.Invalidate();
                 UpdateWindow(hwnd);
             }));
+            fullRawWindow.push_back(batch(rounds, [&] {
+                InvalidateRect(rawWindow, nullptr, FALSE);
+                UpdateWindow(rawWindow);
+            }));
             fullRaw.push_back(batch(rounds, [&] { raw.PaintAll(); }));
+            rawDraw.push_back(batch(rounds, [&] {
+                raw.Draw();
+                GdiFlush();
+            }));
             one.push_back(batch(rounds * 5, [&] {
                 scene.button->Repaint();
                 UpdateWindow(hwnd);
@@ -519,6 +570,7 @@ int wmain(int argc, wchar_t** argv)
                 UpdateWindow(bareWindow);
             }));
         }
+        DestroyWindow(rawWindow);
         DestroyWindow(bareWindow);
         SelectObject(treeDc, treeOld);
         DeleteDC(treeDc);
@@ -526,15 +578,19 @@ int wmain(int argc, wchar_t** argv)
         std::printf(
             "controls: %d\n"
             "full repaint 600x400: %.3f ms\n"
-            "full repaint, raw GDI reference: %.3f ms (pixels differing: %d)\n"
-            "full repaint ratio toolkit/raw: %.2f\n"
-            "  of which: paint message alone %.3f ms, tree painting alone %.3f ms\n"
+            "full repaint, raw GDI window painting in its paint message: %.3f ms (pixels differing: %d)\n"
+            "full repaint ratio toolkit/raw window: %.2f\n"
+            "full repaint, raw GDI drawn straight to the window (no paint message): %.3f ms, ratio %.2f\n"
+            "  paint message alone %.3f ms\n"
+            "  drawing alone: toolkit tree %.3f ms, raw GDI %.3f ms, ratio %.2f\n"
             "one button repaint: %.3f ms\n"
             "one button, raw GDI reference: %.3f ms\n"
             "one button, paint message alone: %.3f ms\n"
             "image decodes: %ld\n",
-            controls, median(full), median(fullRaw), differing, median(full) / median(fullRaw), median(fullFloor),
-            median(tree), median(one), median(oneRaw), median(floor), CUIRender::DecodeCount() - decodesBefore);
+            controls, median(full), median(fullRawWindow), differing, median(full) / median(fullRawWindow),
+            median(fullRaw), median(full) / median(fullRaw), median(fullFloor), median(tree), median(rawDraw),
+            median(tree) / median(rawDraw), median(one), median(oneRaw), median(floor),
+            CUIRender::DecodeCount() - decodesBefore);
     }
     DestroyWindow(hwnd);
     std::filesystem::remove(image);

@@ -528,6 +528,7 @@ bool CControlUI::PaintClipped(HDC dc, const UiRect& dirty, CControlUI* stop)
     if (m_PaintRect.IsEmpty()) {
         return true;
     }
+    const UiPaintPass pass(dc);  // the outermost call's pass serves the tree
     if (OnPaint.IsSet() && !OnPaint.Invoke(this)) {
         return true;
     }

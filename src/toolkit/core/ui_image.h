@@ -63,6 +63,7 @@ struct UiImage {
     int width = 0;
     int height = 0;
     bool hasAlpha = false;
+    uint32_t revision = 0;           // counts changes of the pixels in place
     std::vector<uint32_t> storage;   // pixels when there is no bitmap
     std::vector<uint32_t> original;  // unadjusted pixels of an HSL-registered image
 };
@@ -87,6 +88,13 @@ struct UiDrawInfo {
     bool xtiled = false;
     bool ytiled = false;
     bool hsl = false;
+    // The image as drawn at the last size: nine slices, tiles or a stretch
+    // made into one picture, so a repaint copies it in one piece instead of
+    // cutting and stretching again. Made again when the size or the image
+    // (or its pixels) change.
+    std::shared_ptr<const UiImage> composed;
+    std::shared_ptr<const UiImage> composedFrom;
+    uint32_t composedRevision = 0;
 
     UiDrawInfo() = default;
     explicit UiDrawInfo(std::wstring text) { SetDescription(std::move(text)); }

@@ -125,6 +125,10 @@ void CWindowHostUI::OnPaint()
         return;
     }
     const UiRect client = ClientRect();
+    // A layered window keeps its own dirty rectangle; an ordinary one learns
+    // it from BeginPaint, after the layout below has added what it moved.
+    // (Asking the window system for the update region before that costs a
+    // round trip as dear as the paint message itself.)
     UiRect dirty;
     if (m_Layered) {
         dirty = m_LayeredUpdate.Intersect(client);
@@ -135,12 +139,6 @@ void CWindowHostUI::OnPaint()
             EndPaint(m_Window, &ps);
             return;
         }
-    } else {
-        RECT update{};
-        if (!GetUpdateRect(m_Window, &update, FALSE)) {
-            return;
-        }
-        dirty = FromRECT(update);
     }
     m_Painting = true;  // the deferred focus move happens now
     if (m_FocusNeeded) {
@@ -173,13 +171,8 @@ void CWindowHostUI::OnPaint()
                 }
             }
         }
-        // Arranging invalidated more: take the whole update region now.
-        if (!m_Layered) {
-            RECT update{};
-            if (GetUpdateRect(m_Window, &update, FALSE)) {
-                dirty = dirty.Union(FromRECT(update));
-            }
-        } else {
+        // Arranging invalidated more: take all of it now.
+        if (m_Layered) {
             dirty = dirty.Union(m_LayeredUpdate).Intersect(client);
             m_LayeredUpdate = {};
         }
@@ -197,9 +190,15 @@ void CWindowHostUI::OnPaint()
     m_Painting = true;
     PAINTSTRUCT ps;
     HDC paintDc = BeginPaint(m_Window, &ps);
-    if (!m_OffscreenDc) {
+    if (!m_Layered) {
+        dirty = FromRECT(ps.rcPaint).Intersect(client);
+    }
+    if (dirty.IsEmpty()) {
+        // A paint message with nothing to update (sent, not posted).
+    } else if (!m_OffscreenDc) {
         m_Root->PaintClipped(paintDc, dirty, nullptr);
     } else {
+        const UiPaintPass pass(m_OffscreenDc.get());  // the tree and the overlays
         const UiRect area = dirty.Intersect({0, 0, m_Offscreen.width, m_Offscreen.height});
         if (m_Layered && m_LayeredImage.description.empty()) {
             for (int y = area.top; y < area.bottom; ++y) {

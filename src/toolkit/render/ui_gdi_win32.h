@@ -105,6 +105,14 @@ public:
             m_Original = previous;
         }
     }
+    // Puts the context's own first object back in; the next Select takes
+    // it out again.
+    void Deselect()
+    {
+        if (m_Dc && m_Original) {
+            ::SelectObject(m_Dc, m_Original);
+        }
+    }
     void reset()
     {
         if (m_Dc) {

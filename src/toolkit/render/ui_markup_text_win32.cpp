@@ -192,11 +192,10 @@ private:
         }
         SetBkMode(m_Dc, TRANSPARENT);
         SetTextColor(m_Dc, RGB((item.color >> 16) & 0xFF, (item.color >> 8) & 0xFF, item.color & 0xFF));
-        HGDIOBJ old = SelectObject(m_Dc, m_Host->GetFont(item.font));
+        const UiTextFont selected(m_Dc, m_Host->GetFont(item.font));
         RECT r = ToRECT(visible);
         ExtTextOutW(m_Dc, item.x, top, ETO_CLIPPED, &r, item.text.c_str(), static_cast<UINT>(item.text.size()),
                     nullptr);
-        SelectObject(m_Dc, old);
     }
 
     HDC m_Dc;
@@ -225,10 +224,9 @@ struct Style {
 
 UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& text)
 {
-    HGDIOBJ old = SelectObject(dc, host->GetFont(font));
+    const UiTextFont selected(dc, host->GetFont(font));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
     return {size.cx, size.cy};
 }
 

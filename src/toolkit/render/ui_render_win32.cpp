@@ -19,42 +19,84 @@ std::atomic<const UiGdiFunctions*> g_override{nullptr};
 std::atomic<CUIRender::ResourceReader> g_reader{nullptr};
 std::atomic<long> g_decodes{0};
 
-// The release function of the bitmaps images own: an owner takes it back.
-void ReleaseBitmap(void* handle)
-{
-    UiGdiBitmap(static_cast<HBITMAP>(handle)).reset();
-}
+// The innermost painting pass of this thread.
+thread_local UiPaintPass* t_pass = nullptr;
 
-// The image a draw reads from, selected into one memory context the thread
-// keeps: a context made and deleted for every image was a good share of a
-// repaint. The image goes back out when the draw ends, so its owner may free
-// it at any time.
+// The memory context draws read images from, one per thread: a context made
+// and deleted for every image was a good share of a repaint. Within a pass the
+// image drawn last stays selected, so a run of controls with the same image
+// selects it once; outside one (and when the thread's passes end) it goes back
+// out, so its owner may free it at any time.
+class SourceDc {
+public:
+    SourceDc() { t_source = this; }
+    SourceDc(const SourceDc&) = delete;
+    SourceDc& operator=(const SourceDc&) = delete;
+    ~SourceDc() { t_source = nullptr; }
+
+    static SourceDc& Get()
+    {
+        thread_local SourceDc source;
+        return source;
+    }
+    // This thread's, if it made one (safe while threads end).
+    static SourceDc* Existing() { return t_source; }
+
+    HDC Select(HBITMAP bitmap)
+    {
+        if (m_Selected != bitmap) {
+            m_Dc.Select(bitmap);
+            m_Selected = bitmap;
+        }
+        return m_Dc.get();
+    }
+    void Clear()
+    {
+        if (m_Selected) {
+            m_Dc.Deselect();
+            m_Selected = nullptr;
+        }
+    }
+    bool Holds(HBITMAP bitmap) const { return bitmap && m_Selected == bitmap; }
+
+private:
+    static thread_local SourceDc* t_source;
+    UiMemoryDc m_Dc{nullptr};
+    HBITMAP m_Selected = nullptr;
+};
+
+thread_local SourceDc* SourceDc::t_source = nullptr;
+
+// An image selected for one draw.
 class ImageSource {
 public:
-    explicit ImageSource(HBITMAP bitmap) : m_Dc(ThreadDc())
-    {
-        m_Previous = m_Dc ? ::SelectObject(m_Dc, bitmap) : nullptr;
-    }
+    explicit ImageSource(HBITMAP bitmap) : m_Dc(SourceDc::Get().Select(bitmap)) {}
     ImageSource(const ImageSource&) = delete;
     ImageSource& operator=(const ImageSource&) = delete;
     ~ImageSource()
     {
-        if (m_Dc && m_Previous) {
-            ::SelectObject(m_Dc, m_Previous);
+        if (!t_pass) {
+            SourceDc::Get().Clear();
         }
     }
     HDC get() const { return m_Dc; }
 
 private:
-    static HDC ThreadDc()
-    {
-        thread_local UiMemoryDc dc(nullptr);
-        return dc.get();
-    }
-
     HDC m_Dc;
-    HGDIOBJ m_Previous = nullptr;
 };
+
+// The release function of the bitmaps images own: an owner takes it back. A
+// bitmap still selected for drawing cannot be deleted, so it leaves this
+// thread's source context first. (An image's last owner goes on the thread
+// that paints with it; no other thread's pass can hold it.)
+void ReleaseBitmap(void* handle)
+{
+    const auto bitmap = static_cast<HBITMAP>(handle);
+    if (SourceDc* source = SourceDc::Existing(); source && source->Holds(bitmap)) {
+        source->Clear();
+    }
+    UiGdiBitmap(bitmap).reset();
+}
 
 COLORREF Rgb(uint32_t argb)
 {
@@ -137,7 +179,9 @@ UiBitmap& UiBitmap::operator=(UiBitmap&& other) noexcept
 
 void UiBitmap::Free()
 {
-    UiGdiBitmap(bitmap).reset();
+    if (bitmap) {
+        ReleaseBitmap(bitmap);  // a bitmap drawn from is still selected
+    }
     bitmap = nullptr;
     pixels = nullptr;
     width = 0;
@@ -149,6 +193,56 @@ HBITMAP UiBitmap::Release()
     HBITMAP out = std::exchange(bitmap, nullptr);
     Free();
     return out;
+}
+
+UiPaintPass::UiPaintPass(HDC dc) : m_Dc(dc), m_Outer(t_pass), m_Active(dc && !(t_pass && t_pass->m_Dc == dc))
+{
+    if (m_Active) {
+        t_pass = this;
+    }
+}
+
+UiPaintPass::~UiPaintPass()
+{
+    if (!m_Active) {
+        return;
+    }
+    if (m_OriginalFont) {
+        ::SelectObject(m_Dc, m_OriginalFont);
+    }
+    t_pass = m_Outer;
+    if (!t_pass) {
+        if (SourceDc* source = SourceDc::Existing()) {
+            source->Clear();
+        }
+    }
+}
+
+UiTextFont::UiTextFont(HDC dc, HFONT font)
+{
+    if (!dc || !font) {
+        return;
+    }
+    UiPaintPass* pass = t_pass;
+    if (pass && pass->m_Dc == dc) {
+        // Most controls draw with the font the one before them used.
+        if (::GetCurrentObject(dc, OBJ_FONT) != font) {
+            HGDIOBJ previous = ::SelectObject(dc, font);
+            if (!pass->m_OriginalFont) {
+                pass->m_OriginalFont = previous;
+            }
+        }
+        return;
+    }
+    m_Dc = dc;
+    m_Previous = ::SelectObject(dc, font);
+}
+
+UiTextFont::~UiTextFont()
+{
+    if (m_Dc && m_Previous) {
+        ::SelectObject(m_Dc, m_Previous);
+    }
 }
 
 UiClip::~UiClip()
@@ -279,8 +373,60 @@ bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& contro
     if (!dest.Meets(control) || !dest.Meets(paint)) {
         return true;
     }
-    PaintImagePart(dc, image, dest, paint, source, info.corner, image.hasAlpha, info.fade, info.hole, info.xtiled,
-                   info.ytiled);
+    if (!PaintComposed(dc, info, dest, paint, source)) {
+        PaintImagePart(dc, image, dest, paint, source, info.corner, image.hasAlpha, info.fade, info.hole, info.xtiled,
+                       info.ytiled);
+    }
+    return true;
+}
+
+bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source)
+{
+    // Worth it where the drawing is cut up or stretched, up to 1 MiB a
+    // picture; a plain copy is one blit already.
+    constexpr int64_t kMaxPixels = 512 * 512;
+    const UiImage& image = *info.image;
+    const bool blend = image.hasAlpha || info.fade < 255;
+    const bool sliced = !info.corner.IsZero() || info.xtiled || info.ytiled || dest.Width() != source.Width() ||
+                        dest.Height() != source.Height();
+    if (!sliced || source.IsEmpty() || static_cast<int64_t>(dest.Width()) * dest.Height() > kMaxPixels ||
+        !WithinGdiRange(dest)) {
+        return false;
+    }
+    // Without the system's blend the pieces go through software anyway; an
+    // opaque picture with a hole would cover what shows through it.
+    if ((blend && !SystemFunctions().alphaBlend) || (!blend && info.hole)) {
+        return false;
+    }
+    const UiRect local{0, 0, dest.Width(), dest.Height()};
+    if (!info.composed || info.composedFrom != info.image || info.composedRevision != image.revision ||
+        info.composed->width != local.right || info.composed->height != local.bottom) {
+        info.composed.reset();
+        UiBitmap picture = UiBitmap::Create(local.right, local.bottom);
+        if (!picture.bitmap) {
+            return false;
+        }
+        std::fill(picture.pixels, picture.pixels + static_cast<size_t>(local.right) * local.bottom, 0u);
+        {
+            // The pieces drawn as they would be onto the window, onto nothing:
+            // blended onto transparent black, each comes out exactly as the
+            // system stretched it.
+            UiMemoryDc mem(nullptr, picture.bitmap);
+            PaintImagePart(mem.get(), image, local, local, source, info.corner, blend, 255, info.hole, info.xtiled,
+                           info.ytiled);
+            GdiFlush();
+        }
+        auto composed = std::make_shared<UiImage>();
+        composed->pixels = picture.pixels;
+        composed->width = picture.width;
+        composed->height = picture.height;
+        composed->hasAlpha = blend;
+        composed->bitmap = UiBitmapHandle(picture.Release(), ReleaseBitmap);
+        info.composed = std::move(composed);
+        info.composedFrom = info.image;
+        info.composedRevision = image.revision;
+    }
+    PaintImagePart(dc, *info.composed, dest, paint, local, {}, blend, info.fade, false, false, false);
     return true;
 }
 
@@ -466,10 +612,9 @@ void CUIRender::PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::
     const std::wstring shown = UiStrings::ReplaceTokens(text);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Rgb(argb));
-    HGDIOBJ old = SelectObject(dc, host->GetFont(font));
+    const UiTextFont selected(dc, host->GetFont(font));
     RECT r = ToRECT(rect);
     DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &r, style | DT_NOPREFIX);
-    SelectObject(dc, old);
     if (style & DT_CALCRECT) {
         rect = FromRECT(r);
     }
@@ -481,10 +626,9 @@ UiSize CUIRender::MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& t
         return {};
     }
     const std::wstring shown = UiStrings::ReplaceTokens(text);
-    HGDIOBJ old = SelectObject(dc, host->GetFont(font));
+    const UiTextFont selected(dc, host->GetFont(font));
     SIZE size{};
     GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    SelectObject(dc, old);
     return {size.cx, size.cy};
 }
 
@@ -523,6 +667,7 @@ void CUIRender::AdjustImageHsl(UiImage& image, int hue, int saturation, int ligh
         image.original.assign(image.pixels, image.pixels + count);
     }
     UiImageOps::AdjustPixelsHsl(image.original.data(), image.pixels, count, hue, saturation, lightness);
+    ++image.revision;
 }
 
 UiBitmap CUIRender::RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor)

@@ -83,6 +83,42 @@ struct UiBitmap {
     HBITMAP Release();
 };
 
+// One painting pass over a device context. While it lasts, the font text is
+// drawn with and the image a draw reads from stay selected from one draw to
+// the next instead of going in and out for each (selecting costs more than
+// drawing a small control); both go back when the pass ends. Passes nest: an
+// inner pass over the same context adds nothing, one over another context
+// (an off-screen copy made mid-paint) looks after that context alone.
+class UiPaintPass {
+public:
+    explicit UiPaintPass(HDC dc);
+    UiPaintPass(const UiPaintPass&) = delete;
+    UiPaintPass& operator=(const UiPaintPass&) = delete;
+    ~UiPaintPass();
+
+private:
+    friend class UiTextFont;
+    HDC m_Dc;
+    UiPaintPass* m_Outer;
+    bool m_Active;
+    HGDIOBJ m_OriginalFont = nullptr;
+};
+
+// The font text is drawn with on a context: inside a pass over that context it
+// stays selected afterwards (the pass puts the context's own back at its end),
+// outside one it is put back when this ends.
+class UiTextFont {
+public:
+    UiTextFont(HDC dc, HFONT font);
+    UiTextFont(const UiTextFont&) = delete;
+    UiTextFont& operator=(const UiTextFont&) = delete;
+    ~UiTextFont();
+
+private:
+    HDC m_Dc = nullptr;
+    HGDIOBJ m_Previous = nullptr;
+};
+
 class CUIRender {
 public:
     static const UiGdiFunctions& SystemFunctions();
@@ -102,6 +138,10 @@ public:
 
     static bool PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
                                UiDrawInfo& info);
+    // Draws the image of info over dest from the picture it keeps of it at
+    // that size (made first when missing or stale). False when the image is
+    // better drawn piece by piece.
+    static bool PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source);
     static void PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
                                const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
                                bool xtiled, bool ytiled);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     {
         GdiFlush();
         return bmp_.pixels[static_cast<size_t>(y) * bmp_.width + x] & 0xFFFFFF;
+    }
+    // The whole pixel, alpha included.
+    uint32_t Argb(int x, int y) const
+    {
+        GdiFlush();
+        return bmp_.pixels[static_cast<size_t>(y) * bmp_.width + x];
     }
     int Width() const { return bmp_.width; }
     int Height() const { return bmp_.height; }
@@ -290,6 +297,129 @@ TEST_F(UiRender, HugeGeometryDrawsClippedWithoutTouchingOtherMemory)
             }
         }
     }
+}
+
+// An image drawn cut up, tiled or stretched is kept as one picture of the
+// size drawn. Drawn from that picture it must look exactly as the pieces drawn
+// one by one, within the clip the caller set, and follow a change of size.
+TEST_F(UiRender, TheKeptPictureDrawsWhatThePiecesWould)
+{
+    // A frame, a translucent centre with a ramp in it: a piece landing or
+    // stretched differently shows.
+    std::vector<uint32_t> translucent(12 * 10);
+    std::vector<uint32_t> opaque(12 * 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool frame = x < 3 || y < 2 || x >= 9 || y >= 8;
+            const uint32_t ramp = static_cast<uint32_t>(x * 21) << 16 | static_cast<uint32_t>(y * 25);
+            translucent[y * 12 + x] = frame ? 0xFF1675FEu : 0x90000000u | ramp;
+            opaque[y * 12 + x] = frame ? 0xFF1675FEu : 0xFF000000u | ramp;
+        }
+    }
+    const std::wstring glass = L"file='" + Png(L"glass.png", translucent, 12, 10) + L"'";
+    const std::wstring solid = L"file='" + Png(L"solid.png", opaque, 12, 10) + L"'";
+    const struct {
+        std::wstring description;
+        bool kept;  // drawn from a kept picture
+    } cases[] = {
+        {glass + L" corner='3,2,3,2'", true},
+        {glass + L" corner='3,2,3,2' hole='true'", true},
+        {glass + L" corner='3,2,3,2' fade='150'", true},
+        {glass, true},  // stretched whole
+        {glass + L" xtiled='true'", true},
+        {glass + L" ytiled='true' corner='0,2,0,2'", true},
+        {glass + L" source='2,1,11,9' corner='1,1,1,1'", true},
+        {glass + L" dest='4,3,16,13'", false},  // drawn as it is: one blit already
+        {solid + L" corner='3,2,3,2'", true},
+        {solid + L" corner='3,2,3,2' fade='100'", true},
+        {solid + L" corner='3,2,3,2' hole='true'", false},  // the picture would cover the hole
+    };
+    const uint32_t background = 0xFF336699u;
+    for (const auto& c : cases) {
+        UiDrawInfo info(c.description);
+        for (const UiRect control : {UiRect{5, 4, 62, 27}, UiRect{3, 2, 40, 30}}) {
+            for (const UiRect paint : {UiRect{0, 0, 70, 32}, UiRect{20, 8, 41, 19}}) {
+                Canvas kept(70, 32, background);
+                Canvas pieces(70, 32, background);
+                IntersectClipRect(kept.dc(), paint.left, paint.top, paint.right, paint.bottom);
+                IntersectClipRect(pieces.dc(), paint.left, paint.top, paint.right, paint.bottom);
+                ASSERT_TRUE(CUIRender::PaintImageDesc(kept.dc(), &window_.host, control, paint, info));
+                ASSERT_TRUE(info.image);
+                const UiImage& image = *info.image;
+                UiRect source = info.source.IsZero() ? UiRect{0, 0, image.width, image.height} : info.source;
+                source.right = std::min(source.right, image.width);
+                source.bottom = std::min(source.bottom, image.height);
+                const UiRect dest = UiImageOps::DestinationIn(control, info.dest);
+                CUIRender::PaintImagePart(pieces.dc(), image, dest, paint, source, info.corner, image.hasAlpha,
+                                          info.fade, info.hole, info.xtiled, info.ytiled);
+                ASSERT_EQ(info.composed != nullptr, c.kept) << c.description;
+                if (c.kept) {
+                    EXPECT_EQ(info.composed->width, dest.Width()) << c.description;
+                    EXPECT_EQ(info.composed->height, dest.Height()) << c.description;
+                }
+                for (int y = 0; y < 32; ++y) {
+                    for (int x = 0; x < 70; ++x) {
+                        ASSERT_EQ(kept.Argb(x, y), pieces.Argb(x, y))
+                            << c.description << " control " << control.left << "," << control.top << " paint "
+                            << paint.left << "," << paint.top << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Within a pass the text font and the image drawn last stay selected between
+// draws; an image let go meanwhile is still freed at once, and the context has
+// its own font back when the pass ends.
+TEST_F(UiRender, APaintPassKeepsSelectionsOnlyWhileItLasts)
+{
+    const std::wstring path = Png(L"pass.png", std::vector<uint32_t>(4, 0x80FF0000u), 2, 2);
+    Canvas canvas(40, 20, 0xFFFFFFFFu);
+    Canvas other(40, 20, 0xFFFFFFFFu);
+    HGDIOBJ ownFont = GetCurrentObject(canvas.dc(), OBJ_FONT);
+    HGDIOBJ otherFont = GetCurrentObject(other.dc(), OBJ_FONT);
+    HFONT font = window_.host.GetFont(-1);
+    ASSERT_NE(ownFont, font);
+    UiRect text{0, 0, 40, 20};
+    CUIRender::PaintText(canvas.dc(), &window_.host, text, L"A", 0xFF000000u, -1, DT_SINGLELINE);
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), ownFont) << "outside a pass the font goes back";
+    {
+        const UiPaintPass pass(canvas.dc());
+        const UiPaintPass inner(canvas.dc());  // nested over the same context: adds nothing
+        CUIRender::PaintText(canvas.dc(), &window_.host, text, L"A", 0xFF000000u, -1, DT_SINGLELINE);
+        EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), font);
+        {
+            // A pass over another context looks after that one alone.
+            const UiPaintPass second(other.dc());
+            CUIRender::PaintText(other.dc(), &window_.host, text, L"A", 0xFF000000u, -1, DT_SINGLELINE);
+        }
+        EXPECT_EQ(GetCurrentObject(other.dc(), OBJ_FONT), otherFont);
+        EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), font);
+
+        HGDIOBJ freed = nullptr;
+        {
+            const std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(path, L"", false, 0);
+            ASSERT_TRUE(image);
+            freed = image->bitmap.get();
+            CUIRender::PaintImagePart(canvas.dc(), *image, {20, 0, 40, 20}, {20, 0, 40, 20}, {0, 0, 2, 2}, {}, true,
+                                      255, false, false, false);
+            EXPECT_EQ(GetObjectType(freed), static_cast<DWORD>(OBJ_BITMAP));
+        }
+        EXPECT_EQ(GetObjectType(freed), 0u) << "an image let go mid-pass is freed at once";
+        // A translucent fill draws from a bitmap of its own that goes as well.
+        CUIRender::PaintColor(canvas.dc(), {20, 10, 40, 20}, 0x800000FFu);
+        EXPECT_TRUE(Near(canvas.At(30, 5), 0xFF7F7Fu, 1)) << std::hex << canvas.At(30, 5);
+        EXPECT_TRUE(Near(canvas.At(30, 15), 0x7F3FBFu, 2)) << std::hex << canvas.At(30, 15);
+    }
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), ownFont) << "the pass gives the context its font back";
+    bool inked = false;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            inked = inked || canvas.At(x, y) != 0xFFFFFFu;
+        }
+    }
+    EXPECT_TRUE(inked);
 }
 
 TEST_F(UiRender, TextDrawsAmpersandsAndReplacesTokens)
