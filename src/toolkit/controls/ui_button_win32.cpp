@@ -1,0 +1,508 @@
+// Buttons, option buttons and check boxes.
+#include "toolkit/controls/ui_controls_win32.h"
+
+#include "toolkit/core/ui_values.h"
+#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/render/ui_render_win32.h"
+
+// ---------------------------------------------------------------- CButtonUI
+
+CButtonUI::CButtonUI()
+{
+    m_TextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+}
+
+void* CButtonUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Button" ? this : CLabelUI::QueryFacet(tag);
+}
+
+UINT CButtonUI::GetControlFlags() const
+{
+    return (IsEnabled() ? kUiFlagSetCursor : 0) | (IsKeyboardEnabled() ? kUiFlagTabStop : 0);
+}
+
+bool CButtonUI::Trigger()
+{
+    if (!CLabelUI::Trigger()) {
+        return false;
+    }
+    if (m_Manager) {
+        m_Manager->SendNotification(this, L"click");
+    }
+    return true;
+}
+
+void CButtonUI::SetEnabled(bool enabled)
+{
+    CLabelUI::SetEnabled(enabled);
+    if (!IsEnabled()) {
+        m_State = 0;
+    }
+}
+
+void CButtonUI::HandleEvent(UiEvent& event)
+{
+    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
+        if (m_Parent) {
+            m_Parent->HandleEvent(event);
+        } else {
+            CLabelUI::HandleEvent(event);
+        }
+        return;
+    }
+    const bool inside = m_Rect.Contains(event.ptMouse);
+    switch (event.kind) {
+    case UiEv::SetFocus:
+    case UiEv::KillFocus:
+        Repaint();
+        break;
+    case UiEv::KeyDown:
+        if (IsKeyboardEnabled() && IsEnabled() && (event.chKey == L' ' || event.chKey == L'\r')) {
+            Trigger();
+            return;
+        }
+        break;
+    case UiEv::ButtonDown:
+    case UiEv::DblClick:
+        if (inside && IsEnabled()) {
+            m_State |= kUiStatePushed | kUiStateCaptured;
+            Repaint();
+        }
+        return;
+    case UiEv::MouseMove:
+        if (m_State & kUiStateCaptured) {
+            if (inside) {
+                m_State |= kUiStatePushed;
+            } else {
+                m_State &= ~kUiStatePushed;
+            }
+            Repaint();
+        }
+        return;
+    case UiEv::ButtonUp:
+        if (m_State & kUiStateCaptured) {
+            if (inside && IsEnabled()) {
+                Trigger();
+            }
+            m_State &= ~(kUiStatePushed | kUiStateCaptured);
+            Repaint();
+        }
+        return;
+    case UiEv::ContextMenu:
+        if (IsContextMenuUsed() && IsEnabled() && m_Manager) {
+            m_Manager->SendNotification(this, L"menu", event.wParam, event.lParam);
+        }
+        return;
+    case UiEv::MouseEnter:
+        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
+            m_State |= kUiStateHot;
+            Repaint();
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
+            }
+            return;
+        }
+        if (m_FadeStep != 0 && m_Manager) {
+            m_Manager->SetTimer(this, kFadeTimer, 30);
+        }
+        break;
+    case UiEv::MouseLeave:
+        if (inside) {
+            // The hover went to a control lying over this one.
+            if (m_Manager) {
+                m_Manager->AddMouseLeaveNeeded(this);
+            }
+            return;
+        }
+        if (IsEnabled() && (m_State & kUiStateHot)) {
+            m_State &= ~kUiStateHot;
+            Repaint();
+            if (m_Manager) {
+                m_Manager->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
+            }
+            return;
+        }
+        if (m_Manager) {
+            m_Manager->RemoveMouseLeaveNeeded(this);
+            if (m_FadeStep != 0) {
+                m_Manager->SetTimer(this, kFadeTimer, 30);
+            }
+        }
+        break;
+    case UiEv::SetCursor:
+        ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return;
+    case UiEv::Timer:
+        if (event.wParam == kFadeTimer) {
+            if (m_State & kUiStateHot) {
+                if (m_FadeStep >= m_FadeAlpha) {
+                    m_FadeAlpha = 0;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
+                    }
+                } else {
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha - m_FadeStep);
+                }
+            } else {
+                if (m_FadeAlpha >= 255 - m_FadeStep) {
+                    m_FadeAlpha = 255;
+                    if (m_Manager) {
+                        m_Manager->KillTimer(this, kFadeTimer);
+                    }
+                } else {
+                    m_FadeAlpha = static_cast<uint8_t>(m_FadeAlpha + m_FadeStep);
+                }
+            }
+            Repaint();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    CLabelUI::HandleEvent(event);
+}
+
+void CButtonUI::SetImage(UiDrawInfo& info, const std::wstring& description)
+{
+    if (info.description == description && info.image) {
+        return;
+    }
+    info.SetDescription(description);
+    Repaint();
+}
+
+void CButtonUI::SetFiveStatusImage(const std::wstring& description)
+{
+    UiDrawInfo* slots[] = {&m_NormalImage, &m_PushedImage, &m_HotImage, &m_FocusedImage, &m_DisabledImage};
+    for (UiDrawInfo* slot : slots) {
+        slot->SetDescription(description);
+        CUIRender::PaintImageDesc(nullptr, m_Manager, m_Rect, m_Rect, *slot);  // loads without drawing
+    }
+    if (const UiImage* image = m_NormalImage.image.get()) {
+        const int w = image->width / 5;
+        const int h = image->height;
+        for (int i = 0; i < 5; ++i) {
+            slots[i]->source = {w * i, 0, w * (i + 1), h};
+        }
+        if (m_Floating && m_FixedSize.cx == 0 && m_FixedSize.cy == 0) {
+            SetFixedWidth(w);
+            SetFixedHeight(h);
+        }
+    }
+    Repaint();
+}
+
+void CButtonUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"normalimage") {
+        SetNormalImage(value);
+    } else if (name == L"hotimage") {
+        SetHotImage(value);
+    } else if (name == L"pushedimage") {
+        SetPushedImage(value);
+    } else if (name == L"focusedimage") {
+        SetFocusedImage(value);
+    } else if (name == L"disabledimage") {
+        SetDisabledImage(value);
+    } else if (name == L"foreimage") {
+        SetForeImage(value);
+    } else if (name == L"hotforeimage") {
+        SetHotForeImage(value);
+    } else if (name == L"fivestatusimage") {
+        SetFiveStatusImage(value);
+    } else if (name == L"fadedelta") {
+        m_FadeStep = static_cast<uint8_t>(UiValue::ReadInt(value));
+    } else if (name == L"hotbkcolor") {
+        m_HotBkColor = UiValue::ReadColor(value);
+    } else if (name == L"pushedbkcolor") {
+        m_PushedBkColor = UiValue::ReadColor(value);
+    } else if (name == L"disabledbkcolor") {
+        m_DisabledBkColor = UiValue::ReadColor(value);
+    } else if (name == L"hottextcolor") {
+        m_HotTextColor = UiValue::ReadColor(value);
+    } else if (name == L"pushedtextcolor") {
+        m_PushedTextColor = UiValue::ReadColor(value);
+    } else if (name == L"focusedtextcolor") {
+        m_FocusedTextColor = UiValue::ReadColor(value);
+    } else {
+        CLabelUI::ApplyAttribute(name, value);
+    }
+}
+
+UiSize CButtonUI::MeasureDesired(UiSize available)
+{
+    if (m_FixedSize.cy != 0) {
+        return CControlUI::MeasureDesired(available);
+    }
+    return {m_FixedSize.cx, FontHeight() + 8};
+}
+
+void CButtonUI::SyncPaintFlags()
+{
+    if (IsFocused()) {
+        m_State |= kUiStateFocused;
+    } else {
+        m_State &= ~kUiStateFocused;
+    }
+    if (!IsEnabled()) {
+        m_State |= kUiStateDisabled;
+    } else {
+        m_State &= ~kUiStateDisabled;
+    }
+}
+
+bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
+{
+    if (info.description.empty()) {
+        return false;
+    }
+    if (!info.parsed) {
+        UiImageOps::ParseDescription(info);
+    }
+    info.fade = fade;
+    return DrawImage(dc, info);
+}
+
+void CButtonUI::PaintStatusImage(HDC dc)
+{
+    SyncPaintFlags();
+    auto fill = [&](uint32_t color) {
+        if (color != 0) {
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(color));
+        }
+    };
+    auto paintNormal = [&] {
+        if (m_FadeStep != 0 && m_FadeAlpha < 255) {
+            DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
+            DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+        } else if (m_FadeStep != 0) {
+            DrawFaded(dc, m_NormalImage, 255);
+        } else {
+            DrawImage(dc, m_NormalImage);
+        }
+    };
+    if (m_State & kUiStateDisabled) {
+        fill(m_DisabledBkColor);
+        if (!DrawImage(dc, m_DisabledImage)) {
+            paintNormal();
+        }
+    } else if (m_State & kUiStatePushed) {
+        fill(m_PushedBkColor);
+        if (!DrawImage(dc, m_PushedImage)) {
+            DrawImage(dc, m_NormalImage);
+        }
+    } else if (m_State & kUiStateHot) {
+        fill(m_HotBkColor);
+        if (m_FadeStep != 0) {
+            if (m_FadeAlpha > 0) {
+                DrawFaded(dc, m_NormalImage, m_FadeAlpha);
+                DrawFaded(dc, m_HotImage, static_cast<uint8_t>(255 - m_FadeAlpha));
+            } else {
+                DrawFaded(dc, m_HotImage, 255);
+            }
+        } else if (!DrawImage(dc, m_HotImage)) {
+            DrawImage(dc, m_NormalImage);
+        }
+        if (DrawImage(dc, m_HotForeImage)) {
+            return;
+        }
+    } else if (!((m_State & kUiStateFocused) && DrawImage(dc, m_FocusedImage))) {
+        paintNormal();
+    }
+    DrawImage(dc, m_ForeImage);
+}
+
+void CButtonUI::PaintButtonText(HDC dc)
+{
+    SyncPaintFlags();
+    ResolveTextColors();
+    if (m_Text.empty()) {
+        return;
+    }
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    uint32_t color;
+    if ((m_State & kUiStatePushed) && m_PushedTextColor != 0) {
+        color = m_PushedTextColor;
+    } else if ((m_State & kUiStateHot) && m_HotTextColor != 0) {
+        color = m_HotTextColor;
+    } else if ((m_State & kUiStateFocused) && m_FocusedTextColor != 0) {
+        color = m_FocusedTextColor;
+    } else {
+        color = IsEnabled() ? m_TextColor : m_DisabledTextColor;
+    }
+    if (m_ShowHtml) {
+        int links = 0;
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
+    } else {
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+void CButtonUI::PaintText(HDC dc)
+{
+    PaintButtonText(dc);
+}
+
+// ---------------------------------------------------------------- COptionUI
+
+COptionUI::~COptionUI()
+{
+    if (!m_Group.empty() && m_Manager) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
+    }
+}
+
+void* COptionUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"Option" ? this : CButtonUI::QueryFacet(tag);
+}
+
+bool COptionUI::Trigger()
+{
+    if (!CButtonUI::Trigger()) {
+        return false;
+    }
+    // A grouped option stays selected when clicked again; a lone one toggles.
+    Select(!m_Group.empty() ? true : !m_Selected, true);
+    return true;
+}
+
+void COptionUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
+{
+    CButtonUI::Attach(manager, parent, initialize);
+    if (initialize && !m_Group.empty() && m_Manager) {
+        m_Manager->AddOptionGroup(m_Group, this);
+    }
+}
+
+void COptionUI::SetEnabled(bool enabled)
+{
+    CControlUI::SetEnabled(enabled);
+    if (!IsEnabled()) {
+        m_State = m_Selected ? kUiStateSelected : 0;
+    }
+}
+
+void COptionUI::SetGroup(const std::wstring& group)
+{
+    if (group == m_Group) {
+        return;
+    }
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->RemoveOptionGroup(m_Group, this);
+    }
+    m_Group = group;
+    if (m_Manager && !m_Group.empty()) {
+        m_Manager->AddOptionGroup(m_Group, this);
+    }
+    Select(m_Selected, true);
+}
+
+void COptionUI::Select(bool selected, bool notify)
+{
+    if (m_Selected == selected) {
+        return;
+    }
+    m_Selected = selected;
+    if (m_Selected) {
+        m_State |= kUiStateSelected;
+    } else {
+        m_State &= ~kUiStateSelected;
+    }
+    if (m_Manager) {
+        if (!m_Group.empty()) {
+            if (!m_Selected) {
+                Repaint();
+                return;
+            }
+            if (auto* list = m_Manager->GetOptionGroup(m_Group)) {
+                const std::vector<CControlUI*> others = *list;  // deselecting may edit the list
+                for (CControlUI* other : others) {
+                    if (other == this) {
+                        continue;
+                    }
+                    if (auto* option = static_cast<COptionUI*>(other->QueryFacet(L"Option"))) {
+                        option->Select(false, notify);
+                    }
+                }
+            }
+        }
+        if (notify) {
+            m_Manager->SendNotification(this, L"selectchanged");
+        }
+    }
+    Repaint();
+}
+
+void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"group") {
+        SetGroup(value);
+    } else if (name == L"selected") {
+        Select(UiValue::ReadBool(value), true);
+    } else if (name == L"selectedimage") {
+        SetImage(m_SelectedImage, value);
+    } else if (name == L"selectedhotimage") {
+        SetImage(m_SelectedHotImage, value);
+    } else if (name == L"foreimage") {
+        SetImage(m_OptionForeImage, value);
+    } else if (name == L"selectedbkcolor") {
+        m_SelectedBkColor = UiValue::ReadColor(value);
+    } else if (name == L"selectedtextcolor") {
+        m_SelectedTextColor = UiValue::ReadColor(value);
+    } else {
+        CButtonUI::ApplyAttribute(name, value);
+    }
+}
+
+void COptionUI::PaintStatusImage(HDC dc)
+{
+    bool done = false;
+    if (m_Selected) {
+        if (((m_State & kUiStateHot) && DrawImage(dc, m_SelectedHotImage)) || DrawImage(dc, m_SelectedImage)) {
+            done = true;
+        } else if (m_SelectedBkColor != 0) {
+            CUIRender::PaintColor(dc, m_PaintRect, Hsl(m_SelectedBkColor));
+            done = true;
+        }
+    }
+    if (!done) {
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
+        CButtonUI::PaintStatusImage(dc);
+        m_State |= pushed;
+    }
+    DrawImage(dc, m_OptionForeImage);
+}
+
+void COptionUI::PaintText(HDC dc)
+{
+    if (!m_Selected) {
+        const int pushed = m_State & kUiStatePushed;
+        m_State &= ~kUiStatePushed;
+        PaintButtonText(dc);
+        m_State |= pushed;
+        return;
+    }
+    ResolveTextColors();
+    if (m_Text.empty()) {
+        return;
+    }
+    const uint32_t color = !IsEnabled()               ? m_DisabledTextColor
+                           : m_SelectedTextColor != 0 ? m_SelectedTextColor
+                                                      : m_TextColor;
+    UiRect rc = m_Rect.Deflate(m_TextPadding);
+    if (m_ShowHtml) {
+        int links = 0;
+        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
+    } else {
+        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
+    }
+}
+
+void* CCheckBoxUI::QueryFacet(const std::wstring& tag)
+{
+    return tag == L"CheckBox" ? this : COptionUI::QueryFacet(tag);
+}
