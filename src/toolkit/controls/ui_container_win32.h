@@ -146,6 +146,22 @@ private:
     int32_t m_Grab = 0;  // from the thumb's start to the point that was pressed
 };
 
+// The separator along one edge of a vertical or horizontal layout, which the
+// mouse drags to resize the layout.
+struct UiSeparatorDrag {
+    int size = 0;            // thickness; negative puts it at the near edge
+    bool immediate = false;  // "sepimm": the layout follows the mouse at once
+    bool dragging = false;
+    UiPoint last;
+    UiRect outline;  // drawn while a drag without "sepimm" goes on
+
+    // Where the separator of layout lies; vertical: along the bottom (or top).
+    UiRect Rect(const UiRect& layout, bool vertical) const;
+    // Handles the event when it is the separator's (true then).
+    bool HandleEvent(CControlUI& layout, UiEvent& event, bool vertical);
+    void PaintOutline(HDC dc) const;
+};
+
 class CVerticalLayoutUI : public CContainerUI {
 public:
     std::wstring ClassTag() const override { return L"VerticalLayout"; }
@@ -155,17 +171,12 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
     void RenderOverlay(HDC dc) override;
-    void SetSepHeight(int height) { m_SepHeight = height; }
-    int GetSepHeight() const { return m_SepHeight; }
-    void SetSepImmMode(bool immediate) { m_SepImmediate = immediate; }
+    void SetSepHeight(int height) { m_Separator.size = height; }
+    int GetSepHeight() const { return m_Separator.size; }
+    void SetSepImmMode(bool immediate) { m_Separator.immediate = immediate; }
 
 private:
-    UiRect SeparatorRect() const;
-    int m_SepHeight = 0;
-    bool m_SepImmediate = false;
-    bool m_Dragging = false;
-    UiPoint m_LastDrag;
-    UiRect m_DragOutline;  // drawn while a drag without "sepimm" goes on
+    UiSeparatorDrag m_Separator;
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
@@ -177,17 +188,12 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(UiEvent& event) override;
     void RenderOverlay(HDC dc) override;
-    void SetSepWidth(int width) { m_SepWidth = width; }
-    int GetSepWidth() const { return m_SepWidth; }
-    void SetSepImmMode(bool immediate) { m_SepImmediate = immediate; }
+    void SetSepWidth(int width) { m_Separator.size = width; }
+    int GetSepWidth() const { return m_Separator.size; }
+    void SetSepImmMode(bool immediate) { m_Separator.immediate = immediate; }
 
 private:
-    UiRect SeparatorRect() const;
-    int m_SepWidth = 0;
-    bool m_SepImmediate = false;
-    bool m_Dragging = false;
-    UiPoint m_LastDrag;
-    UiRect m_DragOutline;  // drawn while a drag without "sepimm" goes on
+    UiSeparatorDrag m_Separator;
 };
 
 class CTabLayoutUI : public CContainerUI {

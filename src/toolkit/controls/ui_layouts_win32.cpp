@@ -58,6 +58,81 @@ void MoveDragOutline(CWindowHostUI* host, CControlUI* layout, UiRect& outline, c
 
 }  // namespace
 
+// The separator drag.
+
+UiRect UiSeparatorDrag::Rect(const UiRect& r, bool vertical) const
+{
+    if (vertical) {
+        return size >= 0 ? UiRect{r.left, UiSub(r.bottom, size), r.right, r.bottom}
+                         : UiRect{r.left, r.top, r.right, UiSub(r.top, size)};
+    }
+    return size >= 0 ? UiRect{UiSub(r.right, size), r.top, r.right, r.bottom}
+                     : UiRect{r.left, r.top, UiSub(r.left, size), r.bottom};
+}
+
+bool UiSeparatorDrag::HandleEvent(CControlUI& layout, UiEvent& event, bool vertical)
+{
+    if (size == 0 || !layout.IsEnabled()) {
+        return false;
+    }
+    const UiRect rect = layout.GetPos();
+    CWindowHostUI* host = layout.GetManager();
+    const bool farEdge = size >= 0;
+    // Along the layout's axis: the mouse, the edge dragged, the size.
+    auto along = [vertical](UiPoint p) { return vertical ? p.y : p.x; };
+    const int length = vertical ? rect.Height() : rect.Width();
+    auto resize = [&layout, vertical](int value) {
+        if (vertical) {
+            layout.SetFixedHeight(std::max(0, value));
+        } else {
+            layout.SetFixedWidth(std::max(0, value));
+        }
+    };
+    if ((event.kind == UiEv::ButtonDown || event.kind == UiEv::DblClick) &&
+        Rect(rect, vertical).Contains(event.ptMouse)) {
+        dragging = true;
+        last = event.ptMouse;
+        if (!immediate) {
+            MoveDragOutline(host, &layout, outline, rect);
+        }
+        return true;
+    }
+    if (event.kind == UiEv::MouseMove && dragging) {
+        const int delta = along(event.ptMouse) - along(last);
+        last = event.ptMouse;
+        if (immediate) {
+            // A layout without a fixed size grows from the size it has.
+            const int fixed = vertical ? layout.GetFixedHeight() : layout.GetFixedWidth();
+            resize(UiAdd(fixed > 0 ? fixed : length, farEdge ? delta : -delta));
+        } else {
+            MoveDragOutline(host, &layout, outline, DragOutline(rect, vertical, farEdge, event.ptMouse));
+        }
+        return true;
+    }
+    if (event.kind == UiEv::ButtonUp && dragging) {
+        dragging = false;
+        MoveDragOutline(host, &layout, outline, {});
+        if (!immediate) {
+            const int edge = vertical ? (farEdge ? rect.bottom : rect.top) : (farEdge ? rect.right : rect.left);
+            const int delta = along(event.ptMouse) - edge;
+            resize(length + (farEdge ? delta : -delta));
+        }
+        return true;
+    }
+    if (event.kind == UiEv::SetCursor && Rect(rect, vertical).Contains(event.ptMouse)) {
+        ::SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZENS : IDC_SIZEWE));
+        return true;
+    }
+    return false;
+}
+
+void UiSeparatorDrag::PaintOutline(HDC dc) const
+{
+    if (dragging && !outline.IsEmpty()) {
+        PaintDragOutline(dc, outline);
+    }
+}
+
 // Vertical layout.
 
 void* CVerticalLayoutUI::QueryFacet(const std::wstring& tag)
@@ -67,7 +142,7 @@ void* CVerticalLayoutUI::QueryFacet(const std::wstring& tag)
 
 UINT CVerticalLayoutUI::GetControlFlags() const
 {
-    return IsEnabled() && m_SepHeight != 0 ? kUiFlagSetCursor : 0;
+    return IsEnabled() && m_Separator.size != 0 ? kUiFlagSetCursor : 0;
 }
 
 void CVerticalLayoutUI::Arrange(UiRect rect, bool invalidate)
@@ -90,59 +165,14 @@ void CVerticalLayoutUI::ApplyAttribute(const std::wstring& name, const std::wstr
 void CVerticalLayoutUI::RenderOverlay(HDC dc)
 {
     CContainerUI::RenderOverlay(dc);
-    if (m_Dragging && !m_DragOutline.IsEmpty()) {
-        PaintDragOutline(dc, m_DragOutline);
-    }
-}
-
-UiRect CVerticalLayoutUI::SeparatorRect() const
-{
-    if (m_SepHeight >= 0) {
-        return {m_Rect.left, UiSub(m_Rect.bottom, m_SepHeight), m_Rect.right, m_Rect.bottom};
-    }
-    return {m_Rect.left, m_Rect.top, m_Rect.right, UiSub(m_Rect.top, m_SepHeight)};
+    m_Separator.PaintOutline(dc);
 }
 
 void CVerticalLayoutUI::HandleEvent(UiEvent& event)
 {
-    if (m_SepHeight != 0 && m_Enabled) {
-        if ((event.kind == UiEv::ButtonDown || event.kind == UiEv::DblClick) &&
-            SeparatorRect().Contains(event.ptMouse)) {
-            m_Dragging = true;
-            m_LastDrag = event.ptMouse;
-            if (!m_SepImmediate) {
-                MoveDragOutline(m_Manager, this, m_DragOutline, m_Rect);
-            }
-            return;
-        }
-        if (event.kind == UiEv::MouseMove && m_Dragging) {
-            const int dy = event.ptMouse.y - m_LastDrag.y;
-            m_LastDrag = event.ptMouse;
-            if (m_SepImmediate) {
-                // A layout without a fixed height grows from the height it has.
-                const int current = GetFixedHeight() > 0 ? GetFixedHeight() : m_Rect.Height();
-                SetFixedHeight(std::max(0, UiAdd(current, m_SepHeight >= 0 ? dy : -dy)));
-            } else {
-                MoveDragOutline(m_Manager, this, m_DragOutline,
-                                DragOutline(m_Rect, true, m_SepHeight >= 0, event.ptMouse));
-            }
-            return;
-        }
-        if (event.kind == UiEv::ButtonUp && m_Dragging) {
-            m_Dragging = false;
-            MoveDragOutline(m_Manager, this, m_DragOutline, {});
-            if (!m_SepImmediate) {
-                const int dy = event.ptMouse.y - (m_SepHeight >= 0 ? m_Rect.bottom : m_Rect.top);
-                SetFixedHeight(std::max(0, m_Rect.Height() + (m_SepHeight >= 0 ? dy : -dy)));
-            }
-            return;
-        }
-        if (event.kind == UiEv::SetCursor && SeparatorRect().Contains(event.ptMouse)) {
-            ::SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
-            return;
-        }
+    if (!m_Separator.HandleEvent(*this, event, true)) {
+        CContainerUI::HandleEvent(event);
     }
-    CContainerUI::HandleEvent(event);
 }
 
 // Horizontal layout.
@@ -154,7 +184,7 @@ void* CHorizontalLayoutUI::QueryFacet(const std::wstring& tag)
 
 UINT CHorizontalLayoutUI::GetControlFlags() const
 {
-    return IsEnabled() && m_SepWidth != 0 ? kUiFlagSetCursor : 0;
+    return IsEnabled() && m_Separator.size != 0 ? kUiFlagSetCursor : 0;
 }
 
 void CHorizontalLayoutUI::Arrange(UiRect rect, bool invalidate)
@@ -177,58 +207,14 @@ void CHorizontalLayoutUI::ApplyAttribute(const std::wstring& name, const std::ws
 void CHorizontalLayoutUI::RenderOverlay(HDC dc)
 {
     CContainerUI::RenderOverlay(dc);
-    if (m_Dragging && !m_DragOutline.IsEmpty()) {
-        PaintDragOutline(dc, m_DragOutline);
-    }
-}
-
-UiRect CHorizontalLayoutUI::SeparatorRect() const
-{
-    if (m_SepWidth >= 0) {
-        return {UiSub(m_Rect.right, m_SepWidth), m_Rect.top, m_Rect.right, m_Rect.bottom};
-    }
-    return {m_Rect.left, m_Rect.top, UiSub(m_Rect.left, m_SepWidth), m_Rect.bottom};
+    m_Separator.PaintOutline(dc);
 }
 
 void CHorizontalLayoutUI::HandleEvent(UiEvent& event)
 {
-    if (m_SepWidth != 0 && m_Enabled) {
-        if ((event.kind == UiEv::ButtonDown || event.kind == UiEv::DblClick) &&
-            SeparatorRect().Contains(event.ptMouse)) {
-            m_Dragging = true;
-            m_LastDrag = event.ptMouse;
-            if (!m_SepImmediate) {
-                MoveDragOutline(m_Manager, this, m_DragOutline, m_Rect);
-            }
-            return;
-        }
-        if (event.kind == UiEv::MouseMove && m_Dragging) {
-            const int dx = event.ptMouse.x - m_LastDrag.x;
-            m_LastDrag = event.ptMouse;
-            if (m_SepImmediate) {
-                const int current = GetFixedWidth() > 0 ? GetFixedWidth() : m_Rect.Width();
-                SetFixedWidth(std::max(0, UiAdd(current, m_SepWidth >= 0 ? dx : -dx)));
-            } else {
-                MoveDragOutline(m_Manager, this, m_DragOutline,
-                                DragOutline(m_Rect, false, m_SepWidth >= 0, event.ptMouse));
-            }
-            return;
-        }
-        if (event.kind == UiEv::ButtonUp && m_Dragging) {
-            m_Dragging = false;
-            MoveDragOutline(m_Manager, this, m_DragOutline, {});
-            if (!m_SepImmediate) {
-                const int dx = event.ptMouse.x - (m_SepWidth >= 0 ? m_Rect.right : m_Rect.left);
-                SetFixedWidth(std::max(0, m_Rect.Width() + (m_SepWidth >= 0 ? dx : -dx)));
-            }
-            return;
-        }
-        if (event.kind == UiEv::SetCursor && SeparatorRect().Contains(event.ptMouse)) {
-            ::SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
-            return;
-        }
+    if (!m_Separator.HandleEvent(*this, event, false)) {
+        CContainerUI::HandleEvent(event);
     }
-    CContainerUI::HandleEvent(event);
 }
 
 // Tab layout.
