@@ -43,12 +43,7 @@ void CButtonUI::SetEnabled(bool enabled)
 
 void CButtonUI::HandleEvent(UiEvent& event)
 {
-    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (m_Parent) {
-            m_Parent->HandleEvent(event);
-        } else {
-            CLabelUI::HandleEvent(event);
-        }
+    if (PassMouseOn(event)) {
         return;
     }
     const bool inside = m_Rect.Contains(event.ptMouse);

@@ -44,6 +44,9 @@ public:
     bool IsEffectsEnabled() const { return m_Effects.enabled; }
 
 protected:
+    // A control the mouse is turned off for hands mouse events to its parent
+    // (or, without one, to the label's own handling). True when it did.
+    bool PassMouseOn(UiEvent& event);
     // Replaces unset (0) text colours by the host's defaults, for good.
     void ResolveTextColors();
     // Text height of the label's font (0 without a host).

@@ -486,12 +486,7 @@ void CEditUI::CreateNativeWindow()
 
 void CEditUI::HandleEvent(UiEvent& event)
 {
-    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (m_Parent) {
-            m_Parent->HandleEvent(event);
-        } else {
-            CLabelUI::HandleEvent(event);
-        }
+    if (PassMouseOn(event)) {
         return;
     }
     const bool inside = m_Rect.Contains(event.ptMouse);

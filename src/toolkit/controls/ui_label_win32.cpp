@@ -116,6 +116,19 @@ void CLabelUI::SetShowHtml(bool show)
     Repaint();
 }
 
+bool CLabelUI::PassMouseOn(UiEvent& event)
+{
+    if (IsMouseEnabled() || !UiEv::IsMouse(event.kind)) {
+        return false;
+    }
+    if (m_Parent) {
+        m_Parent->HandleEvent(event);
+    } else {
+        CLabelUI::HandleEvent(event);
+    }
+    return true;
+}
+
 void CLabelUI::HandleEvent(UiEvent& event)
 {
     // Focus only flips the flag; repainting is up to the subclasses.
@@ -438,12 +451,7 @@ int CTextUI::LinkAt(UiPoint pt) const
 
 void CTextUI::HandleEvent(UiEvent& event)
 {
-    if (!IsMouseEnabled() && UiEv::IsMouse(event.kind)) {
-        if (m_Parent) {
-            m_Parent->HandleEvent(event);
-        } else {
-            CLabelUI::HandleEvent(event);
-        }
+    if (PassMouseOn(event)) {
         return;
     }
     switch (event.kind) {

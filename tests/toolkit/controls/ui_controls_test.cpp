@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_edit_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 #include "toolkit/real_input.h"
@@ -259,6 +260,55 @@ TEST(UiProgress, FillsItsShareOfTheBar)
     w.Paint();
     EXPECT_EQ(w.Pixel(10, 69), 0xFF0000u);
     EXPECT_EQ(w.Pixel(10, 70), 0x00FF00u);
+}
+
+// A container that records the events it is handed.
+class EventRecorder : public CHorizontalLayoutUI {
+public:
+    void HandleEvent(UiEvent& event) override { kinds.push_back(event.kind); }
+    std::vector<int> kinds;
+};
+
+// With the mouse turned off, a button, text or edit hands mouse events to its
+// parent and keeps the others.
+TEST(UiControlsMouse, AControlTheMouseIsOffForHandsMouseEventsOn)
+{
+    HostWindow window(100, 40);
+    auto* parent = new EventRecorder;
+    auto* button = new CButtonUI;
+    auto* text = new CTextUI;
+    auto* edit = new CEditUI;
+    for (CControlUI* child : std::initializer_list<CControlUI*>{button, text, edit}) {
+        parent->Add(child);
+    }
+    ASSERT_TRUE(window.host.AttachDialog(parent));
+    window.Paint();
+    for (CControlUI* child : std::initializer_list<CControlUI*>{button, text, edit}) {
+        parent->kinds.clear();
+        child->SetMouseEnabled(false);
+        const UiRect pos = child->GetPos();
+        for (int kind : {UiEv::ButtonDown, UiEv::MouseMove, UiEv::ButtonUp}) {
+            UiEvent event;
+            event.kind = kind;
+            event.sender = child;
+            event.ptMouse = {pos.left + 2, pos.top + 2};
+            child->HandleEvent(event);
+        }
+        EXPECT_EQ(parent->kinds, (std::vector<int>{UiEv::ButtonDown, UiEv::MouseMove, UiEv::ButtonUp}))
+            << child->ClassTag();
+    }
+    EXPECT_EQ(button->GetState() & (kUiStatePushed | kUiStateCaptured), 0);
+    EXPECT_EQ(edit->GetState() & (kUiStatePushed | kUiStateCaptured), 0);
+    // What is not the mouse's stays with the control.
+    for (CControlUI* child : std::initializer_list<CControlUI*>{button, text}) {
+        parent->kinds.clear();
+        UiEvent focus;
+        focus.kind = UiEv::SetFocus;
+        focus.sender = child;
+        child->HandleEvent(focus);
+        EXPECT_TRUE(parent->kinds.empty()) << child->ClassTag();
+        EXPECT_TRUE(child->IsFocused()) << child->ClassTag();
+    }
 }
 
 TEST(UiButton, FiveStatusImageCutsFiveSlices)
