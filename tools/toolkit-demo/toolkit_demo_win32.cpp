@@ -49,17 +49,17 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-HWND MakeWindow(int width, int height)
+HWND MakeWindow(const wchar_t* name, WNDPROC proc, int width, int height)
 {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QuillonToolkitDemo";
+    wc.lpszClassName = name;
     RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"demo", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    return hwnd;
+    HWND window =
+        CreateWindowExW(0, name, name, WS_POPUP, 0, 0, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
 }
 
 // A 12x12 button face: dark 2-pixel frame, translucent light centre.
@@ -430,19 +430,6 @@ LRESULT CALLBACK RawPaintProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND MakeSideWindow(const wchar_t* name, WNDPROC proc, int width, int height)
-{
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = name;
-    RegisterClassW(&wc);
-    HWND window =
-        CreateWindowExW(0, name, name, WS_POPUP, 0, 0, width, height, nullptr, nullptr, wc.hInstance, nullptr);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
-    return window;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -465,7 +452,7 @@ int wmain(int argc, wchar_t** argv)
 
     const int width = 600;
     const int height = 400;
-    HWND hwnd = MakeWindow(width, height);
+    HWND hwnd = MakeWindow(L"QuillonToolkitDemo", Proc, width, height);
     CWindowHostUI host;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&host));
     host.Init(hwnd, L"demo");
@@ -524,10 +511,10 @@ int wmain(int argc, wchar_t** argv)
         }
         // What the window system alone costs a repaint: a window that only
         // begins and ends painting, asked for the button's rectangle.
-        HWND bareWindow = MakeSideWindow(L"QuillonBarePaint", BarePaintProc, width, height);
+        HWND bareWindow = MakeWindow(L"QuillonBarePaint", BarePaintProc, width, height);
         // The reference as a window of its own, repainted the way the
         // toolkit's is: invalidated, then painting in its paint message.
-        HWND rawWindow = MakeSideWindow(L"QuillonRawPaint", RawPaintProc, width, height);
+        HWND rawWindow = MakeWindow(L"QuillonRawPaint", RawPaintProc, width, height);
         SetWindowLongPtrW(rawWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&raw));
         const UiRect br = scene.button->GetPos();
         const RECT buttonRect{br.left, br.top, br.right, br.bottom};

@@ -98,6 +98,18 @@ void ReleaseBitmap(void* handle)
     UiGdiBitmap(bitmap).reset();
 }
 
+// An image owning bitmap from now on.
+std::unique_ptr<UiImage> ImageOwning(UiBitmap bitmap, bool hasAlpha)
+{
+    auto image = std::make_unique<UiImage>();
+    image->pixels = bitmap.pixels;
+    image->width = bitmap.width;
+    image->height = bitmap.height;
+    image->hasAlpha = hasAlpha;
+    image->bitmap = UiBitmapHandle(bitmap.Release(), ReleaseBitmap);
+    return image;
+}
+
 COLORREF Rgb(uint32_t argb)
 {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
@@ -331,13 +343,7 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
         return nullptr;
     }
     std::copy(pixels.begin(), pixels.end(), bmp.pixels);
-    auto image = std::make_unique<UiImage>();
-    image->pixels = bmp.pixels;
-    image->bitmap = UiBitmapHandle(bmp.Release(), ReleaseBitmap);
-    image->width = width;
-    image->height = height;
-    image->hasAlpha = hasAlpha;
-    return image;
+    return ImageOwning(std::move(bmp), hasAlpha);
 }
 
 bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
@@ -416,13 +422,7 @@ bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, cons
                            info.ytiled);
             GdiFlush();
         }
-        auto composed = std::make_shared<UiImage>();
-        composed->pixels = picture.pixels;
-        composed->width = picture.width;
-        composed->height = picture.height;
-        composed->hasAlpha = blend;
-        composed->bitmap = UiBitmapHandle(picture.Release(), ReleaseBitmap);
-        info.composed = std::move(composed);
+        info.composed = ImageOwning(std::move(picture), blend);
         info.composedFrom = info.image;
         info.composedRevision = image.revision;
     }
