@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/installer_settings.h"
+#include "settings/installer_settings.h"
 #include "utils/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

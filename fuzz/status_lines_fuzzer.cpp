@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.Append(output.data() + cut, size - cut);
 
     size_t events = 0;
-    auto count = [&events](int, double, const wchar_t*) { ++events; };
-    CPackageInstaller package(count, L"\"package.exe\"", L"C:\\Quillon", true, true, true);
+    auto count = [&events](EventCode, double, const wchar_t*) { ++events; };
+    CPackageInstaller package(count, CPackageInstaller::Options{L"package.exe", L"C:\\Quillon", true, true, true, true, L""});
     CUnInstaller uninstaller(count, L"uninst.exe", L"C:\\Quillon");
     std::string line;
     while (buffer.NextLine(line) || buffer.TakeRest(line)) {

@@ -56,15 +56,17 @@ int main(int argc, char** argv)
     const int type = mode == "moniker" ? 2 : mode == "segmented" ? 3 : 1;
     std::mutex mutex;
     std::condition_variable ended;
-    int last = 0;
+    int last = 0;  // the final event's code
     double value = 0.0;
     {
+        DownloadOptions options;
+        options.type = type;
         auto downloader = CreateDownloader(
-            type,
-            [&](int code, double v, const wchar_t*) {
-                if (code == DL_CODE_SUCCESS || code == DL_CODE_FAIL || code == DL_CODE_RETRY) {
+            options,
+            [&](EventCode code, double v, const wchar_t*) {
+                if (code == EventCode::DownloadSuccess || code == EventCode::DownloadFail || code == EventCode::DownloadRetry) {
                     std::lock_guard lock(mutex);
-                    last = code;
+                    last = CodeNumber(code);
                     value = v;
                     ended.notify_all();
                 }
@@ -76,5 +78,5 @@ int main(int argc, char** argv)
     }
     std::printf("seconds=%.3f result=%d value=%g peak_kib=%ld\n", seconds(), last, value, PeakKib());
     curl_global_cleanup();
-    return last == DL_CODE_SUCCESS ? 0 : 1;
+    return last == CodeNumber(EventCode::DownloadSuccess) ? 0 : 1;
 }

@@ -32,12 +32,12 @@ double RunOnce(const std::string& options, int& progressEvents)
     const auto begin = std::chrono::steady_clock::now();
     {
         CPackageInstaller runner(
-            [&](int code, double, const wchar_t*) {
-                if (code == IST_CODE_PROGRESS) {
+            [&](EventCode code, double, const wchar_t*) {
+                if (code == EventCode::InstallProgress) {
                     ++progress;
                 }
             },
-            L"\"" + package + L"\"", (folder / "install").wstring(), true, true, true);
+            CPackageInstaller::Options{package, (folder / "install").wstring(), true, true, true, true, L""});
         runner.Start();
         runner.Join();
     }

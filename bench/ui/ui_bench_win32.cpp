@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/installer_settings.h"
+#include "settings/installer_settings.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"

@@ -1,20 +1,9 @@
 #include "app/silent_install.h"
 
-#include <chrono>
 #include <cstdio>
 
-#include "analytics/installer/installer_analytics.h"
-#include "app/installer_settings.h"
-#include "install/event_queue.h"
-#include "install/install_events.h"
-#include "install/install_records.h"
-#include "install/product.h"
-#include "ui/install_checks.h"
-#include "utils/file_system.h"
 #include "utils/log.h"
-#include "utils/platform.h"
 #include "utils/strings.h"
-#include "utils/system_info.h"
 
 // --- progress lines ----------------------------------------------------------------
 
@@ -93,73 +82,80 @@ int SilentProgress::Finish(int exitCode, const char* reason, const std::wstring&
     return exitCode;
 }
 
-std::optional<int> SilentProgress::OnEvent(int code, double value, const std::wstring& text)
+std::optional<int> SilentProgress::OnReport(const CInstallSession::Report& report)
 {
-    switch (code) {
-    case UNIST_CODE_PROGRESS:
-        Phase("uninstall", value);
+    using Kind = CInstallSession::Report::Kind;
+    using Stage = CInstallSession::Phase;
+    const auto phaseName = [](Stage phase) {
+        switch (phase) {
+        case Stage::Uninstall:
+            return "uninstall";
+        case Stage::Download:
+            return "download";
+        case Stage::Install:
+            break;
+        }
+        return "install";
+    };
+    switch (report.kind) {
+    case Kind::PhaseStarted:
+        Phase(phaseName(report.phase), 0.0);
         break;
-    case DL_CODE_START:
-        Phase("download", 0.0);
+    case Kind::Progress:
+        Phase(phaseName(report.phase), report.fraction);
         break;
-    case DL_CODE_PROGRESS:
-        Phase("download", value);
+    case Kind::Message:
+        m_Sink("{\"message\":" + JsonString(report.text) + "}");
         break;
-    case DL_CODE_SUCCESS:
-        Phase("download", 1.0);
-        break;
-    case IST_CODE_START:
-        Phase("install", 0.0);
-        break;
-    case IST_CODE_PROGRESS:
-        Phase("install", value);
-        break;
-    case IST_INFO_MESSAGE:
-        m_Sink("{\"message\":" + JsonString(text) + "}");
-        break;
-    case INSTALL_SUCCESS:
+    case Kind::Refused:
+        return Refused(report.refusal);
+    case Kind::Installed:
         Phase("install", 1.0);
         return Finish(kExitInstalled, "", L"");
-    case IST_CODE_FAIL:
-        return Finish(kExitPackageFailed, "package", text.empty() ? L"安装失败" : text);
-    case DL_CODE_FAIL:
-        return Finish(kExitDownloadFailed, "download",
-                      L"error " + std::to_wstring(static_cast<long long>(value)) + (text.empty() ? L"" : L" " + text));
-    case UNIST_CODE_FAIL:
-    case UNIST_CODE_ERROR:
-        return Finish(kExitUninstallFailed, "uninstall", text);
-    default:
+    case Kind::Failed:
+        switch (report.phase) {
+        case Stage::Install:
+            return Finish(kExitPackageFailed, "package", report.text.empty() ? L"安装失败" : report.text);
+        case Stage::Download:
+            return Finish(kExitDownloadFailed, "download",
+                          L"error " + std::to_wstring(static_cast<long long>(report.value)) +
+                              (report.text.empty() ? L"" : L" " + report.text));
+        case Stage::Uninstall:
+            return Finish(kExitUninstallFailed, "uninstall", report.text);
+        }
+        break;
+    case Kind::None:
+    case Kind::Started:
         break;
     }
     return std::nullopt;
 }
 
-// --- the run -------------------------------------------------------------------------
-
-CSilentInstall::Services CSilentInstall::Services::System()
+int SilentProgress::Refused(CInstallSession::Refusal refusal)
 {
-    Services services;
-    services.freeBytes = [](const std::wstring& volume) -> std::optional<uint64_t> {
-        Utils::HardDiskManager disk;
-        if (!disk.CheckFreeSpace(volume)) {
-            return std::nullopt;
-        }
-        return disk.FreeBytesAvailable();
-    };
-    services.isProcessRunning = [](const std::wstring& name) { return Utils::IsProcessRunning(name, true); };
-    services.downloaderFactory = CreateDownloader;
-    services.networkIsPoor = [] { return Utils::NetworkReasonOf(Utils::CheckNetwork()) != 0; };
-    services.output = [](const std::string& line) {
-        Utils::WriteParentOutput(line);
-        Utils::AppendLogFileLine(line);
-    };
-    services.launch = [](const CInstallRecords& records) { records.LaunchProduct(); };
-    return services;
+    using Refusal = CInstallSession::Refusal;
+    switch (refusal) {
+    case Refusal::UninstallerRunning:
+    case Refusal::ProductRunning:
+        return Finish(kExitProductRunning, "running", L"Sorvane is running");
+    case Refusal::InvalidDirectory:
+        return Finish(kExitInvalidDirectory, "directory", L"无效路径");
+    case Refusal::NotEnoughSpace:
+        return Finish(kExitInvalidDirectory, "disk-space", L"当前磁盘剩余空间低于1GB");
+    case Refusal::PoorNetwork:
+        return Finish(kExitDownloadFailed, "network", L"当前网络环境较差");
+    case Refusal::Busy:
+    case Refusal::None:
+        break;
+    }
+    // A fresh session is never busy; kept so every refusal has an outcome.
+    return Finish(kExitDownloadFailed, "busy", L"another installation is under way");
 }
 
-CSilentInstall::Options CSilentInstall::FromSettings()
+// --- the run -------------------------------------------------------------------------
+
+CSilentInstall::Options CSilentInstall::FromSettings(const InstallerSettings& settings)
 {
-    const InstallerSettings& settings = Settings();
     Options options;
     options.instDir = settings.m_InstDir;
     options.noShortcuts = settings.m_NoShortcuts;
@@ -167,104 +163,50 @@ CSilentInstall::Options CSilentInstall::FromSettings()
     return options;
 }
 
+CSilentInstall::CSilentInstall(CInstallSession::Options sessionOptions, CInstallSession::Services services,
+                               std::function<void(const std::string& line)> output)
+    : m_SessionOptions(std::move(sessionOptions)), m_Services(std::move(services)), m_Output(std::move(output))
+{
+}
+
 int CSilentInstall::Run(const Options& options)
 {
-    SilentProgress progress(m_Services.output);
-    const AnalyticsPropertyMap properties = InstallerAbProperties();
+    SilentProgress progress(m_Output);
+    CInstallSession::Options sessionOptions = m_SessionOptions;
+    sessionOptions.productStart =
+        options.launch ? CInstallSession::Options::ProductStart::Always : CInstallSession::Options::ProductStart::Never;
+    CInstallSession session(sessionOptions, m_Services);
 
-    CInstallRecords records;
-    records.LoadInstallRecord();
-    const std::wstring defaultDir = records.GetDefaultInstallDir();  // also settles the two administrator flags
+    const std::wstring defaultDir = session.DefaultDirectory();
     std::wstring directory;
-    if (!records.m_RecordedInstallPath.empty()) {
+    if (session.AlreadyInstalled()) {
         // As in the window: an installed product is installed over where it is.
-        directory = records.m_RecordedInstallPath;
+        directory = session.Records().m_RecordedInstallPath;
     } else if (!options.instDir.empty()) {
-        directory = records.ResolveInstallDir(options.instDir);
+        directory = session.CustomDirectory(options.instDir);
     } else {
         directory = defaultDir;
     }
     QLOG(L"silent installation into %s\r\n", directory);
     progress.Started(directory);
-    if (directory == records.m_RecordedInstallPath && !options.instDir.empty()) {
+    if (session.AlreadyInstalled() && !options.instDir.empty()) {
         progress.Warn(L"already installed: installing over " + directory);
     }
 
-    if (m_Services.isProcessRunning(kUninstallerCopyExe) || m_Services.isProcessRunning(kProductExe)) {
-        return progress.Finish(kExitProductRunning, "running", L"Sorvane is running");
+    CInstallSession::Request request;
+    request.directory = directory;
+    request.desktopShortcut = !options.noShortcuts;
+    request.quickLaunchShortcut = !options.noShortcuts;
+    CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
+    if (session.Begin(request, &refusal) == CInstallSession::Start::Refused) {
+        return progress.Refused(refusal);
     }
-    // A relative -instdir would land wherever the distribution tool happens
-    // to start the installer.
-    if (!Utils::IsAbsolutePath(directory) || !PrepareInstallDirectory(directory)) {
-        return progress.Finish(kExitInvalidDirectory, "directory", L"无效路径");
-    }
-    const std::optional<uint64_t> free = m_Services.freeBytes(VolumeOf(directory));
-    if (!HasEnoughFreeSpace(free.value_or(0))) {
-        return progress.Finish(kExitInvalidDirectory, "disk-space", L"当前磁盘剩余空间低于1GB");
-    }
-    records.m_InstallPath = directory;
-    const std::wstring previous =
-        records.IsOverrideDisabled(directory) ? std::wstring() : records.m_RecordedUninstallerPath;
-    if (Settings().m_IsCheckNet && m_Services.networkIsPoor()) {
-        return progress.Finish(kExitDownloadFailed, "network", L"当前网络环境较差");
-    }
-
-    InstallEventQueue queue;
-    const bool shortcuts = !options.noShortcuts;
-    CDownloadInstaller installer(
-        [&queue](int code, double value, const wchar_t* text) { queue.Push(code, value, text); },
-        Settings().m_DownloadUrl, L"", L"", shortcuts, shortcuts, records.m_AdminAccount, m_Services.downloaderFactory);
-    installer.Init(Settings().m_DownloadUrl, previous, directory, shortcuts, shortcuts, records.m_AdminAccount,
-                   records.m_ProcessAdmin);
-    installer.Start();
-
-    bool downloaderStarted = false;
-    auto downloadStart = std::chrono::steady_clock::now();
     for (;;) {
-        const InstallEvent event = queue.Pop();
-        switch (event.code) {
-        case DL_CODE_START:
-            if (!downloaderStarted) {
-                downloaderStarted = true;
-                SendTaskEvent(L"下载器启动", 0, L"", properties);
-            }
-            downloadStart = std::chrono::steady_clock::now();
-            SendTaskEvent(L"开始下载大包", 0, L"", properties);
-            break;
-        case DL_CODE_SUCCESS:
-            SendTaskEvent(L"大包下载完毕",
-                          std::chrono::duration<float>(std::chrono::steady_clock::now() - downloadStart).count(), L"",
-                          properties);
-            break;
-        case DL_CODE_FAIL:
-            installer.ReportDownloadFailure(event.value, event.text.c_str());
-            break;
-        case DL_CODE_MD5:
-            CDownloadInstaller::ReportFailureReason(CDownloadInstaller::FailureKind::Download, event.value,
-                                                    event.text.c_str());
-            break;
-        case IST_CODE_START:
-            records.WriteSetIni();
-            break;
-        case IST_CODE_FAIL:
-            CDownloadInstaller::ReportFailureReason(CDownloadInstaller::FailureKind::Install, event.value,
-                                                    event.text.c_str());
-            break;
-        case INSTALL_SUCCESS:
-            SendTaskEvent(L"安装成功", 0, L"", properties);
-            records.SaveInstallRecord();
-            records.WriteSetIni();
-            if (options.launch && m_Services.launch) {
-                m_Services.launch(records);
-            }
-            break;
-        default:
-            if (event.code >= IST_INFO_INST_PATH && event.code < IST_INFO_MESSAGE) {
-                records.OnPackageInfo(event.code, event.value, event.text.c_str());
-            }
-            break;
+        const CInstallSession::Report report = session.Handle(session.Events().Pop());
+        if (report.kind == CInstallSession::Report::Kind::Installed) {
+            session.StartProduct();
         }
-        if (const std::optional<int> exit = progress.OnEvent(event.code, event.value, event.text)) {
+        if (const std::optional<int> exit = progress.OnReport(report)) {
             return *exit;
         }
     }

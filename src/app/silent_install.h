@@ -1,6 +1,6 @@
-// The unattended installation: no window and no message box, the window's
-// checks and the same orchestrator, progress as JSON lines for the calling
-// tool and the outcome as the process exit code.
+// The unattended installation: no window and no message box; the same
+// session as the window, progress as JSON lines for the calling tool and the
+// outcome as the process exit code.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "install/download_installer.h"
-
-class CInstallRecords;
+#include "install/install_session.h"
+#include "settings/installer_settings.h"
 
 // Exit codes of an unattended installation (and of every start that ends
 // before the window).
@@ -24,7 +23,7 @@ enum SilentExitCode : int {
     kExitAnotherInstaller = -1,  // another installer holds the single-instance mutex
 };
 
-// Turns the orchestrator's events into one JSON object per line
+// Turns the session's reports into one JSON object per line
 //   {"phase":"download","percent":35}
 // (a line only when the whole percentage changes) and decides the outcome:
 //   {"outcome":"installed","exit":0,"directory":"C:\\..."}
@@ -37,8 +36,10 @@ public:
 
     // The first line: where the product goes.
     void Started(const std::wstring& directory);
-    // The exit code once the event ends the installation.
-    std::optional<int> OnEvent(int code, double value, const std::wstring& text);
+    // The exit code once the report ends the installation.
+    std::optional<int> OnReport(const CInstallSession::Report& report);
+    // The outcome of an installation that did not start.
+    int Refused(CInstallSession::Refusal refusal);
     // The last line; returns exitCode.
     int Finish(int exitCode, const char* reason, const std::wstring& message);
     // A note for the log ("warning" lines).
@@ -55,36 +56,26 @@ private:
     std::wstring m_Directory;
 };
 
+// The unattended run: the session without a window, its progress as JSON
+// lines for the calling tool and the outcome as the exit code.
 class CSilentInstall {
 public:
-    // What the run asks of the system; tests replace any of them.
-    struct Services {
-        std::function<std::optional<uint64_t>(const std::wstring& volume)> freeBytes;
-        std::function<bool(const std::wstring& exeName)> isProcessRunning;
-        CDownloadInstaller::DownloaderFactory downloaderFactory;
-        // Asked only when the settings want the network checked first.
-        std::function<bool()> networkIsPoor;
-        // One JSON line for the calling tool.
-        std::function<void(const std::string& line)> output;
-        // Starts the installed product (with "-launch").
-        std::function<void(const CInstallRecords& records)> launch;
-
-        static Services System();
-    };
-
     struct Options {
         std::wstring instDir;  // empty: the default directory
         bool noShortcuts = false;
         bool launch = false;
     };
-    static Options FromSettings();
+    static Options FromSettings(const InstallerSettings& settings);
 
-    explicit CSilentInstall(Services services) : m_Services(std::move(services)) {}
+    // output takes one JSON line for the calling tool.
+    CSilentInstall(CInstallSession::Options sessionOptions, CInstallSession::Services services,
+                   std::function<void(const std::string& line)> output);
 
-    // Runs the whole installation on the calling thread's behalf and returns
-    // the exit code.
+    // Runs the whole installation and returns the exit code.
     int Run(const Options& options);
 
 private:
-    Services m_Services;
+    CInstallSession::Options m_SessionOptions;
+    CInstallSession::Services m_Services;
+    std::function<void(const std::string& line)> m_Output;
 };

@@ -1,19 +1,23 @@
 #pragma once
 
-// Where start-up meets analytics and the main window. These are the only
-// calls the entry makes into those subsystems; they do nothing until the
-// subsystems are built in.
+#include "settings/installer_settings.h"
 
-// Step 3: the transfer library failed to initialise ("libcurl初始化失败").
+// What the installer process does between its start-up and its shut-down,
+// beyond the process itself: analytics, the window and the crash report.
+
+// Tells analytics that the transfer library failed to initialise
+// ("libcurl初始化失败"); reaches only a tracker that already exists.
 void ReportTransferLibraryFailure();
-// Step 5: start analytics (only when enabled by defaults and the file).
-void StartAnalytics();
-// Steps 7 to 10: prepare the toolkit, create the main window and run it
-// modally. Returns when the window is gone.
-void RunMainWindow(void* moduleInstance);
-// Step 11: flush and stop analytics.
+// Starts analytics as the settings say (only when enabled), and lets the
+// transfer client's failure reasons travel as task events.
+void StartAnalytics(const InstallerSettings& settings);
+// Prepares the toolkit, creates the main window from the settings and runs
+// it until it closes. Returns the process exit code: 0, or 1 when the window
+// could not be created.
+int RunMainWindow(void* moduleInstance, const InstallerSettings& settings);
+// Flushes and stops analytics.
 void StopAnalytics();
-// Step 13: destroy the main window object.
+// Destroys the main window object (after analytics has stopped).
 void DestroyMainWindow();
 // The crash filter's report ("崩溃退出" and the tracker's crash operation).
 void ReportCrash();

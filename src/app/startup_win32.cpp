@@ -6,7 +6,8 @@
 #include <chrono>
 
 #include "analytics/installer/installer_analytics.h"
-#include "app/installer_settings.h"
+#include "settings/installer_settings.h"
+#include "app/session_settings.h"
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
 #include "utils/log.h"
@@ -75,9 +76,13 @@ bool OpenLogFile(const InstallerSettings& settings, bool parentOutput)
     return true;
 }
 
-int RunUnattended()
+int RunUnattended(const InstallerSettings& settings)
 {
-    return CSilentInstall(CSilentInstall::Services::System()).Run(CSilentInstall::FromSettings());
+    CSilentInstall run(SessionOptionsFrom(settings), CInstallSession::Services::System(), [](const std::string& line) {
+        Utils::WriteParentOutput(line);
+        Utils::AppendLogFileLine(line);
+    });
+    return run.Run(CSilentInstall::FromSettings(settings));
 }
 
 }  // namespace
@@ -108,16 +113,16 @@ int RunInstaller(HINSTANCE instance)
         return kExitAnotherInstaller;
     }
 
-    StartAnalytics();
     settings.ApplyCommandLine();
+    StartAnalytics(settings);
     int exitCode = kExitInstalled;
     if (!OpenLogFile(settings, parentOutput)) {
         exitCode = kExitInvalidDirectory;
     } else if (settings.m_Silent) {
         MarkUnattendedRun();
-        exitCode = RunUnattended();
+        exitCode = RunUnattended(settings);
     } else {
-        RunMainWindow(instance);
+        exitCode = RunMainWindow(instance, settings);
     }
 
     if (settings.m_IsEnableAppAnalytics) {

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "download/curl_proxy.h"
+#include "download/downloader.h"
 #include "download/curl_transfer.h"
 #include "download/failure_report.h"
 #include "utils/file_system.h"
@@ -64,8 +65,8 @@ void ReportLengthStatus(long status)
 
 }  // namespace
 
-CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner)
-    : m_Url(std::move(url)), m_FilePath(std::move(filePath)), m_Owner(owner)
+CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy)
+    : m_Url(std::move(url)), m_FilePath(std::move(filePath)), m_Owner(owner), m_Proxy(std::move(proxy))
 {
 }
 
@@ -77,7 +78,7 @@ CurlClient::~CurlClient()
 
 std::wstring CurlClient::GetFilePath(bool part) const
 {
-    return part ? m_FilePath + L".part" : m_FilePath;
+    return part ? m_FilePath + kPartFileSuffix : m_FilePath;
 }
 
 int CurlClient::Start()
@@ -153,7 +154,7 @@ int CurlClient::Start()
         options |= curl_easy_setopt(m_Handle, CURLOPT_CONNECTTIMEOUT, 60L);
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load());
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
-        options |= ApplyProxy(m_Handle, m_RealUrl);
+        options |= ApplyProxy(m_Handle, m_RealUrl, m_Proxy);
 
         const long long size = NarrowFileSize(partPath);
         m_ResumeOffset = size;
@@ -217,7 +218,7 @@ CURL* CurlClient::Head(const std::string& url)
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    options |= ApplyProxy(handle, url);
+    options |= ApplyProxy(handle, url, m_Proxy);
     int code = options;
     if (options == 0) {
         code = curl_easy_perform(handle);
@@ -269,7 +270,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
         options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
         options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        options |= ApplyProxy(handle, url);
+        options |= ApplyProxy(handle, url, m_Proxy);
         if (options == 0) {
             const CURLcode code = curl_easy_perform(handle);
             m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
@@ -298,7 +299,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
-    options |= ApplyProxy(handle, url);
+    options |= ApplyProxy(handle, url, m_Proxy);
     int logged = options;
     if (options == 0) {
         curl_easy_perform(handle);

@@ -21,7 +21,8 @@ public:
     static constexpr int kProxyAuthRequired = -995;
     static constexpr double kMinimumLength = 1048576.0;
 
-    CurlClient(std::wstring url, std::wstring filePath, void* owner);
+    // proxy: the installer's proxy setting (DownloadOptions::proxy).
+    CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy = {});
     ~CurlClient();
     CurlClient(const CurlClient&) = delete;
     CurlClient& operator=(const CurlClient&) = delete;
@@ -59,6 +60,7 @@ private:
     std::wstring m_Url;
     std::wstring m_FilePath;
     void* m_Owner;
+    std::wstring m_Proxy;
     CURL* m_Handle = nullptr;
     ProgressSink m_Sink = nullptr;
     double m_TotalLength = -1.0;

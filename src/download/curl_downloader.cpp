@@ -14,12 +14,12 @@
 // that outlives the downloader (destroyed from inside its own notification)
 // never touches freed memory.
 struct CCurlDownloader::State {
-    State(InstallEventCallback cb, std::wstring u, std::wstring path)
-        : callback(std::move(cb)), filePath(std::move(path)), url(std::move(u)), client(url, filePath, this)
+    State(InstallEventCallback cb, std::wstring u, std::wstring path, const DownloadOptions& options)
+        : callback(std::move(cb)), filePath(std::move(path)), url(std::move(u)), client(url, filePath, this, options.proxy)
     {
     }
 
-    void Notify(int code, double value, const wchar_t* text)
+    void Notify(EventCode code, double value, const wchar_t* text)
     {
         if (!control.Stopped() && callback) {
             callback(code, value, text);
@@ -37,8 +37,9 @@ struct CCurlDownloader::State {
     WorkerSlot worker{control};
 };
 
-CCurlDownloader::CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
-    : m_State(std::make_shared<State>(std::move(callback), std::move(url), std::move(filePath)))
+CCurlDownloader::CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                                 DownloadOptions options)
+    : m_State(std::make_shared<State>(std::move(callback), std::move(url), std::move(filePath), options))
 {
     m_State->client.SetProgressSink(&CCurlDownloader::OnClientProgress);
     Utils::RemoveFile(m_State->client.GetFilePath(true));
@@ -62,15 +63,15 @@ void CCurlDownloader::Start()
 void CCurlDownloader::OnClientProgress(void* owner, double speed, double, double percentage)
 {
     if (speed > 0 && percentage <= 100) {
-        static_cast<State*>(owner)->Notify(DL_CODE_PROGRESS, percentage / 100, L"");
+        static_cast<State*>(owner)->Notify(EventCode::DownloadProgress, percentage / 100, L"");
     }
 }
 
 void CCurlDownloader::State::dlThreadFun()
 {
-    Notify(DL_CODE_START, 1.0, L"");
+    Notify(EventCode::DownloadStart, 1.0, L"");
     if (filePath.empty()) {
-        Notify(DL_CODE_FAIL, 1.0, L"");
+        Notify(EventCode::DownloadFail, 1.0, L"");
         return;
     }
     int result = client.Start();
@@ -78,12 +79,12 @@ void CCurlDownloader::State::dlThreadFun()
     while (result != 0) {
         if (result == CurlClient::kProxyAuthRequired) {
             // Credentials will not appear between attempts.
-            Notify(DL_CODE_FAIL, result, DownloadDetail::kProxyAuthFailText);
+            Notify(EventCode::DownloadFail, result, DownloadDetail::kProxyAuthFailText);
             return;
         }
         budget -= result == 18 ? 1 : 2;
         if (budget <= 0) {
-            Notify(DL_CODE_FAIL, result, L"LibCurl");
+            Notify(EventCode::DownloadFail, result, L"LibCurl");
             return;
         }
         QLOG(L"CurlDownLoader Code=%d\r\n", result);
@@ -97,17 +98,17 @@ void CCurlDownloader::State::dlThreadFun()
     if (expected.size() == 32) {
         const std::string actual = GetFileMd5(Utils::NarrowPath(filePath));
         if (actual.size() == 32 && actual != expected) {
-            Notify(DL_CODE_MD5, 0.0, L"curl文件md5校验失败");
+            Notify(EventCode::DownloadNote, 0.0, L"curl文件md5校验失败");
             if (digestRetried) {
-                Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+                Notify(EventCode::DownloadFail, 0.0, L"LibCurl");
             } else {
                 digestRetried = true;
-                Notify(DL_CODE_RETRY, 0.0, L"LibCurl");
+                Notify(EventCode::DownloadRetry, 0.0, L"LibCurl");
             }
             return;
         }
     } else {
-        Notify(DL_CODE_MD5, 0.0, L"curl获取url-md5失败");
+        Notify(EventCode::DownloadNote, 0.0, L"curl获取url-md5失败");
     }
-    Notify(DL_CODE_SUCCESS, 0.0, L"LibCurl");
+    Notify(EventCode::DownloadSuccess, 0.0, L"LibCurl");
 }

@@ -9,7 +9,8 @@
 
 class CCurlDownloader : public CDownloader {
 public:
-    CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath);
+    CCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                    DownloadOptions options = {});
     // Stops a running transfer and waits for the worker, unless the worker
     // itself is destroying the downloader.
     ~CCurlDownloader() override;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "app/installer_settings.h"
+#include "download/downloader.h"
 #include "utils/log.h"
 #include "utils/strings.h"
 
@@ -198,7 +198,7 @@ std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
 ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyConfig& system, const std::string& url)
 {
     ProxyChoice choice;
-    if (setting == InstallerSettings::kDirectProxy) {
+    if (setting == DownloadOptions::kDirectProxy) {
         choice.set = true;
         return choice;
     }
@@ -227,9 +227,8 @@ ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyCon
     return choice;
 }
 
-int ApplyProxy(CURL* handle, const std::string& url)
+int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting)
 {
-    const std::wstring& setting = Settings().m_Proxy;
     const ProxyChoice choice =
         ChooseProxy(setting, setting.empty() ? Utils::GetSystemProxyConfig() : Utils::SystemProxyConfig{}, url);
     if (!choice.set) {

@@ -46,9 +46,10 @@ std::string SystemProxyForScheme(const std::wstring& proxyList, const std::strin
 // are dropped.
 std::string CurlNoProxyList(const std::wstring& bypassList, bool* local);
 
-// Sets the proxy options of handle for a transfer of url from the settings
-// record and the system. Returns the OR of the option results.
-int ApplyProxy(CURL* handle, const std::string& url);
+// Sets the proxy options of handle for a transfer of url from the installer's
+// proxy setting (as ChooseProxy takes it) and the system. Returns the OR of
+// the option results.
+int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting);
 
 // The finished transfer on handle was answered with 407 by a proxy, for its
 // CONNECT or for the request itself.

@@ -6,10 +6,10 @@
 #include "download/win_downloader_win32.h"
 #endif
 
-std::unique_ptr<CDownloader> CreateDownloader(int downloadType, InstallEventCallback callback, std::wstring url,
-                                              std::wstring packagePath)
+std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, InstallEventCallback callback,
+                                              std::wstring url, std::wstring packagePath)
 {
-    switch (downloadType) {
+    switch (options.type) {
     case 2:
 #ifdef _WIN32
         return std::make_unique<CWinDownloader>(std::move(callback), std::move(url), std::move(packagePath));
@@ -18,9 +18,9 @@ std::unique_ptr<CDownloader> CreateDownloader(int downloadType, InstallEventCall
         break;
 #endif
     case 3:
-        return std::make_unique<CMTCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+        return std::make_unique<CMTCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath), options);
     default:
         break;
     }
-    return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+    return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath), options);
 }

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
 #include "download/file_digest.h"
@@ -63,12 +62,14 @@ int AbortWhenStopped(void* control, curl_off_t, curl_off_t, curl_off_t, curl_off
 }  // namespace
 
 struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
-    void Notify(int code, double value, const wchar_t* text)
+    void Notify(EventCode code, double value, const wchar_t* text)
     {
         if (!control.Stopped() && callback) {
             callback(code, value, text);
         }
     }
+
+    DownloadOptions downloadOptions;
 
     void Start_Down();
     bool getRealDownloadUrl(const std::string& address);
@@ -135,9 +136,11 @@ std::string CMTCurlDownloader::PartFileName(const std::string& destination, int 
     return destination + "_" + std::to_string(index);
 }
 
-CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
+CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                                     DownloadOptions options)
     : m_State(std::make_shared<State>())
 {
+    m_State->downloadOptions = std::move(options);
     m_State->callback = std::move(callback);
     m_State->filePath = std::move(filePath);
     m_State->url = std::move(url);
@@ -193,7 +196,7 @@ bool CMTCurlDownloader::State::Launch(void (*body)(State&, DownloadPartNode*), D
 
 void CMTCurlDownloader::State::Start_Down()
 {
-    Notify(DL_CODE_START, 1.0, L"");
+    Notify(EventCode::DownloadStart, 1.0, L"");
     QLOG(L"start download\r\n");
     const std::string address = NarrowUrl(url);
     Utils::RemoveFile(filePath);
@@ -208,16 +211,16 @@ void CMTCurlDownloader::State::Start_Down()
     if (realUrl.empty() || length < kMinimumLength) {
         if (!getRealDownloadUrl(address)) {
             if (probeProxyRefused) {
-                Notify(DL_CODE_FAIL, kProxyAuthRequired, kProxyAuthFailText);
+                Notify(EventCode::DownloadFail, kProxyAuthRequired, kProxyAuthFailText);
             } else {
-                Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+                Notify(EventCode::DownloadFail, 0.0, L"LibCurl");
             }
             return;
         }
     }
 
     if (!PlanParts()) {
-        Notify(DL_CODE_FAIL, kPartOpenFailed, L"LibCurl");
+        Notify(EventCode::DownloadFail, kPartOpenFailed, L"LibCurl");
         return;
     }
 
@@ -241,7 +244,7 @@ void CMTCurlDownloader::State::Start_Down()
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         ReleaseParts();
-        Notify(DL_CODE_FAIL, kPartOpenFailed, L"LibCurl");
+        Notify(EventCode::DownloadFail, kPartOpenFailed, L"LibCurl");
     }
 }
 
@@ -305,7 +308,7 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     expectedMd5.clear();
     length = 0;
     probeProxyRefused = false;
-    if (!Settings().m_CurlReady) {
+    if (!downloadOptions.transferLibraryReady) {
         return false;
     }
     CURL* handle = curl_easy_init();
@@ -323,7 +326,7 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= ApplyProxy(handle, address);
+    options |= ApplyProxy(handle, address, downloadOptions.proxy);
     // Lets destruction end the probe early; the probe has no progress of its own.
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
@@ -428,7 +431,7 @@ int CMTCurlDownloader::State::PartProgressCallback(void* user, curl_off_t, curl_
     }
     // Reported outside the lock: the receiver may destroy the downloader.
     if (report >= 0.0) {
-        self->Notify(DL_CODE_PROGRESS, report, L"");
+        self->Notify(EventCode::DownloadProgress, report, L"");
     }
     return 0;
 }
@@ -461,7 +464,7 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     if (part->ranged) {
         options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
     }
-    options |= ApplyProxy(handle, part->realUrl);
+    options |= ApplyProxy(handle, part->realUrl, downloadOptions.proxy);
     part->statusChecked = false;
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (options != 0) {
@@ -582,25 +585,25 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         if (expectedMd5.size() == 32) {
             const std::string actual = GetFileMd5(narrowPath);
             if (actual.size() == 32 && actual != expectedMd5) {
-                Notify(DL_CODE_MD5, 0.0, L"mtcurl文件md5校验失败");
+                Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件md5校验失败");
                 Utils::RemoveFile(filePath);
                 ReleaseParts();
                 if (retried) {
                     QLOG(L"finish recv, md5 chaek failed and retry failed.\r\n");
-                    Notify(DL_CODE_FAIL, 0.0, L"LibCurl");
+                    Notify(EventCode::DownloadFail, 0.0, L"LibCurl");
                 } else {
                     retried = true;
                     QLOG(L"finish recv, md5 chaek failed retry once.\r\n");
-                    Notify(DL_CODE_RETRY, 0.0, L"LibCurl");
+                    Notify(EventCode::DownloadRetry, 0.0, L"LibCurl");
                 }
                 return;
             }
         } else {
-            Notify(DL_CODE_MD5, 0.0, L"mtcurl获取url-md5失败");
+            Notify(EventCode::DownloadNote, 0.0, L"mtcurl获取url-md5失败");
         }
         QLOG(L"finish recv\r\n");
         ReleaseParts();
-        Notify(DL_CODE_SUCCESS, 0.0, L"LibCurl");
+        Notify(EventCode::DownloadSuccess, 0.0, L"LibCurl");
         return;
     }
 
@@ -616,7 +619,7 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
     // A proxy that wants credentials refuses a retry just the same.
     if (!retried && error != kProxyAuthRequired) {
         retried = true;
-        Notify(DL_CODE_RETRY, error, L"LibCurl");
+        Notify(EventCode::DownloadRetry, error, L"LibCurl");
     } else {
         {
             std::lock_guard guard(lock);
@@ -625,6 +628,6 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         // Nothing will resume them: the user's installation folder is not
         // left holding up to a package's size.
         DeletePartFiles();
-        Notify(DL_CODE_FAIL, error, error == kProxyAuthRequired ? kProxyAuthFailText : L"LibCurl");
+        Notify(EventCode::DownloadFail, error, error == kProxyAuthRequired ? kProxyAuthFailText : L"LibCurl");
     }
 }

@@ -11,7 +11,8 @@
 
 class CMTCurlDownloader : public CDownloader {
 public:
-    CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath);
+    CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                      DownloadOptions options = {});
     // Aborts running transfers and waits for the segment, joiner and worker
     // threads, except the calling thread when it is one of them.
     ~CMTCurlDownloader() override;

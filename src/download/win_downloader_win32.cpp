@@ -50,7 +50,7 @@ STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG pro
         return S_OK;
     }
     if (m_Callback) {
-        m_Callback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax), L"");
+        m_Callback(EventCode::DownloadProgress, static_cast<double>(progress) / static_cast<double>(progressMax), L"");
     }
     return S_OK;
 }
@@ -80,7 +80,7 @@ STDMETHODIMP CWinDownloader::CBindCallback::OnObjectAvailable(REFIID, IUnknown*)
 // Shared with the worker, so a worker that outlives the downloader (destroyed
 // from inside its own notification) never touches freed memory.
 struct CWinDownloader::State {
-    void Notify(int code, double value, const wchar_t* text)
+    void Notify(EventCode code, double value, const wchar_t* text)
     {
         if (!control.Stopped() && callback) {
             callback(code, value, text);
@@ -172,10 +172,10 @@ std::wstring CWinDownloader::PercentEncodeUrl(const std::wstring& url)
 void CWinDownloader::State::DownloadWorker()
 {
     const HRESULT com = CoInitialize(nullptr);
-    Notify(DL_CODE_START, 1.0, L"");
+    Notify(EventCode::DownloadStart, 1.0, L"");
     if (filePath.empty()) {
         running = false;
-        Notify(DL_CODE_FAIL, 1.0, L"");
+        Notify(EventCode::DownloadFail, 1.0, L"");
     } else {
         const std::wstring address = url.find(L"file:///") == 0 ? url : PercentEncodeUrl(url);
         HRESULT result = E_FAIL;
@@ -184,7 +184,7 @@ void CWinDownloader::State::DownloadWorker()
             result = URLDownloadToFileW(nullptr, address.c_str(), filePath.c_str(), 0, &bind);
             if (result == S_OK) {
                 running = false;
-                Notify(DL_CODE_SUCCESS, 0.0, L"URLDownloadToFile");
+                Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
                 done = true;
             } else if (!control.Pause(std::chrono::milliseconds(1000))) {
                 done = true;  // the downloader is going away
@@ -192,7 +192,7 @@ void CWinDownloader::State::DownloadWorker()
         }
         if (!done) {
             running = false;
-            Notify(DL_CODE_FAIL, static_cast<double>(result), L"URLDownloadToFile");
+            Notify(EventCode::DownloadFail, static_cast<double>(result), L"URLDownloadToFile");
         }
     }
     running = false;

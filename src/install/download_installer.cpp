@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "install/failure_report.h"
 #include "install/install_events.h"
 #include "install/package_installer.h"
@@ -61,15 +60,9 @@ std::wstring FormatLimited(const wchar_t* format, size_t textLength, Args... arg
 
 }  // namespace
 
-CDownloadInstaller::CDownloadInstaller(InstallEventCallback callback, std::wstring downloadUrl,
-                                       std::wstring previousUninstaller, std::wstring installDir, bool desktopShortcut,
-                                       bool secondShortcut, bool adminAccount, DownloaderFactory factory)
-    : m_DownloadUrl(std::move(downloadUrl)),
-      m_PreviousUninstaller(std::move(previousUninstaller)),
-      m_InstallDir(std::move(installDir)),
-      m_DesktopShortcut(desktopShortcut),
-      m_SecondShortcut(secondShortcut),
-      m_AdminAccount(adminAccount),
+CDownloadInstaller::CDownloadInstaller(Job job, InstallEventCallback callback, DownloaderFactory factory)
+    : m_Job(std::move(job)),
+      m_PackagePath(PackagePathFor(m_Job.installDir)),
       m_Callback(std::move(callback)),
       m_DownloaderFactory(std::move(factory))
 {
@@ -87,51 +80,51 @@ CDownloadInstaller::~CDownloadInstaller()
     m_PackageInstaller.reset();
 }
 
-void CDownloadInstaller::Init(std::wstring downloadUrl, std::wstring previousUninstaller, std::wstring installDir,
-                              bool desktopShortcut, bool secondShortcut, bool adminAccount, bool processAdmin)
+std::wstring CDownloadInstaller::PackagePathFor(const std::wstring& installDir)
 {
-    m_DownloadUrl = std::move(downloadUrl);
-    m_PreviousUninstaller = std::move(previousUninstaller);
-    m_InstallDir = std::move(installDir);
-    m_DesktopShortcut = desktopShortcut;
-    m_SecondShortcut = secondShortcut;
-    m_AdminAccount = adminAccount;
-    m_ProcessAdmin = processAdmin;
+    return installDir + kPackageFilePrefix + kProductCodeName + L".exe";
 }
 
 void CDownloadInstaller::Start()
 {
-    m_PackagePath = m_InstallDir + kPackageFilePrefix + kProductCodeName + L".exe";
-    const int downloadType = Settings().m_DownloadType;
-    QLOG(L"DL_TYPE=%d\r\n", downloadType);
+    QLOG(L"DL_TYPE=%d\r\n", m_Job.download.type);
 
     if (!m_Downloader && m_DownloaderFactory) {
         m_Downloader = m_DownloaderFactory(
-            downloadType, [this](int code, double value, const wchar_t* text) { OnDownloadEvent(code, value, text); },
-            m_DownloadUrl, m_PackagePath);
+            m_Job.download,
+            [this](EventCode code, double value, const wchar_t* text) { OnDownloadEvent(code, value, text); },
+            m_Job.downloadUrl, m_PackagePath);
     }
     if (!m_PackageInstaller) {
+        CPackageInstaller::Options options;
+        options.packagePath = m_PackagePath;
+        options.installDir = m_Job.installDir;
+        options.desktopShortcut = m_Job.desktopShortcut;
+        options.secondShortcut = m_Job.secondShortcut;
+        options.adminAccount = m_Job.adminAccount;
+        options.processAdmin = m_Job.processAdmin;
+        options.extraArguments = m_Job.packageArguments;
         m_PackageInstaller = std::make_unique<CPackageInstaller>(
-            [this](int code, double value, const wchar_t* text) { OnInstallEvent(code, value, text); },
-            L"\"" + m_PackagePath + L"\"", m_InstallDir, m_DesktopShortcut, m_SecondShortcut, m_AdminAccount);
+            [this](EventCode code, double value, const wchar_t* text) { OnInstallEvent(code, value, text); },
+            std::move(options));
     }
-    m_PackageInstaller->SetOptions(m_InstallDir, m_DesktopShortcut, m_SecondShortcut, m_AdminAccount, m_ProcessAdmin);
     m_NextDownloader = m_Downloader.get();
     m_NextPackageInstaller = m_PackageInstaller.get();
 
-    if (!m_PreviousUninstaller.empty() && Utils::FileExists(m_PreviousUninstaller)) {
+    const std::wstring& previous = m_Job.previousUninstaller;
+    if (!previous.empty() && Utils::FileExists(previous)) {
         const std::wstring tempFolder = Utils::GetTempFolder();
         const std::wstring copyPath = tempFolder.empty() ? std::wstring() : tempFolder + kUninstallerCopyName;
-        const std::wstring oldInstallDir = Utils::DirectoryOf(m_PreviousUninstaller);
+        const std::wstring oldInstallDir = Utils::DirectoryOf(previous);
         if (!copyPath.empty()) {
             // A stale copy of another version must not run when this copy fails.
             Utils::RemoveFile(copyPath);
-            Utils::CopyFileTo(m_PreviousUninstaller, copyPath, false);
+            Utils::CopyFileTo(previous, copyPath, false);
         }
         m_UnInstaller.reset();
         m_UnInstaller = std::make_unique<CUnInstaller>(
-            [this](int code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); }, copyPath,
-            oldInstallDir);
+            [this](EventCode code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); },
+            copyPath, oldInstallDir);
         m_UnInstaller->Start();
         return;
     }
@@ -140,37 +133,37 @@ void CDownloadInstaller::Start()
     }
 }
 
-void CDownloadInstaller::Forward(int code, double value, const wchar_t* text) const
+void CDownloadInstaller::Forward(EventCode code, double value, const wchar_t* text) const
 {
     if (m_Callback) {
         m_Callback(code, value, text ? text : L"");
     }
 }
 
-void CDownloadInstaller::OnDownloadEvent(int code, double value, const wchar_t* text)
+void CDownloadInstaller::OnDownloadEvent(EventCode code, double value, const wchar_t* text)
 {
     Forward(code, value, text);
     switch (code) {
-    case DL_CODE_START:
-        QLOG(L"DL_CODE_START\r\n");
-        Utils::CreateDirectories(m_InstallDir);
+    case EventCode::DownloadStart:
+        QLOG(L"EventCode::DownloadStart\r\n");
+        Utils::CreateDirectories(m_Job.installDir);
         break;
-    case DL_CODE_PROGRESS:
-        QLOG(L"DL_CODE_PROGRESS\r\n");
+    case EventCode::DownloadProgress:
+        QLOG(L"EventCode::DownloadProgress\r\n");
         break;
-    case DL_CODE_SUCCESS:
+    case EventCode::DownloadSuccess:
         QLOG(L"DOWNLOAD_SUCCESS\r\n");
         if (CPackageInstaller* next = m_NextPackageInstaller.load()) {
             next->Start();
         }
-        QLOG(L"DL_CODE_SUCCESS\r\n");
+        QLOG(L"EventCode::DownloadSuccess\r\n");
         break;
-    case DL_CODE_FAIL:
-        QLOG(L"DL_CODE_FAIL\r\n");
+    case EventCode::DownloadFail:
+        QLOG(L"EventCode::DownloadFail\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
-    case DL_CODE_RETRY:
-        QLOG(L"DL_CODE_RETRY\r\n");
+    case EventCode::DownloadRetry:
+        QLOG(L"EventCode::DownloadRetry\r\n");
         if (CDownloader* downloader = m_NextDownloader.load()) {
             downloader->Start();
         }
@@ -180,49 +173,49 @@ void CDownloadInstaller::OnDownloadEvent(int code, double value, const wchar_t* 
     }
 }
 
-void CDownloadInstaller::OnUninstallEvent(int code, double value, const wchar_t* text)
+void CDownloadInstaller::OnUninstallEvent(EventCode code, double value, const wchar_t* text)
 {
     Forward(code, value, text);
     switch (code) {
-    case UNIST_CODE_START:
-        QLOG(L"UNIST_CODE_START\r\n");
+    case EventCode::UninstallStart:
+        QLOG(L"EventCode::UninstallStart\r\n");
         break;
-    case UNIST_CODE_PROGRESS:
-        QLOG(L"UNIST_CODE_PROGRESS\r\n");
+    case EventCode::UninstallProgress:
+        QLOG(L"EventCode::UninstallProgress\r\n");
         break;
-    case UNIST_CODE_SUCCESS:
-        QLOG(L"UNIST_CODE_SUCCESS\r\n");
+    case EventCode::UninstallSuccess:
+        QLOG(L"EventCode::UninstallSuccess\r\n");
         if (CDownloader* downloader = m_NextDownloader.load(); downloader && m_NextPackageInstaller.load()) {
             downloader->Start();
         }
         break;
-    case UNIST_CODE_FAIL:
-        QLOG(L"UNIST_CODE_FAIL\r\n");
+    case EventCode::UninstallFail:
+        QLOG(L"EventCode::UninstallFail\r\n");
         break;
-    case UNIST_CODE_ERROR:
-        QLOG(L"UNIST_CODE_ERROR\r\n");
+    case EventCode::UninstallError:
+        QLOG(L"EventCode::UninstallError\r\n");
         break;
     default:
         break;
     }
 }
 
-void CDownloadInstaller::OnInstallEvent(int code, double value, const wchar_t* text)
+void CDownloadInstaller::OnInstallEvent(EventCode code, double value, const wchar_t* text)
 {
     Forward(code, value, text);
     switch (code) {
-    case IST_CODE_START:
-        QLOG(L"IST_CODE_START\r\n");
+    case EventCode::InstallStart:
+        QLOG(L"EventCode::InstallStart\r\n");
         break;
-    case IST_CODE_PROGRESS:
-        QLOG(L"IST_CODE_PROGRESS %d\r\n", static_cast<int>(value * 100.0));
+    case EventCode::InstallProgress:
+        QLOG(L"EventCode::InstallProgress %d\r\n", static_cast<int>(value * 100.0));
         break;
-    case INSTALL_SUCCESS:
-        QLOG(L"INSTALL_SUCCESS\r\n");
+    case EventCode::InstallSuccess:
+        QLOG(L"EventCode::InstallSuccess\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
-    case IST_CODE_FAIL:
-        QLOG(L"IST_CODE_FAIL\r\n");
+    case EventCode::InstallFail:
+        QLOG(L"EventCode::InstallFail\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
     default:
@@ -260,13 +253,14 @@ std::wstring CDownloadInstaller::FormatFailureReason(double value, const wchar_t
     return FormatLimited(L":1.code=%ld；2.msg=%ls", std::wcslen(message), TruncatedCode(value), message);
 }
 
-void CDownloadInstaller::ReportDownloadFailure(double value, const wchar_t* text) const
+void CDownloadInstaller::ReportDownloadFailure(const std::wstring& packagePath, double value, const wchar_t* text,
+                                               uint32_t networkStatus)
 {
-    const Utils::NetworkStatus network = Utils::CheckNetwork();
-    const bool writable = IsPackageLocationWritable(m_PackagePath);
+    const bool writable = IsPackageLocationWritable(packagePath);
     Utils::HardDiskManager disk;
-    disk.CheckFreeSpace(Utils::DirectoryOf(m_PackagePath));
-    SendFailureReport(L"下载失败原因", FormatDownloadFailure(value, text, disk.FreeGigabytes(), writable, network));
+    disk.CheckFreeSpace(Utils::DirectoryOf(packagePath));
+    SendFailureReport(L"下载失败原因",
+                      FormatDownloadFailure(value, text, disk.FreeGigabytes(), writable, networkStatus));
 }
 
 void CDownloadInstaller::ReportFailureReason(FailureKind kind, double value, const wchar_t* text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,30 +19,47 @@ class CPackageInstaller;
 class CDownloadInstaller {
 public:
     using DownloaderFactory = std::function<std::unique_ptr<CDownloader>(
-        int downloadType, InstallEventCallback callback, std::wstring url, std::wstring packagePath)>;
+        const DownloadOptions& options, InstallEventCallback callback, std::wstring url, std::wstring packagePath)>;
 
     static constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
     static constexpr const wchar_t* kProductCodeName = L"Quillon";
     static constexpr const wchar_t* kUninstallerCopyName = L"\\Quillon_un_asa.exe";
 
-    CDownloadInstaller(InstallEventCallback callback, std::wstring downloadUrl, std::wstring previousUninstaller,
-                       std::wstring installDir, bool desktopShortcut, bool secondShortcut, bool adminAccount,
-                       DownloaderFactory factory = CreateDownloader);
+    // Everything one installation needs, fixed when it is built.
+    struct Job {
+        std::wstring downloadUrl;
+        DownloadOptions download;
+        // The previous version's uninstaller; empty when it stays.
+        std::wstring previousUninstaller;
+        std::wstring installDir;
+        bool desktopShortcut = true;
+        bool secondShortcut = true;
+        bool adminAccount = true;
+        bool processAdmin = true;
+        // Extra arguments for the package (the "InstCmd" setting).
+        std::wstring packageArguments;
+    };
+
+    CDownloadInstaller(Job job, InstallEventCallback callback, DownloaderFactory factory = CreateDownloader);
     ~CDownloadInstaller();
     CDownloadInstaller(const CDownloadInstaller&) = delete;
     CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
 
-    void Init(std::wstring downloadUrl, std::wstring previousUninstaller, std::wstring installDir, bool desktopShortcut,
-              bool secondShortcut, bool adminAccount, bool processAdmin);
-
-    // Returns at once; the work goes on on worker threads.
+    // Returns at once; the work goes on on worker threads. A second Start
+    // runs the sequence again with the same downloader and package runner.
     void Start();
 
+    // The package's place: the installation directory, "\__Package_",
+    // the code name and ".exe".
+    static std::wstring PackagePathFor(const std::wstring& installDir);
     const std::wstring& PackagePath() const { return m_PackagePath; }
+    const Job& GetJob() const { return m_Job; }
 
-    // Failure reports the window sends for a failed download (1004) and for a
-    // failed install (2004) or a downloader's error note (1006).
-    void ReportDownloadFailure(double value, const wchar_t* text) const;
+    // The failure reports sent for a failed download (DownloadFail), a failed
+    // install (InstallFail) or a downloader's note (DownloadNote).
+    // networkStatus is Utils::CheckNetwork's result at the time of the failure.
+    static void ReportDownloadFailure(const std::wstring& packagePath, double value, const wchar_t* text,
+                                      uint32_t networkStatus);
     enum class FailureKind { Download, Install };
     static void ReportFailureReason(FailureKind kind, double value, const wchar_t* text);
 
@@ -53,11 +71,15 @@ public:
     static bool IsPackageLocationWritable(const std::wstring& packagePath);
 
 private:
-    void OnDownloadEvent(int code, double value, const wchar_t* text);
-    void OnUninstallEvent(int code, double value, const wchar_t* text);
-    void OnInstallEvent(int code, double value, const wchar_t* text);
-    void Forward(int code, double value, const wchar_t* text) const;
+    void OnDownloadEvent(EventCode code, double value, const wchar_t* text);
+    void OnUninstallEvent(EventCode code, double value, const wchar_t* text);
+    void OnInstallEvent(EventCode code, double value, const wchar_t* text);
+    void Forward(EventCode code, double value, const wchar_t* text) const;
 
+    const Job m_Job;
+    const std::wstring m_PackagePath;
+    InstallEventCallback m_Callback;
+    DownloaderFactory m_DownloaderFactory;
     std::unique_ptr<CUnInstaller> m_UnInstaller;
     std::unique_ptr<CDownloader> m_Downloader;
     std::unique_ptr<CPackageInstaller> m_PackageInstaller;
@@ -66,14 +88,4 @@ private:
     // and cleared first when the orchestrator goes away.
     std::atomic<CDownloader*> m_NextDownloader{nullptr};
     std::atomic<CPackageInstaller*> m_NextPackageInstaller{nullptr};
-    std::wstring m_DownloadUrl;
-    std::wstring m_PreviousUninstaller;
-    std::wstring m_InstallDir;
-    std::wstring m_PackagePath;
-    bool m_DesktopShortcut = true;
-    bool m_SecondShortcut = true;
-    bool m_AdminAccount = true;
-    bool m_ProcessAdmin = true;
-    InstallEventCallback m_Callback;
-    DownloaderFactory m_DownloaderFactory;
 };

@@ -145,42 +145,48 @@ void CInstallRecords::OnInstallSucceeded(const TimerStarter& startTimer, const M
 {
     SaveInstallRecord();
     WriteSetIni();
-    if (m_StartupStyle == 1) {
+    if (m_StartupStyle == kAutoStartup) {
         LaunchProduct(pump);
     }
-    if (startTimer) {
-        if (m_TopShowDetention != 0) {
-            startTimer(kTopShowTimer, m_TopShowDetention);
-        }
-        if (m_FinishCloseDetention != 0) {
-            startTimer(kFinishCloseTimer, m_FinishCloseDetention);
-        }
+    StartClosingTimers(startTimer);
+}
+
+void CInstallRecords::StartClosingTimers(const TimerStarter& startTimer) const
+{
+    if (!startTimer) {
+        return;
+    }
+    if (m_TopShowDetention != 0) {
+        startTimer(kTopShowTimer, m_TopShowDetention);
+    }
+    if (m_FinishCloseDetention != 0) {
+        startTimer(kFinishCloseTimer, m_FinishCloseDetention);
     }
 }
 
-void CInstallRecords::OnPackageInfo(int code, double value, const wchar_t* text)
+void CInstallRecords::OnPackageInfo(EventCode code, double value, const wchar_t* text)
 {
     const std::wstring content = text ? text : L"";
     switch (code) {
-    case IST_INFO_INST_PATH:
+    case EventCode::InfoInstallPath:
         m_InstallPath = content;
         break;
-    case IST_INFO_EXE:
+    case EventCode::InfoExe:
         m_ReportedExePath = content;
         break;
-    case IST_INFO_UNINST_EP:
+    case EventCode::InfoUninstallerEp:
         m_ReportedUninstallerPath = content;
         break;
-    case IST_INFO_START_URL:
+    case EventCode::InfoStartUrl:
         m_ReportedStartUrl = content;
         break;
-    case IST_INFO_STARTUP_STYLE:
+    case EventCode::InfoStartupStyle:
         m_StartupStyle = std::isfinite(value) && std::fabs(value) < 2147483647.0 ? static_cast<int>(value) : 0;
         break;
-    case IST_INFO_TOP_SHOW_DETENTION:
+    case EventCode::InfoTopShowDetention:
         m_TopShowDetention = ToUnsigned(value);
         break;
-    case IST_INFO_FINISH_CLOSE_DETENTION:
+    case EventCode::InfoFinishCloseDetention:
         m_FinishCloseDetention = ToUnsigned(value);
         break;
     default:

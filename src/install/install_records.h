@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "download/install_event.h"
+
 // The records an installation leaves behind and what the main window does with
 // them: the current user's "Software\KoRunSoft\Quillon" values, "set.ini" in
 // the installation directory and "KRUsageAnalytics.ini" in the per-user
@@ -15,6 +17,9 @@ public:
     static constexpr uint32_t kDefaultFinishCloseDetention = 0xFFFFFFFFu;
     static constexpr unsigned kTopShowTimer = 10;
     static constexpr unsigned kFinishCloseTimer = 11;
+    // Startup styles the package reports.
+    static constexpr int kAutoStartup = 1;  // the product starts once installed
+    static constexpr int kUserStartup = 2;  // the finished page's button starts it
 
     // The window's two closing timers, armed after a successful installation.
     using TimerStarter = std::function<void(unsigned timerId, uint32_t milliseconds)>;
@@ -32,9 +37,11 @@ public:
     void SaveInstallRecord() const;
     void LaunchProduct(const MessagePump& pump = {}) const;
     void OnInstallSucceeded(const TimerStarter& startTimer, const MessagePump& pump = {}) const;
+    // The window's foreground and close timers, where their delays are not 0.
+    void StartClosingTimers(const TimerStarter& startTimer) const;
 
     // Takes what the package reported (codes 3000 to 3008).
-    void OnPackageInfo(int code, double value, const wchar_t* text);
+    void OnPackageInfo(EventCode code, double value, const wchar_t* text);
 
     std::wstring m_RecordedInstallPath;
     std::wstring m_RecordedUninstallerPath;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "app/installer_settings.h"
 #include "install/install_events.h"
 #include "install/status_lines.h"
 #include "utils/exception.h"
@@ -55,14 +54,8 @@ void ParseVersion(const std::wstring& value, CPackageInstaller::Version& version
 
 }  // namespace
 
-CPackageInstaller::CPackageInstaller(InstallEventCallback callback, std::wstring packagePath, std::wstring installDir,
-                                     bool desktopShortcut, bool secondShortcut, bool adminAccount)
-    : CStatusRunner(std::move(callback)),
-      m_PackagePath(std::move(packagePath)),
-      m_InstallDir(std::move(installDir)),
-      m_SecondShortcut(secondShortcut),
-      m_DesktopShortcut(desktopShortcut),
-      m_AdminAccount(adminAccount)
+CPackageInstaller::CPackageInstaller(InstallEventCallback callback, Options options)
+    : CStatusRunner(std::move(callback)), m_Options(std::move(options))
 {
 }
 
@@ -71,43 +64,32 @@ CPackageInstaller::~CPackageInstaller()
     Join();
 }
 
-void CPackageInstaller::SetOptions(std::wstring installDir, bool desktopShortcut, bool secondShortcut,
-                                   bool adminAccount, bool processAdmin)
-{
-    m_InstallDir = std::move(installDir);
-    m_DesktopShortcut = desktopShortcut;
-    m_SecondShortcut = secondShortcut;
-    m_AdminAccount = adminAccount;
-    m_ProcessAdmin = processAdmin;
-}
-
 std::wstring CPackageInstaller::BuildCommandLine() const
 {
-    std::wstring line = m_PackagePath;
+    std::wstring line = L"\"" + m_Options.packagePath + L"\"";
     line += L" /S -console=show -version=1.0.0";
     line += L" -adminact=";
-    line += BoolText(m_AdminAccount);
+    line += BoolText(m_Options.adminAccount);
     line += L" -authorizationact=";
-    line += BoolText(m_ProcessAdmin);
+    line += BoolText(m_Options.processAdmin);
     line += L" -dsc=";
-    line += BoolText(m_DesktopShortcut);
+    line += BoolText(m_Options.desktopShortcut);
     line += L" -ssc=";
-    line += BoolText(m_SecondShortcut);
-    const std::wstring& extra = Settings().m_InstCmd;
-    if (!extra.empty()) {
-        line += L" " + extra;
+    line += BoolText(m_Options.secondShortcut);
+    if (!m_Options.extraArguments.empty()) {
+        line += L" " + m_Options.extraArguments;
     }
-    if (!m_InstallDir.empty()) {
-        line += L" -instdir=\"" + m_InstallDir + L"\"";
+    if (!m_Options.installDir.empty()) {
+        line += L" -instdir=\"" + m_Options.installDir + L"\"";
         // Last and unquoted: the package takes the rest of the line.
-        line += L" /D=" + m_InstallDir;
+        line += L" /D=" + m_Options.installDir;
     }
     return line;
 }
 
 void CPackageInstaller::Start()
 {
-    StartWorker(L"ABDEF", BuildCommandLine(), {IST_CODE_FAIL, 2.0, L""});
+    StartWorker(L"ABDEF", BuildCommandLine(), {EventCode::InstallFail, 2.0, L""});
 }
 
 int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>& event)
@@ -120,36 +102,36 @@ int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusE
         if (!Utils::ParseLeadingDouble(value, progress)) {
             progress = 0.0;
         }
-        event = StatusEvent{IST_CODE_PROGRESS, progress, L""};
+        event = StatusEvent{EventCode::InstallProgress, progress, L""};
     } else if (MatchStatusKey(line, L"InstPath=", value)) {
-        event = StatusEvent{IST_INFO_INST_PATH, 0.0, value};
+        event = StatusEvent{EventCode::InfoInstallPath, 0.0, value};
     } else if (MatchStatusKey(line, L"State=", value)) {
         const std::wstring state = Utils::Trim(value);
         if (state == L"Success") {
-            event = StatusEvent{INSTALL_SUCCESS, 0.0, L""};
+            event = StatusEvent{EventCode::InstallSuccess, 0.0, L""};
             return kParseSuccess;
         }
         if (state == L"Fail") {
-            event = StatusEvent{IST_CODE_FAIL, 0.0, L"安装包安装失败"};
+            event = StatusEvent{EventCode::InstallFail, 0.0, L"安装包安装失败"};
             return kParseError;
         }
     } else if (MatchStatusKey(line, L"InstallVersion=", value)) {
         ParseVersion(value, m_Version);
     } else if (MatchStatusKey(line, L"ExePath=", value) || MatchStatusKey(line, L"StartExe=", value)) {
-        event = StatusEvent{IST_INFO_EXE, 0.0, value};
+        event = StatusEvent{EventCode::InfoExe, 0.0, value};
     } else if (MatchStatusKey(line, L"UninstExePath=", value) || MatchStatusKey(line, L"UninstExe=", value)) {
-        event = StatusEvent{IST_INFO_UNINST_EXE, 0.0, value};
+        event = StatusEvent{EventCode::InfoUninstallerExe, 0.0, value};
     } else if (MatchStatusKey(line, L"UninstEp=", value)) {
-        event = StatusEvent{IST_INFO_UNINST_EP, 0.0, value};
+        event = StatusEvent{EventCode::InfoUninstallerEp, 0.0, value};
     } else if (MatchStatusKey(line, L"Error=", value)) {
-        event = StatusEvent{IST_CODE_FAIL, 1000.0, value};
+        event = StatusEvent{EventCode::InstallFail, 1000.0, value};
         return kParseError;
     } else if (MatchStatusKey(line, L"TopShowDetention=", value)) {
-        event = StatusEvent{IST_INFO_TOP_SHOW_DETENTION, DetentionValue(value), L""};
+        event = StatusEvent{EventCode::InfoTopShowDetention, DetentionValue(value), L""};
     } else if (MatchStatusKey(line, L"FinsihCloseDetention=", value)) {
-        event = StatusEvent{IST_INFO_FINISH_CLOSE_DETENTION, DetentionValue(value), L""};
+        event = StatusEvent{EventCode::InfoFinishCloseDetention, DetentionValue(value), L""};
     } else if (MatchStatusKey(line, L"StartUrl=", value)) {
-        event = StatusEvent{IST_INFO_START_URL, 0.0, value};
+        event = StatusEvent{EventCode::InfoStartUrl, 0.0, value};
     } else if (MatchStatusKey(line, L"StartupStyle=", value)) {
         const std::wstring style = Utils::Trim(value);
         double number = 0.0;
@@ -158,7 +140,7 @@ int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusE
         } else if (style == L"UserStartup") {
             number = 2.0;
         }
-        event = StatusEvent{IST_INFO_STARTUP_STYLE, number, L""};
+        event = StatusEvent{EventCode::InfoStartupStyle, number, L""};
     } else if (MatchStatusKey(line, L"Encode=", value)) {
         const std::wstring encoding = Utils::Trim(value);
         if (encoding == L"UTF8") {
@@ -171,20 +153,17 @@ int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusE
                                                                                     : Utils::kCodePageAnsi;
         }
     } else if (MatchStatusKey(line, L"Message=", value)) {
-        event = StatusEvent{IST_INFO_MESSAGE, 0.0, value};
+        event = StatusEvent{EventCode::InfoMessage, 0.0, value};
     }
     return kParseNone;
 }
 
 void CPackageInstaller::Run()
 {
-    Raise({IST_CODE_START, 0.0, L""});
-    Raise({IST_CODE_PROGRESS, 0.0, L""});
+    Raise({EventCode::InstallStart, 0.0, L""});
+    Raise({EventCode::InstallProgress, 0.0, L""});
     // A package fresh from the network may still need leave to run.
-    std::wstring program = m_PackagePath;
-    if (program.size() >= 2 && program.front() == L'"' && program.back() == L'"') {
-        program = program.substr(1, program.size() - 2);
-    }
-    Utils::MarkExecutable(program);
-    RunChild(L"package", 100, {IST_CODE_FAIL, 2.0, L""}, {INSTALL_SUCCESS, 1.0, L""});
+    Utils::MarkExecutable(m_Options.packagePath);
+    RunChild(L"package", 100, {EventCode::InstallFail, 2.0, L""}, {EventCode::InstallSuccess, 1.0, L""},
+             {EventCode::InstallFail, kEndedWithoutOutcome, L"安装包异常退出"});
 }

@@ -15,14 +15,19 @@ public:
         int patch = 0;
     };
 
-    // packagePath is already enclosed in double quotes.
-    CPackageInstaller(InstallEventCallback callback, std::wstring packagePath, std::wstring installDir,
-                      bool desktopShortcut, bool secondShortcut, bool adminAccount);
-    ~CPackageInstaller() override;
+    // What the package is told (each becomes part of its command line).
+    struct Options {
+        std::wstring packagePath;  // without quotes
+        std::wstring installDir;
+        bool desktopShortcut = false;   // "-dsc"
+        bool secondShortcut = false;    // "-ssc"
+        bool adminAccount = false;      // "-adminact"
+        bool processAdmin = true;       // "-authorizationact"
+        std::wstring extraArguments;    // the release engineer's, before the directory
+    };
 
-    // Set again by the orchestrator before every start.
-    void SetOptions(std::wstring installDir, bool desktopShortcut, bool secondShortcut, bool adminAccount,
-                    bool processAdmin);
+    CPackageInstaller(InstallEventCallback callback, Options options);
+    ~CPackageInstaller() override;
 
     // Builds the command line, waits for a previous worker thread and starts a
     // new one named "ABDEF".
@@ -36,11 +41,6 @@ private:
     void Run() override;
     int ParseLine(const std::wstring& line, std::optional<StatusEvent>& event) override;
 
-    std::wstring m_PackagePath;
-    std::wstring m_InstallDir;
-    bool m_SecondShortcut = false;
-    bool m_DesktopShortcut = false;
+    const Options m_Options;
     Version m_Version;
-    bool m_AdminAccount = false;
-    bool m_ProcessAdmin = true;
 };

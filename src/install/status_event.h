@@ -4,7 +4,7 @@
 
 // One event of a runner before it is raised.
 struct StatusEvent {
-    int code = 0;
+    EventCode code = EventCode::DownloadStart;
     double value = 0.0;
     std::wstring text;
 };

@@ -71,7 +71,7 @@ int CStatusRunner::ParseOutput(const std::wstring& block)
 }
 
 void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                             const StatusEvent& noTerminal)
+                             const StatusEvent& cleanExit, const StatusEvent& crashed)
 {
     if (m_Process) {
         m_Process->Close();
@@ -105,6 +105,13 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
     m_Process->Close();
     QLOG(L"%s ended with %u\r\n", what, exitCode);
 
-    // No terminal line at all counts as success.
-    Raise(outcome ? *outcome : noTerminal);
+    if (outcome) {
+        Raise(*outcome);
+    } else if (exitCode == 0) {
+        Raise(cleanExit);
+    } else {
+        StatusEvent failure = crashed;
+        failure.text += L" (exit code " + std::to_wstring(exitCode) + L")";
+        Raise(failure);
+    }
 }

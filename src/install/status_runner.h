@@ -43,10 +43,16 @@ protected:
     void StartWorker(const wchar_t* threadName, std::wstring commandLine, const StatusEvent& noThread);
 
     // Runs m_CommandLine and raises its events. The outcome waits for the
-    // child's end; without a terminal line it is noTerminal. A child that
-    // cannot start raises startFailure instead.
+    // child's end; without a terminal line it is cleanExit when the child's
+    // exit code is 0 and crashed otherwise (a child that was killed or
+    // crashed said nothing about its work). A child that cannot start raises
+    // startFailure instead.
     void RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                  const StatusEvent& noTerminal);
+                  const StatusEvent& cleanExit, const StatusEvent& crashed);
+
+    // The value of the failure raised for a child that ended without a
+    // terminal line and with a non-zero exit code.
+    static constexpr double kEndedWithoutOutcome = 3.0;
 
     void Raise(const StatusEvent& event) const;
 

@@ -49,7 +49,7 @@ std::wstring CUnInstaller::BuildCommandLine() const
 
 void CUnInstaller::Start()
 {
-    StartWorker(L"UnInstaller", BuildCommandLine(), {UNIST_CODE_FAIL, 2.0, L""});
+    StartWorker(L"UnInstaller", BuildCommandLine(), {EventCode::UninstallFail, 2.0, L""});
 }
 
 int CUnInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>& event)
@@ -61,21 +61,21 @@ int CUnInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>
         if (!Utils::ParseLeadingDouble(value, progress)) {
             progress = 0.0;
         }
-        event = StatusEvent{UNIST_CODE_PROGRESS, progress, L""};
+        event = StatusEvent{EventCode::UninstallProgress, progress, L""};
         return kParseNone;
     }
     if (MatchStatusKey(line, L"Error=", value)) {
-        event = StatusEvent{UNIST_CODE_ERROR, 0.0, value};
+        event = StatusEvent{EventCode::UninstallError, 0.0, value};
         return kParseError;
     }
     if (MatchStatusKey(line, L"State=", value)) {
         const std::wstring state = Utils::Trim(value);
         if (state == L"Success") {
-            event = StatusEvent{UNIST_CODE_SUCCESS, 0.0, L""};
+            event = StatusEvent{EventCode::UninstallSuccess, 0.0, L""};
             return kParseSuccess;
         }
         if (state == L"Fail") {
-            event = StatusEvent{UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"};
+            event = StatusEvent{EventCode::UninstallError, 0.0, L"安装包卸载失败"};
             return kParseError;
         }
         return kParseNone;
@@ -90,9 +90,10 @@ int CUnInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>
 void CUnInstaller::Run()
 {
     if (!Utils::FileExists(m_UninstallerPath)) {
-        Raise({UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"});
+        Raise({EventCode::UninstallFail, 1.0, L"可执行卸载文件不存在"});
         return;
     }
-    Raise({UNIST_CODE_PROGRESS, 0.0, L""});
-    RunChild(L"uninstaller", 0, {UNIST_CODE_FAIL, 2.0, L""}, {UNIST_CODE_SUCCESS, 1.0, L""});
+    Raise({EventCode::UninstallProgress, 0.0, L""});
+    RunChild(L"uninstaller", 0, {EventCode::UninstallFail, 2.0, L""}, {EventCode::UninstallSuccess, 1.0, L""},
+             {EventCode::UninstallFail, kEndedWithoutOutcome, L"卸载程序异常退出"});
 }

@@ -2,10 +2,6 @@
 
 #include <shlobj.h>
 
-#include <mutex>
-#include <set>
-
-#include "app/installer_settings.h"
 #include "install/product.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
@@ -16,8 +12,6 @@
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
-#include "utils/system_info.h"
-#include "utils/thread.h"
 
 namespace {
 
@@ -25,12 +19,6 @@ constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
 constexpr UINT kMainStyle = 0x10CF0000;
 constexpr UINT kIconId = 145;
-
-// Records posted to the window and not yet handled, so that the window can
-// free those still queued when it goes away. Shared by every main window of
-// the process (there is one; tests make several in turn).
-std::mutex g_PendingLock;
-std::set<InstallEvent*> g_Pending;
 
 std::wstring BrowseFolder(HWND owner)
 {
@@ -66,16 +54,7 @@ T* As(CControlUI* control, const wchar_t* tag)
 CMainWnd::Services CMainWnd::Services::System()
 {
     Services services;
-    services.freeBytes = [](const std::wstring& volume) -> std::optional<uint64_t> {
-        Utils::HardDiskManager disk;
-        if (!disk.CheckFreeSpace(volume)) {
-            return std::nullopt;
-        }
-        return disk.FreeBytesAvailable();
-    };
-    // The product's own names, exactly as written.
-    services.isProcessRunning = [](const std::wstring& name) { return Utils::IsProcessRunning(name, true); };
-    services.downloaderFactory = CreateDownloader;
+    services.session = CInstallSession::Services::System();
     services.messageBox = [](const std::wstring& skinFile, const wchar_t* text, const wchar_t* caption, HWND owner) {
         return CMessageBoxWnd::Show(text, caption, owner, TesselFrameRecord::ForSkinFile(skinFile));
     };
@@ -83,35 +62,33 @@ CMainWnd::Services CMainWnd::Services::System()
     services.shellOpen = [](const std::wstring& target, const std::wstring& directory, bool maximized) {
         Utils::ShellOpen(target, maximized, directory);
     };
-    services.tickMilliseconds = [] { return static_cast<uint64_t>(::GetTickCount64()); };
     return services;
 }
 
-CMainWnd::CMainWnd() : CMainWnd(Services::System()) {}
-
-CMainWnd::CMainWnd(Services services)
+CMainWnd::CMainWnd(Options options, Services services)
     : CTesselFrame(TesselFrameRecord::ForSkinFile(L"MainWnd.xml")),
+      m_Options(std::move(options)),
       m_Services(std::move(services)),
-      m_Progress(Settings().m_DownloadScale)
+      m_Session(std::make_unique<CInstallSession>(m_Options.session, m_Services.session)),
+      m_Progress(m_Options.downloadScale)
 {
 }
 
 CMainWnd::~CMainWnd()
 {
-    // Workers first: after this nobody posts any more.
-    m_NetworkCheck.reset();
-    m_Installer.reset();
+    // Nobody wakes a window that is going; then the session's workers end.
+    m_Session->Events().SetWake({});
+    m_Session.reset();
     if (::IsWindow(m_hWnd)) {
         ::DestroyWindow(m_hWnd);
     }
-    DropQueuedEvents();
 }
 
-UINT CMainWnd::Run()
+std::optional<UINT> CMainWnd::Run()
 {
     if (!Create(nullptr, kProductName, kMainStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT)) {
         QLOG(L"the main window could not be created: %d\r\n", static_cast<int>(::GetLastError()));
-        return 0;
+        return std::nullopt;
     }
     CenterWindow();
     return RunModal();
@@ -132,15 +109,14 @@ void CMainWnd::InitWindow()
     FindControls();
     FitProductNames();
 
-    const InstallerSettings& settings = Settings();
-    m_Installer = std::make_unique<CDownloadInstaller>(
-        [this](int code, double value, const wchar_t* text) { PostInstallEvent(code, value, text); },
-        settings.m_DownloadUrl, L"", L"", true, true, true, m_Services.downloaderFactory);
+    // The session's workers only queue; one posted message brings the window
+    // to drain the queue on its own thread.
+    const HWND window = m_hWnd;
+    m_Session->Events().SetWake([window] { ::PostMessageW(window, MSG_INSTALL_EVENT, 0, 0); });
 
-    m_Records.LoadInstallRecord();
-    m_AlreadyInstalled = !m_Records.m_RecordedInstallPath.empty();
+    m_AlreadyInstalled = m_Session->AlreadyInstalled();
     if (m_InstallDirEdit) {
-        m_InstallDirEdit->SetText(m_Records.GetDefaultInstallDir());
+        m_InstallDirEdit->SetText(m_Session->DefaultDirectory());
     }
     CenterWindow();
     if (m_AlreadyInstalled) {
@@ -201,14 +177,14 @@ void CMainWnd::OfferExistingInstallation()
         Close(1);
         return;
     }
+    const std::wstring installed = m_Session->Records().m_RecordedInstallPath;
     switch (ShowBox(L"InstalledPathTipWnd.xml")) {
     case CMessageBoxWnd::kResultCancel:  // "打开软件"
-        m_Services.shellOpen(m_Records.m_RecordedInstallPath + L"\\" + kProductExe, m_Records.m_RecordedInstallPath,
-                             false);
+        m_Services.shellOpen(installed + L"\\" + kProductExe, installed, false);
         Close(1);
         break;
     case CMessageBoxWnd::kResultOk:  // "原路径覆盖安装"
-        StartInstallation(m_Records.m_RecordedInstallPath, true, true);
+        StartInstallation({installed, true, true});
         break;
     default:
         Close(1);
@@ -229,10 +205,6 @@ void CMainWnd::OnNotification(UiNotification& msg)
         OnSelectChanged(msg);
     } else if (msg.type == L"tabselect") {
         OnTabSelect();
-    } else if (msg.type == L"checknet") {
-        OnCheckNet(msg.wParam);
-    } else if (msg.type == L"install") {
-        OnInstall(msg.wParam);
     } else if (msg.type == L"timer") {
         OnTimer(msg);
     }
@@ -308,32 +280,6 @@ void CMainWnd::OnTabSelect()
     }
 }
 
-void CMainWnd::OnCheckNet(WPARAM status)
-{
-    const bool poor = Utils::NetworkReasonOf(static_cast<Utils::NetworkStatus>(status)) != 0;
-    if (poor) {
-        ShowBox(L"MessageBox2Wnd.xml", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption);
-    }
-    RaiseInstall(poor ? 0 : 1);
-}
-
-void CMainWnd::OnInstall(WPARAM proceed)
-{
-    if (proceed) {
-        if (m_AbLeftBtn && m_WinCtn) {
-            m_pm.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
-        }
-        const int page = CurrentPage();
-        m_OriginPage = page == kCustomPage ? kCustomPage : kWelcomePage;
-        SelectPage(kProgressPage);
-        SendViewEvent(m_AnalyticsProperties);
-        m_Installer->Start();
-    }
-    if (m_CustomeInstallBtn) {
-        m_CustomeInstallBtn->SetEnabled(true);
-    }
-}
-
 void CMainWnd::OnTimer(UiNotification& msg)
 {
     CControlUI* root = m_pm.GetRoot();
@@ -353,17 +299,19 @@ void CMainWnd::OnClick(UiNotification& msg)
     CControlUI* sender = msg.sender;
     const std::wstring name = sender ? sender->GetName() : std::wstring();
     if (name == L"defaultInstallBtn") {
-        SendClickEvent(L"立即安装", m_AnalyticsProperties);
-        StartInstallation(m_Records.GetDefaultInstallDir(), true, true);
+        SendClickEvent(L"立即安装", m_Session->AnalyticsProperties());
+        StartInstallation({m_Session->DefaultDirectory(), true, true});
     } else if (name == L"customeBtn") {
-        SendClickEvent(L"自定义安装", m_AnalyticsProperties);
+        SendClickEvent(L"自定义安装", m_Session->AnalyticsProperties());
+        AbandonStart();
         SelectPage(kCustomPage);
         if (m_CustomeInstallBtn) {
             m_CustomeInstallBtn->SetFocus();
         }
     } else if (name == L"treatyBtn") {
-        m_Services.shellOpen(Settings().m_AgreementUrl, L"", true);
+        m_Services.shellOpen(m_Options.agreementUrl, L"", true);
     } else if (name == L"backBtn") {
+        AbandonStart();
         SelectPage(kWelcomePage);
     } else if (name == L"chDirBtn") {
         const std::wstring folder = m_Services.browseFolder(m_hWnd);
@@ -371,12 +319,14 @@ void CMainWnd::OnClick(UiNotification& msg)
             m_InstallDirEdit->SetText(folder);
         }
     } else if (name == L"customeInstallBtn") {
-        SendClickEvent(L"自定义安装_立即安装", m_AnalyticsProperties);
-        StartCustomInstallation();
+        SendClickEvent(L"自定义安装_立即安装", m_Session->AnalyticsProperties());
+        const std::wstring folder = m_InstallDirEdit ? m_InstallDirEdit->GetText() : m_Session->DefaultDirectory();
+        StartInstallation({m_Session->CustomDirectory(folder), m_CreateDSCb && m_CreateDSCb->IsSelected(),
+                           m_CreateQSCb && m_CreateQSCb->IsSelected()});
     } else if (name == L"openProduceBtn") {
-        SendClickEvent(L"立即体验", m_AnalyticsProperties);
-        if (m_Records.m_StartupStyle == 2) {
-            m_Records.LaunchProduct();
+        SendClickEvent(L"立即体验", m_Session->AnalyticsProperties());
+        if (m_Session->Records().m_StartupStyle == CInstallRecords::kUserStartup) {
+            m_Session->LaunchProduct();
         }
         Close(1);
     } else if (name == L"ableftBtn" || name == L"abrightBtn") {
@@ -387,6 +337,7 @@ void CMainWnd::OnClick(UiNotification& msg)
         }
     } else if (name == L"closebtn") {
         if (CurrentPage() == kFinishedPage || ShowBox(L"ExitTipWnd.xml") == CMessageBoxWnd::kResultOk) {
+            AbandonStart();
             Close(1);
         }
     } else {
@@ -396,66 +347,14 @@ void CMainWnd::OnClick(UiNotification& msg)
 
 // --- messages ---------------------------------------------------------------------
 
-void CMainWnd::PostInstallEvent(int code, double value, const wchar_t* text)
-{
-    auto* event = new InstallEvent{code, value, text ? text : L""};
-    {
-        std::lock_guard<std::mutex> guard(g_PendingLock);
-        g_Pending.insert(event);
-    }
-    const HWND window = m_hWnd;
-    if (!window || !::PostMessageW(window, MSG_INSTALL_EVENT, 0, reinterpret_cast<LPARAM>(event))) {
-        std::lock_guard<std::mutex> guard(g_PendingLock);
-        if (g_Pending.erase(event)) {
-            delete event;
-        }
-    }
-}
-
-size_t CMainWnd::PendingEventCount()
-{
-    std::lock_guard<std::mutex> guard(g_PendingLock);
-    return g_Pending.size();
-}
-
-void CMainWnd::DropQueuedEvents()
-{
-    if (::IsWindow(m_hWnd)) {
-        MSG msg;
-        while (::PeekMessageW(&msg, m_hWnd, MSG_INSTALL_EVENT, MSG_INSTALL_EVENT, PM_REMOVE)) {
-            auto* event = reinterpret_cast<InstallEvent*>(msg.lParam);
-            std::lock_guard<std::mutex> guard(g_PendingLock);
-            if (g_Pending.erase(event)) {
-                delete event;
-            }
-        }
-    }
-    // Records of this window whose messages died with it. Only one main
-    // window runs at a time, so everything still pending was posted to it.
-    std::lock_guard<std::mutex> guard(g_PendingLock);
-    for (InstallEvent* event : g_Pending) {
-        delete event;
-    }
-    g_Pending.clear();
-}
-
 LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     if (msg == MSG_INSTALL_EVENT) {
-        auto* event = reinterpret_cast<InstallEvent*>(lParam);
-        {
-            std::lock_guard<std::mutex> guard(g_PendingLock);
-            if (!g_Pending.erase(event)) {
-                return 0;  // not one of ours (or already freed)
-            }
-        }
-        std::unique_ptr<InstallEvent> owned(event);
-        OnInstallEvent(*owned);
+        DrainSessionEvents();
         return 0;
     }
-    if (msg == MSG_DOWNLOADER_STARTED && !m_DownloaderStartedRaised) {
-        m_DownloaderStartedRaised = true;
-        SendTaskEvent(L"下载器启动", 0, L"", m_AnalyticsProperties);
+    if (msg == MSG_DOWNLOADER_STARTED) {
+        m_Session->NoteDownloaderStarted();
     }
     return CTesselFrame::HandleCustomMessage(msg, wParam, lParam, handled);
 }
@@ -472,95 +371,88 @@ LRESULT CMainWnd::OnClose(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 
 LRESULT CMainWnd::OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
-    DropQueuedEvents();
+    m_Session->Events().SetWake({});
     return CTesselFrame::OnDestroy(msg, wParam, lParam, handled);
 }
 
-// --- orchestrator events -----------------------------------------------------------
+// --- the session's reports ------------------------------------------------------------
 
-void CMainWnd::OnInstallEvent(const InstallEvent& event)
+void CMainWnd::DrainSessionEvents()
 {
-    switch (event.code) {
-    case 1001:
-        if (!m_DownloaderStartedRaised) {
-            m_DownloaderStartedRaised = true;
-            m_AnalyticsProperties = {{L"AB", Settings().m_AbGroup}};
-            SendTaskEvent(L"下载器启动", 0, L"", m_AnalyticsProperties);
+    // A box shown for one event runs a nested loop that may drain the rest;
+    // this loop then finds the queue empty.
+    while (std::optional<InstallEvent> event = m_Session->Events().TryPop()) {
+        OnSessionReport(m_Session->Handle(*event));
+    }
+}
+
+void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
+{
+    using Kind = CInstallSession::Report::Kind;
+    using Phase = CInstallSession::Phase;
+    switch (report.kind) {
+    case Kind::Started:
+        EnterProgressPage();
+        break;
+    case Kind::Refused:
+        ShowRefusal(report.refusal);
+        break;
+    case Kind::Progress:
+        if (report.phase == Phase::Download) {
+            ShowProgress(m_Progress.OnDownload(report.fraction));
+        } else if (report.phase == Phase::Install) {
+            ShowProgress(m_Progress.OnInstall(report.fraction));
         }
-        m_StopwatchStarted = true;
-        m_StopwatchStart = m_Services.tickMilliseconds();
-        SendTaskEvent(L"开始下载大包", 0, L"", m_AnalyticsProperties);
         break;
-    case 1002:
-        ShowProgress(m_Progress.OnDownload(event.value));
+    case Kind::Message:
+        ShowBox(L"MessageBox1Wnd.xml", report.text.c_str(), L"消息");
         break;
-    case 1003:
-        SendTaskEvent(L"大包下载完毕", static_cast<float>(SecondsSinceDownloadStart()), L"", m_AnalyticsProperties);
-        break;
-    case 1004:
-        OnDownloadFailed(event);
-        break;
-    case 1006:
-        CDownloadInstaller::ReportFailureReason(CDownloadInstaller::FailureKind::Download, event.value,
-                                                event.text.c_str());
-        break;
-    case 2001:
-        m_Records.WriteSetIni();
-        break;
-    case 2002:
-        ShowProgress(m_Progress.OnInstall(event.value));
-        break;
-    case 2003:
+    case Kind::Installed:
         OnInstallSucceeded();
         break;
-    case 2004:
-        OnInstallFailed(event);
+    case Kind::Failed:
+        switch (report.phase) {
+        case Phase::Download:
+            OnDownloadFailed();
+            break;
+        case Phase::Install:
+            OnInstallFailed(report.text);
+            break;
+        case Phase::Uninstall:
+            OnUninstallFailed();
+            break;
+        }
         break;
-    case 3000:
-    case 3001:
-    case 3003:
-    case 3004:
-    case 3005:
-    case 3007:
-    case 3008:
-        m_Records.OnPackageInfo(event.code, event.value, event.text.c_str());
-        break;
-    case 3009:
-        ShowBox(L"MessageBox1Wnd.xml", event.text.c_str(), L"消息");
-        break;
-    case 5004:
-    case 5005:
-        OnUninstallFailed();
-        break;
-    default:
+    case Kind::None:
+    case Kind::PhaseStarted:
         break;
     }
 }
 
-void CMainWnd::OnDownloadFailed(const InstallEvent& event)
+void CMainWnd::OnDownloadFailed()
 {
-    m_Installer->ReportDownloadFailure(event.value, event.text.c_str());
     const int answer = ShowBox(L"NetworkTipWnd.xml");
     if (answer == CMessageBoxWnd::kResultCancel && m_AlreadyInstalled) {
         Close(1);
     }
-    if (answer == CMessageBoxWnd::kResultOk) {
-        if (m_OriginPage == kCustomPage) {
-            StartCustomInstallation();
-        } else {
-            StartInstallation(m_Records.GetDefaultInstallDir(), true, true);
-        }
+    if (answer != CMessageBoxWnd::kResultOk) {
+        SelectPage(m_OriginPage);
+        return;
     }
-    // A retry that is running keeps its progress page in front.
-    if (CurrentPage() != kProgressPage || answer != CMessageBoxWnd::kResultOk) {
+    // The retry goes where the first attempt went, with the same shortcuts.
+    // A retry that does not reach the download goes back to the page it came
+    // from, with the reason shown; one that runs keeps the progress page.
+    CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
+    const CInstallSession::Start start = m_Session->Retry(&refusal);
+    if (start != CInstallSession::Start::Running) {
         SelectPage(m_OriginPage);
     }
+    OnStart(start, refusal);
 }
 
-void CMainWnd::OnInstallFailed(const InstallEvent& event)
+void CMainWnd::OnInstallFailed(const std::wstring& reason)
 {
-    CDownloadInstaller::ReportFailureReason(CDownloadInstaller::FailureKind::Install, event.value, event.text.c_str());
-    ShowBox(L"MessageBox2Wnd.xml", event.text.empty() ? L"安装失败" : event.text.c_str(), kTipCaption);
+    ShowBox(L"MessageBox2Wnd.xml", reason.empty() ? L"安装失败" : reason.c_str(), kTipCaption);
     if (m_InstallPrg && m_InstallPrg->GetValue() > 69) {
         if (m_ProgressLb) {
             m_ProgressLb->SetText(kInitialProgressText);
@@ -581,7 +473,6 @@ void CMainWnd::OnUninstallFailed()
 
 void CMainWnd::OnInstallSucceeded()
 {
-    SendTaskEvent(L"安装成功", 0, L"", m_AnalyticsProperties);
     if (m_InstallPrg) {
         m_InstallPrg->SetValue(100);
         // The finished bar, where the skin has one.
@@ -601,97 +492,118 @@ void CMainWnd::OnInstallSucceeded()
         m_SoftNameLbl->SetVisible(true);
     }
     SelectPage(kFinishedPage);
+    // The finished page paints before the product appears.
+    m_Session->StartProduct([this] { PumpMessages(); });
     CControlUI* root = m_pm.GetRoot();
-    m_Records.OnInstallSucceeded(
-        [this, root](unsigned id, uint32_t milliseconds) {
-            if (root) {
-                m_pm.SetTimer(root, id, milliseconds);
-            }
-        },
-        [] {
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (!CWindowHostUI::TranslateMessage(&msg)) {
-                    ::TranslateMessage(&msg);
-                    ::DispatchMessageW(&msg);
-                }
-            }
-        });
+    m_Session->Records().StartClosingTimers([this, root](unsigned id, uint32_t milliseconds) {
+        if (root) {
+            m_pm.SetTimer(root, id, milliseconds);
+        }
+    });
+}
+
+void CMainWnd::PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Whoever asked the thread to quit still gets their way: the
+            // loop around this window sees the request again.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (!CWindowHostUI::TranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
 }
 
 // --- starting -------------------------------------------------------------------------
 
-void CMainWnd::StartCustomInstallation()
+void CMainWnd::StartInstallation(const CInstallSession::Request& request)
 {
-    const std::wstring text = m_InstallDirEdit ? m_InstallDirEdit->GetText() : m_Records.GetDefaultInstallDir();
-    StartInstallation(m_Records.ResolveInstallDir(text), m_CreateDSCb && m_CreateDSCb->IsSelected(),
-                      m_CreateQSCb && m_CreateQSCb->IsSelected());
+    CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
+    const CInstallSession::Start start = m_Session->Begin(request, &refusal);
+    OnStart(start, refusal);
 }
 
-void CMainWnd::StartInstallation(const std::wstring& directory, bool desktopShortcut, bool quickLaunchShortcut)
+void CMainWnd::OnStart(CInstallSession::Start start, CInstallSession::Refusal refusal)
 {
-    if (m_Services.isProcessRunning(kUninstallerCopyExe)) {
+    switch (start) {
+    case CInstallSession::Start::Running:
+        EnterProgressPage();
+        break;
+    case CInstallSession::Start::Checking:
+        // One check at a time: nothing starts another until it answers.
+        SetStartEnabled(false);
+        break;
+    case CInstallSession::Start::Refused:
+        ShowRefusal(refusal);
+        break;
+    }
+}
+
+void CMainWnd::AbandonStart()
+{
+    if (m_Session->Checking()) {
+        m_Session->Abandon();
+        SetStartEnabled(true);
+    }
+}
+
+void CMainWnd::EnterProgressPage()
+{
+    if (m_AbLeftBtn && m_WinCtn) {
+        m_pm.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
+    }
+    const int page = CurrentPage();
+    if (page == kWelcomePage || page == kCustomPage) {
+        m_OriginPage = page;
+    }
+    SelectPage(kProgressPage);
+    SendViewEvent(m_Session->AnalyticsProperties());
+    SetStartEnabled(true);
+}
+
+void CMainWnd::ShowRefusal(CInstallSession::Refusal refusal)
+{
+    using Refusal = CInstallSession::Refusal;
+    switch (refusal) {
+    case Refusal::UninstallerRunning:
         ShowProcessRunning();
         if (m_AlreadyInstalled) {
             Close(1);
         }
-        return;
-    }
-    if (m_Services.isProcessRunning(kProductExe)) {
+        break;
+    case Refusal::ProductRunning:
         ShowProcessRunning();
         Close(1);
-        return;
-    }
-    if (m_CustomeInstallBtn) {
-        m_CustomeInstallBtn->SetEnabled(false);
-    }
-    if (!PrepareInstallDirectory(directory)) {
+        break;
+    case Refusal::InvalidDirectory:
         ShowBox(L"MessageBox2Wnd.xml", L"无效路径", kTipCaption);
-        RaiseInstall(0);
-        return;
-    }
-    const std::optional<uint64_t> free = m_Services.freeBytes(VolumeOf(directory));
-    if (!HasEnoughFreeSpace(free.value_or(0))) {
+        break;
+    case Refusal::NotEnoughSpace:
         ShowBox(L"MessageBox2Wnd.xml", L"当前磁盘剩余空间低于1GB，请修改安装路径", kTipCaption);
-        RaiseInstall(0);
-        return;
+        break;
+    case Refusal::PoorNetwork:
+        ShowBox(L"MessageBox2Wnd.xml", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption);
+        break;
+    case Refusal::Busy:
+        return;  // the check under way keeps the buttons as they are
+    case Refusal::None:
+        break;
     }
-
-    m_Records.m_InstallPath = directory;
-    const std::wstring previous =
-        m_Records.IsOverrideDisabled(directory) ? std::wstring() : m_Records.m_RecordedUninstallerPath;
-    m_Installer->Init(Settings().m_DownloadUrl, previous, directory, desktopShortcut, quickLaunchShortcut,
-                      m_Records.m_AdminAccount, m_Records.m_ProcessAdmin);
-
-    if (Settings().m_IsCheckNet) {
-        StartNetworkCheck();
-    } else {
-        RaiseInstall(1);
-    }
+    SetStartEnabled(true);
 }
 
-void CMainWnd::StartNetworkCheck()
+void CMainWnd::SetStartEnabled(bool enabled)
 {
-    m_NetworkCheck.reset();
-    CWindowHostUI* host = &m_pm;
-    m_NetworkCheck = std::make_unique<Utils::Thread>(nullptr, L"CheckNet", [host](void*) {
-        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        const Utils::NetworkStatus status = Utils::CheckNetwork();
-        host->SendNotification(host->GetRoot(), L"checknet", status, 0, true);
-        if (SUCCEEDED(com)) {
-            ::CoUninitialize();
+    for (CControlUI* button : {m_DefaultInstallBtn, m_CustomeInstallBtn}) {
+        if (button) {
+            button->SetEnabled(enabled);
         }
-    });
-    if (!m_NetworkCheck->IsValid() || !m_NetworkCheck->Resume()) {
-        // No worker: nothing would ever answer, so go on without the check.
-        m_NetworkCheck.reset();
-        RaiseInstall(1);
     }
-}
-
-void CMainWnd::RaiseInstall(WPARAM proceed)
-{
-    m_pm.SendNotification(m_pm.GetRoot(), L"install", proceed);
 }
 
 // --- pages and progress ------------------------------------------------------------------
@@ -725,7 +637,7 @@ void CMainWnd::ShowProgress(int percent)
     if (m_ProgressLb) {
         bool refused = false;
         const std::wstring text =
-            ProgressText(m_ProgressLb->GetUserData(), percent, SecondsSinceDownloadStart(), &refused);
+            ProgressText(m_ProgressLb->GetUserData(), percent, m_Session->SecondsSinceDownloadStart(), &refused);
         if (refused && !m_ProgressFormatLogged) {
             m_ProgressFormatLogged = true;
             QLOG(L"progress format %s refused: not one integer conversion\r\n", m_ProgressLb->GetUserData());
@@ -735,14 +647,6 @@ void CMainWnd::ShowProgress(int percent)
     if (m_InstallPrg) {
         m_InstallPrg->SetValue(percent);
     }
-}
-
-double CMainWnd::SecondsSinceDownloadStart() const
-{
-    if (!m_StopwatchStarted) {
-        return 0.0;
-    }
-    return static_cast<double>(m_Services.tickMilliseconds() - m_StopwatchStart) / 1000.0;
 }
 
 // --- boxes ---------------------------------------------------------------------------------

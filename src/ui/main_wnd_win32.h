@@ -8,37 +8,24 @@
 #include <optional>
 #include <string>
 
-#include "analytics/installer/installer_analytics.h"
-#include "install/download_installer.h"
-#include "install/install_records.h"
-#include "ui/install_checks.h"
+#include "install/install_session.h"
+#include "ui/carousel.h"
 #include "ui/install_progress.h"
 #include "ui/tessel_frame_win32.h"
 
-namespace Utils {
-class Thread;
-}
 class CTabLayoutUI;
 class CProgressUI;
 class COptionUI;
 
-// One orchestrator event on its way to the window thread: allocated by the
-// orchestrator's callback on any thread, posted with MSG_INSTALL_EVENT and
-// freed by the window once handled (or when the window goes away first).
-struct InstallEvent {
-    int32_t code = 0;
-    double value = 0.0;
-    std::wstring text;
-};
+// Wakes the window when the session's queue has events for it.
 inline constexpr UINT MSG_INSTALL_EVENT = WM_USER + 1000;  // 2024
 // Raised by another process; gives "下载器启动" when it was not raised yet.
 inline constexpr UINT MSG_DOWNLOADER_STARTED = WM_USER + 200;  // 1224
 
 // The installer's window: four pages in one tab layout (welcome, custom,
-// progress, finished). It checks the chosen directory, optionally the
-// network, hands the job to the orchestrator, turns its reports into the
-// progress bar and text, answers failures with the skinned message boxes and
-// finally starts the product.
+// progress, finished). It asks the installation session to start, shows the
+// session's reports as the progress bar and text, answers failures with the
+// skinned message boxes and finally starts the product.
 class CMainWnd : public CTesselFrame {
 public:
     // The pages of "mainTabLt".
@@ -47,14 +34,18 @@ public:
     static constexpr UINT kCarouselTimer = 4396;
     static constexpr UINT kCarouselPeriod = 10000;
 
+    // What the release engineer configured.
+    struct Options {
+        CInstallSession::Options session;
+        // The licence agreement the welcome page links to.
+        std::wstring agreementUrl;
+        // Share of the progress bar the download takes.
+        double downloadScale = 0.7;
+    };
+
     // What the window needs from outside; tests replace parts of it.
     struct Services {
-        // Bytes available to the user on a volume ("C:\"); none when unknown.
-        std::function<std::optional<uint64_t>(const std::wstring& volume)> freeBytes;
-        // Whether a process with this executable file name runs.
-        std::function<bool(const std::wstring& exeFileName)> isProcessRunning;
-        // The orchestrator's downloaders (the download type picks one).
-        CDownloadInstaller::DownloaderFactory downloaderFactory;
+        CInstallSession::Services session;
         // Shows a message box and returns its result (0, 1 or 2).
         std::function<int(const std::wstring& skinFile, const wchar_t* text, const wchar_t* caption, HWND owner)>
             messageBox;
@@ -62,29 +53,21 @@ public:
         std::function<std::wstring(HWND owner)> browseFolder;
         // The shell's "open" (the licence agreement, the installed product).
         std::function<void(const std::wstring& target, const std::wstring& directory, bool maximized)> shellOpen;
-        // Milliseconds of a monotonic clock (the download stopwatch).
-        std::function<uint64_t()> tickMilliseconds;
-
         static Services System();
     };
 
-    CMainWnd();
-    explicit CMainWnd(Services services);
+    CMainWnd(Options options, Services services);
     ~CMainWnd() override;
 
     // Creates the native window ("Sorvane", the installer's style), centres it
-    // and runs it until it closes. Returns the modal result.
-    UINT Run();
+    // and runs it until it closes. Returns the modal result, or nothing when
+    // the window could not be created.
+    std::optional<UINT> Run();
 
     int CurrentPage() const;
-    CInstallRecords& Records() { return m_Records; }
+    CInstallSession& Session() { return *m_Session; }
+    CInstallRecords& Records() { return m_Session->Records(); }
     const CInstallProgress& Progress() const { return m_Progress; }
-
-    // The orchestrator's callback: posts each event to the window thread. A
-    // record that cannot be posted (the window is gone) is freed here.
-    void PostInstallEvent(int code, double value, const wchar_t* text);
-    // Records posted and neither handled nor freed yet (for checks).
-    static size_t PendingEventCount();
 
 protected:
     void InitWindow() override;
@@ -103,37 +86,38 @@ private:
     // The notifications, in the order they are tested.
     void OnSelectChanged(UiNotification& msg);
     void OnTabSelect();
-    void OnCheckNet(WPARAM status);
-    void OnInstall(WPARAM proceed);
     void OnTimer(UiNotification& msg);
 
-    void OnInstallEvent(const InstallEvent& event);
-    void OnDownloadFailed(const InstallEvent& event);
-    void OnInstallFailed(const InstallEvent& event);
+    // Takes every event the session queued and shows its report.
+    void DrainSessionEvents();
+    void OnSessionReport(const CInstallSession::Report& report);
+    void OnDownloadFailed();
+    void OnInstallFailed(const std::wstring& reason);
     void OnUninstallFailed();
     void OnInstallSucceeded();
 
-    // Checks and starts an installation into directory.
-    void StartInstallation(const std::wstring& directory, bool desktopShortcut, bool quickLaunchShortcut);
-    void StartCustomInstallation();
-    void StartNetworkCheck();
-    void RaiseInstall(WPARAM proceed);
+    // Asks the session to start an installation and follows its answer.
+    void StartInstallation(const CInstallSession::Request& request);
+    void OnStart(CInstallSession::Start start, CInstallSession::Refusal refusal);
+    // Leaves any network check under way without effect.
+    void AbandonStart();
+    void EnterProgressPage();
+    void ShowRefusal(CInstallSession::Refusal refusal);
+    void SetStartEnabled(bool enabled);
+    void PumpMessages();
     void SelectPage(int page);
     void CarouselStep(bool forward);
     void SetBackground(const std::wstring& description);
     void ShowProgress(int percent);
-    double SecondsSinceDownloadStart() const;
-    void DropQueuedEvents();
 
     int ShowBox(const wchar_t* skinFile, const wchar_t* text = nullptr, const wchar_t* caption = nullptr);
     void ShowProcessRunning();
 
+    Options m_Options;
     Services m_Services;
-    CInstallRecords m_Records;
+    std::unique_ptr<CInstallSession> m_Session;
     CInstallProgress m_Progress;
     CCarousel m_Carousel;
-    std::unique_ptr<CDownloadInstaller> m_Installer;
-    std::unique_ptr<Utils::Thread> m_NetworkCheck;
 
     CControlUI* m_WinCtn = nullptr;
     CTabLayoutUI* m_TitleTab = nullptr;
@@ -162,9 +146,5 @@ private:
 
     bool m_AlreadyInstalled = false;
     int m_OriginPage = kWelcomePage;
-    bool m_DownloaderStartedRaised = false;
-    bool m_StopwatchStarted = false;
-    uint64_t m_StopwatchStart = 0;
     bool m_ProgressFormatLogged = false;
-    AnalyticsPropertyMap m_AnalyticsProperties;
 };

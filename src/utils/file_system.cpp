@@ -72,16 +72,22 @@ bool CreateDirectories(const std::wstring& path)
     if (path.size() > 260) {
         return false;
     }
+    const bool share = path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+    int shareLevels = 0;
     for (size_t i = 0; i < path.size(); ++i) {
         if (!IsSeparator(path[i]) || i == 0) {
             continue;
         }
         const std::wstring prefix = path.substr(0, i + 1);
-        // Drive roots and the second slash of "\\server" need no creating.
+        // Drive roots and the second slash of "\\server" need no creating,
+        // nor do a network share's server and share ("\\server\share\").
         if (prefix.size() <= 3 && prefix.find(L':') != std::wstring::npos) {
             continue;
         }
         if (IsSeparator(path[i - 1])) {
+            continue;
+        }
+        if (share && ++shareLevels <= 2) {
             continue;
         }
         if (!DirectoryExists(prefix) && !MakeDirectory(prefix)) {

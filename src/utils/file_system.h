@@ -44,6 +44,12 @@ std::wstring DirectoryOf(const std::wstring& path);
 // a leading "/" elsewhere.
 bool IsAbsolutePath(const std::wstring& path);
 
+// The absolute, normalised form of path as the system resolves it: "." and
+// ".." segments folded, separators made one kind, and on Windows the
+// trailing dots and spaces of the last component dropped. A relative path
+// resolves against the current directory. Empty when it cannot be resolved.
+std::wstring FullPath(const std::wstring& path);
+
 // Relative path from one directory to another, both treated as directories;
 // "." when they are the same. Case-insensitive on Windows.
 std::wstring RelativePath(const std::wstring& fromDirectory, const std::wstring& toDirectory);

@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "utils/file_system.h"
 #include "utils/posix_path.h"
+#include "utils/strings.h"
 
 namespace Utils {
 
@@ -113,6 +116,31 @@ namespace Utils {
 std::string NarrowPath(const std::wstring& path)
 {
     return NativePath(path);
+}
+
+}  // namespace Utils
+
+namespace Utils {
+
+std::wstring FullPath(const std::wstring& path)
+{
+    if (path.empty()) {
+        return {};
+    }
+    std::string native = NativePath(path);
+    if (native.front() != '/') {
+        char* current = ::getcwd(nullptr, 0);
+        if (current == nullptr) {
+            return {};
+        }
+        native = std::string(current) + "/" + native;
+        std::free(current);
+    }
+    std::string normal = std::filesystem::path(native).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return Utf8ToWide(normal);
 }
 
 }  // namespace Utils

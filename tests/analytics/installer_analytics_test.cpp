@@ -7,7 +7,6 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "analytics/sdk/sdk.h"
-#include "app/installer_settings.h"
 #include "collector_client.h"
 #include "tracker_support.h"
 #include "utils/profile.h"
@@ -20,16 +19,12 @@ using QuillonTest::CollectorChannel;
 
 class InstallerEvents : public testing::Test {
 protected:
-    void SetUp() override { m_Saved = Settings(); }
-    void TearDown() override
-    {
-        ShutdownAnalytics();
-        Settings() = m_Saved;
-    }
+    void TearDown() override { ShutdownAnalytics(); }
 
-    void Start(const std::string& url)
+    void Start(const std::string& url, bool enabled = true)
     {
         AnalyticsOptions options;
+        options.enabled = enabled;
         options.serverUrl = Utils::Utf8ToWide(url);
         options.environment = m_Folders.Environment();
         InitAnalytics(options);
@@ -40,7 +35,6 @@ protected:
         return Utils::ReplaceAll(m_Folders.Path(L"base\\KRLocal\\Quillon.downloader\\"), L"/", L"\\");
     }
 
-    InstallerSettings m_Saved;
     QuillonTest::TrackerFolders m_Folders;
 };
 
@@ -96,7 +90,7 @@ TEST_F(InstallerEvents, DownloaderStartTaskCarriesExactlyItsProperties)
     EXPECT_EQ(p["kr_dlapp_id"], "Quillon");
     EXPECT_EQ(p["kr_edition"], "china");
     EXPECT_EQ(p["kr_app_platform"], "Windows");
-    EXPECT_EQ(p["kr_app_store"], Utils::WideToUtf8(Settings().m_ExeFileName));
+    EXPECT_EQ(p["kr_app_store"], Utils::WideToUtf8(AnalyticsOptions{}.appStore));
     EXPECT_LE(record["_track_id"].get<int64_t>(), 999999999);
 
     const std::wstring identity = DataFolder() + L"Quillon.downloader_KRSConfigure.ini";
@@ -107,8 +101,7 @@ TEST_F(InstallerEvents, DownloaderStartTaskCarriesExactlyItsProperties)
 TEST_F(InstallerEvents, DisabledAnalyticsCreatesAndSendsNothing)
 {
     CollectorChannel channel;
-    Settings().m_IsEnableAppAnalytics = false;
-    Start(channel.Url());
+    Start(channel.Url(), false);
     EXPECT_EQ(CurrentUsageTracker(), nullptr);
     EXPECT_FALSE(QuillonTest::Exists(m_Folders.Path(L"base\\KRLocal")));
     SendTaskEvent(L"x", 0, L"", {});
@@ -116,8 +109,7 @@ TEST_F(InstallerEvents, DisabledAnalyticsCreatesAndSendsNothing)
     SendViewEvent({});
     SendCrashEvent();
 
-    // Switched on after start-up: there is still no tracker to report to.
-    Settings().m_IsEnableAppAnalytics = true;
+    // Nothing started: there is still no tracker to report to.
     SendTaskEvent(L"x", 0, L"", InstallerAbProperties());
     SendCrashEvent();
     ShutdownAnalytics();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/installer_settings.h"
+#include "settings/installer_settings.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 

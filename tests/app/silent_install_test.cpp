@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "app/silent_install.h"
 #include "install/install_records.h"
 #include "install/product.h"
@@ -14,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
+#include "utils/system_info.h"
 #include "utils/user_store.h"
 
 using QuillonTest::EnvScope;
@@ -37,9 +37,7 @@ protected:
         Utils::CreateDirectories(m_Temp / L"tmp");
         Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
         Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
-        Settings().m_DownloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/SorvaneFull.exe";
-        Settings().m_IsCheckNet = false;
-        Settings().m_IsEnableAppAnalytics = false;
+        m_Options.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/SorvaneFull.exe";
     }
 
     ~SilentRun() override
@@ -48,19 +46,21 @@ protected:
         Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
     }
 
-    CSilentInstall::Services Services()
+    CInstallSession::Services Services()
     {
-        CSilentInstall::Services services;
+        CInstallSession::Services services = CInstallSession::Services::System();
         services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.isProcessRunning = [this](const std::wstring& name) { return name == m_Running; };
-        services.downloaderFactory = [this](int, InstallEventCallback callback, std::wstring,
+        services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
                                             std::wstring path) -> std::unique_ptr<CDownloader> {
             return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
                                                     m_Script);
         };
-        services.networkIsPoor = [] { return true; };
-        services.output = [this](const std::string& line) { m_Lines.push_back(line); };
-        services.launch = [this](const CInstallRecords& records) { m_Launched = records.m_ReportedExePath; };
+        // A network that is never good enough: only runs that check it see it.
+        services.checkNetwork = [] { return Utils::MakeNetworkStatus(Utils::kNetworkNoInternet, 1); };
+        services.startProduct = [this](const CInstallRecords& records, const CInstallRecords::MessagePump&) {
+            m_Launched = records.m_ReportedExePath;
+        };
         return services;
     }
 
@@ -70,7 +70,8 @@ protected:
         m_Lines.clear();
         EnvScope package(L"QUILLON_DEMO_PACKAGE", packageOptions);
         EnvScope uninstaller(L"QUILLON_DEMO_UNINSTALLER", uninstallerOptions);
-        return CSilentInstall(Services()).Run(options);
+        CSilentInstall run(m_Options, Services(), [this](const std::string& line) { m_Lines.push_back(line); });
+        return run.Run(options);
     }
 
     // Every line is one JSON object; the last one.
@@ -109,6 +110,7 @@ protected:
     TestDownloader::Script m_Script = TestDownloader::Script::Succeed;
     std::vector<std::string> m_Lines;
     std::wstring m_Launched;
+    CInstallSession::Options m_Options;
 };
 
 TEST_F(SilentRun, InstallsIntoTheChosenDirectoryWithProgressLinesAndRecords)
@@ -220,7 +222,7 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
         m_FreeBytes = c.freeBytes;
         m_Running = c.running;
         m_Script = c.script;
-        Settings().m_IsCheckNet = c.checkNet;
+        m_Options.checkNetwork = c.checkNet;
         CSilentInstall::Options options;
         options.instDir = c.instDir;
         EXPECT_EQ(Run(options, c.packageOptions), c.exit) << c.name;
@@ -237,7 +239,11 @@ TEST(SilentProgressLines, TextsAreEscapedAsJson)
     std::vector<std::string> lines;
     SilentProgress progress([&lines](const std::string& line) { lines.push_back(line); });
     progress.Started(L"C:\\Program Files (x86)\\\"Quillon\"");
-    progress.OnEvent(2004, 0.0, L"安装失败\r\n\t\x01");
+    CInstallSession::Report failure;
+    failure.kind = CInstallSession::Report::Kind::Failed;
+    failure.phase = CInstallSession::Phase::Install;
+    failure.text = L"安装失败\r\n\t\x01";
+    progress.OnReport(failure);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(lines[0]).at("directory"), "C:\\Program Files (x86)\\\"Quillon\"");
     EXPECT_EQ(nlohmann::json::parse(lines[1]).at("message"), "安装失败\r\n\t\x01");

@@ -68,7 +68,7 @@ TEST_F(CurlDownloaderTest, DownloadsThroughTheRedirectWithProgressAndTheDigestCh
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
 
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.Events().front().value, 1.0);
     EXPECT_EQ(events.Last().text, L"LibCurl");
     const std::vector<double> progress = events.Progress();
@@ -108,7 +108,7 @@ TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
         CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
         downloader.Start();
         ASSERT_TRUE(recorder.WaitForEnds(1));
-        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
         ExpectPackage(destination, size);
 
         const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
@@ -146,7 +146,7 @@ TEST_F(CurlDownloaderTest, FailsAfterTheBudgetWithTheLastCodeAndLeavesTheDestina
         CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
         downloader.Start();
         ASSERT_TRUE(recorder.WaitForEnds(1));
-        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
         EXPECT_EQ(recorder.Last().value, c.code);
         EXPECT_EQ(recorder.Last().text, L"LibCurl");
         EXPECT_EQ(ReadFileBytes(destination), "an older package");
@@ -183,7 +183,7 @@ TEST_F(CurlDownloaderTest, AStalledServerEndsInAFailure)
         ASSERT_TRUE(recorder.WaitForEnds(1));
     }
     CurlClient::SetLowSpeedLimit(1024, 60);
-    EXPECT_EQ(recorder.Codes().back(), DL_CODE_FAIL);
+    EXPECT_EQ(recorder.Codes().back(), EventCode::DownloadFail);
     EXPECT_EQ(recorder.Last().value, 28);  // CURLE_OPERATION_TIMEDOUT
     EXPECT_FALSE(Utils::FileExists(destination));
 }
@@ -203,7 +203,7 @@ TEST_F(CurlDownloaderTest, AServerThatIgnoresRangesGetsTheFileStartedOver)
     CCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
     downloader.Start();
     ASSERT_TRUE(recorder.WaitForEnds(1));
-    EXPECT_EQ(recorder.Codes().back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(recorder.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
 }
 
@@ -215,7 +215,7 @@ TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
 
     std::unique_ptr<CCurlDownloader> downloader;
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_RETRY) {
+        if (event.code == EventCode::DownloadRetry) {
             downloader->Start();  // as the owner does, inside the notification
         }
     };
@@ -223,12 +223,12 @@ TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(),
-              (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY, DL_CODE_START, DL_CODE_MD5, DL_CODE_FAIL}));
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
     for (const auto& event : events.Events()) {
-        if (event.code == DL_CODE_MD5) {
+        if (event.code == EventCode::DownloadNote) {
             EXPECT_EQ(event.text, L"curl文件md5校验失败");
         }
-        if (event.code == DL_CODE_RETRY || event.code == DL_CODE_FAIL) {
+        if (event.code == EventCode::DownloadRetry || event.code == EventCode::DownloadFail) {
             EXPECT_EQ(event.value, 0.0);
         }
     }
@@ -240,7 +240,7 @@ TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
     // A retry the user chooses later runs again and fails again.
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(3));
-    EXPECT_EQ(events.Last().code, DL_CODE_FAIL);
+    EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
     downloader.reset();
 }
 
@@ -251,8 +251,8 @@ TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
     CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
-    EXPECT_EQ(events.FirstText(DL_CODE_MD5), L"curl获取url-md5失败");
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"curl获取url-md5失败");
     ExpectPackage(destination, 1048576);
 }
 
@@ -276,7 +276,7 @@ TEST_F(CurlDownloaderTest, BadStatusOnTheFirstProbeIsReportedAndTheSecondProbeSe
     ASSERT_TRUE(events.WaitForEnds(1));
     SetDownloadFailureReporter(nullptr);
 
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     ExpectPackage(destination, 1048576 + 99);
     // First probe (refused), then the second probe's two requests, then the body.
     EXPECT_EQ(Only(server.Requests(final), "HEAD").size(), 3u);
@@ -296,7 +296,7 @@ TEST_F(CurlDownloaderTest, APackageThatCannotBeMovedIntoPlaceIsNoSuccess)
     CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Last().code, DL_CODE_FAIL);
+    EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
     EXPECT_NE(events.Last().value, 0.0);
     EXPECT_TRUE(Utils::DirectoryExists(destination));
 }
@@ -306,7 +306,7 @@ TEST_F(CurlDownloaderTest, EmptyDestinationFailsWithOne)
     CCurlDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_EQ(events.Last().value, 1.0);
     EXPECT_EQ(events.Last().text, L"");
 }
@@ -320,7 +320,7 @@ TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
 
     auto downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
-    ASSERT_TRUE(events.WaitFor(DL_CODE_START));
+    ASSERT_TRUE(events.WaitFor(EventCode::DownloadStart));
     // Wait until the body is flowing.
     for (int i = 0; i < 100 && Only(server.Requests(path), "GET").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -330,7 +330,7 @@ TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
     const size_t seen = events.Events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(events.Events().size(), seen);
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
     EXPECT_FALSE(Utils::FileExists(destination + L".part")) << "the part file goes with the downloader";
 }
 
@@ -341,7 +341,7 @@ TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
     std::unique_ptr<CCurlDownloader> downloader;
     std::atomic<bool> destroyed{false};
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_START) {
+        if (event.code == EventCode::DownloadStart) {
             downloader.reset();  // on the worker: must not wait for itself
             destroyed = true;
         }
@@ -353,7 +353,7 @@ TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
     }
     ASSERT_TRUE(destroyed);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

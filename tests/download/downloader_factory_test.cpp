@@ -39,8 +39,10 @@ TEST(CreateDownloader, TheDownloadTypeChoosesTheVariant)
                  {3, Kind::Segmented}, {4, Kind::Single}, {-1, Kind::Single}};
     QuillonTest::TempDir dir;
     for (const auto& c : cases) {
-        auto downloader = CreateDownloader(
-            c.type, [](int, double, const wchar_t*) {}, L"http://127.0.0.1:9/x", dir / L"p.exe");
+        DownloadOptions options;
+        options.type = c.type;
+        auto downloader =
+            CreateDownloader(options, [](EventCode, double, const wchar_t*) {}, L"http://127.0.0.1:9/x", dir / L"p.exe");
         ASSERT_NE(downloader, nullptr);
         EXPECT_EQ(KindOf(downloader.get()), c.kind) << "type " << c.type;
     }

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "support/event_code_print.h"
 
 namespace QuillonTest {
 
 struct DownloadEvent {
-    int code;
+    EventCode code;
     double value;
     std::wstring text;
 };
@@ -26,7 +27,7 @@ public:
 
     InstallEventCallback Callback()
     {
-        return [this](int code, double value, const wchar_t* text) {
+        return [this](EventCode code, double value, const wchar_t* text) {
             const DownloadEvent event{code, value, text};
             {
                 std::lock_guard lock(m_Mutex);
@@ -46,7 +47,7 @@ public:
         std::unique_lock lock(m_Mutex);
         return m_Changed.wait_for(lock, timeout, [&] { return EndsLocked() >= count; });
     }
-    bool WaitFor(int code, std::chrono::seconds timeout = std::chrono::seconds(60))
+    bool WaitFor(EventCode code, std::chrono::seconds timeout = std::chrono::seconds(60))
     {
         std::unique_lock lock(m_Mutex);
         return m_Changed.wait_for(lock, timeout, [&] {
@@ -65,11 +66,11 @@ public:
         return m_Events;
     }
     // The codes in order, progress left out.
-    std::vector<int> Codes() const
+    std::vector<EventCode> Codes() const
     {
-        std::vector<int> codes;
+        std::vector<EventCode> codes;
         for (const DownloadEvent& event : Events()) {
-            if (event.code != DL_CODE_PROGRESS) {
+            if (event.code != EventCode::DownloadProgress) {
                 codes.push_back(event.code);
             }
         }
@@ -77,7 +78,7 @@ public:
     }
     // The text of the first event with this code (progress may come between
     // the others on a slow run); "(none)" when there is none.
-    std::wstring FirstText(int code) const
+    std::wstring FirstText(EventCode code) const
     {
         for (const DownloadEvent& event : Events()) {
             if (event.code == code) {
@@ -90,7 +91,7 @@ public:
     {
         std::vector<double> values;
         for (const DownloadEvent& event : Events()) {
-            if (event.code == DL_CODE_PROGRESS) {
+            if (event.code == EventCode::DownloadProgress) {
                 values.push_back(event.value);
             }
         }
@@ -101,11 +102,11 @@ public:
     {
         const std::vector<DownloadEvent> events = Events();
         for (auto it = events.rbegin(); it != events.rend(); ++it) {
-            if (it->code != DL_CODE_PROGRESS) {
+            if (it->code != EventCode::DownloadProgress) {
                 return *it;
             }
         }
-        return {0, 0.0, L""};
+        return {EventCode{}, 0.0, L""};
     }
 
 private:
@@ -113,7 +114,7 @@ private:
     {
         int ends = 0;
         for (const DownloadEvent& event : m_Events) {
-            ends += event.code == DL_CODE_SUCCESS || event.code == DL_CODE_FAIL || event.code == DL_CODE_RETRY;
+            ends += event.code == EventCode::DownloadSuccess || event.code == EventCode::DownloadFail || event.code == EventCode::DownloadRetry;
         }
         return ends;
     }

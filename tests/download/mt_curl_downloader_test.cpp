@@ -95,7 +95,7 @@ TEST_F(MTCurlDownloaderTest, TwoSegmentsAreFetchedJoinedAndVerified)
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
 
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.Events().front().value, 1.0);
     EXPECT_EQ(events.Last().text, L"LibCurl");
     ExpectPackage(destination, size);
@@ -127,17 +127,17 @@ TEST_F(MTCurlDownloaderTest, AfterASegmentFailureWithProgressTheCompleteSegmentI
 
     std::unique_ptr<CMTCurlDownloader> downloader;
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_RETRY) {
+        if (event.code == EventCode::DownloadRetry) {
             downloader->Start();
         }
     };
     downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
-    EXPECT_EQ(events.Events()[0].code, DL_CODE_START);
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Events()[0].code, EventCode::DownloadStart);
     for (const auto& event : events.Events()) {
-        if (event.code == DL_CODE_RETRY) {
+        if (event.code == EventCode::DownloadRetry) {
             EXPECT_EQ(event.value, 22.0);
         }
     }
@@ -150,8 +150,8 @@ TEST_F(MTCurlDownloaderTest, AfterASegmentFailureWithProgressTheCompleteSegmentI
     bool retried = false;
     bool progressBeforeRetry = false;
     for (const auto& event : events.Events()) {
-        retried = retried || event.code == DL_CODE_RETRY;
-        if (event.code == DL_CODE_PROGRESS) {
+        retried = retried || event.code == EventCode::DownloadRetry;
+        if (event.code == EventCode::DownloadProgress) {
             progressBeforeRetry = progressBeforeRetry || !retried;
             if (retried) {
                 EXPECT_GE(event.value, 0.5);
@@ -171,14 +171,14 @@ TEST_F(MTCurlDownloaderTest, SegmentFailuresRetryOnceThenFail)
 
     std::unique_ptr<CMTCurlDownloader> downloader;
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_RETRY) {
+        if (event.code == EventCode::DownloadRetry) {
             downloader->Start();
         }
     };
     downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_EQ(events.Last().value, 22.0);
     EXPECT_EQ(GetRanges(server.Requests(path)).size(), 14u) << "seven attempts in each run";
     EXPECT_FALSE(Utils::PathExists(destination));
@@ -207,7 +207,7 @@ TEST_F(MTCurlDownloaderTest, ProbeFailuresEndTheRunAtOnceWithZero)
         CMTCurlDownloader downloader(recorder.Callback(), server.Url(path), destination);
         downloader.Start();
         ASSERT_TRUE(recorder.WaitForEnds(1));
-        EXPECT_EQ(recorder.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
         EXPECT_EQ(recorder.Last().value, 0.0);
         EXPECT_TRUE(GetRanges(server.Requests(path)).empty());
     }
@@ -220,7 +220,7 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
 
     std::unique_ptr<CMTCurlDownloader> downloader;
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_RETRY) {
+        if (event.code == EventCode::DownloadRetry) {
             downloader->Start();
         }
     };
@@ -229,8 +229,8 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(),
-              (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY, DL_CODE_START, DL_CODE_MD5, DL_CODE_FAIL}));
-    EXPECT_EQ(events.FirstText(DL_CODE_MD5), L"mtcurl文件md5校验失败");
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
+    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"mtcurl文件md5校验失败");
     EXPECT_EQ(events.Last().value, 0.0);
     EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
     downloader.reset();
@@ -239,8 +239,8 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
     noDigest.Start();
     ASSERT_TRUE(plain.WaitForEnds(1));
-    EXPECT_EQ(plain.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_MD5, DL_CODE_SUCCESS}));
-    EXPECT_EQ(plain.FirstText(DL_CODE_MD5), L"mtcurl获取url-md5失败");
+    EXPECT_EQ(plain.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(plain.FirstText(EventCode::DownloadNote), L"mtcurl获取url-md5失败");
     ExpectPackage(destination, 300000);
 }
 
@@ -270,7 +270,7 @@ TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenami
     }
     ASSERT_TRUE(swapped);
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_RETRY}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry}));
     EXPECT_EQ(events.Last().value, -2.0);
     EXPECT_FALSE(Utils::FileExists(destination));
     std::error_code ignored;
@@ -295,8 +295,8 @@ TEST_F(MTCurlDownloaderTest, AServerThatIgnoresRangesGetsOneStreamFromTheStart)
     CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes().front(), DL_CODE_START);
-    EXPECT_EQ(events.Codes().back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(events.Codes().front(), EventCode::DownloadStart);
+    EXPECT_EQ(events.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
     EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
     EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
@@ -318,7 +318,7 @@ TEST_F(MTCurlDownloaderTest, OneSegmentAnsweredWithTheWholeFileIsUsedAsItIs)
     CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes().back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(events.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
     EXPECT_EQ(GetRanges(server.Requests(path)).size(), 1u);
 }
@@ -334,7 +334,7 @@ TEST_F(MTCurlDownloaderTest, AShortSegmentWithoutADigestIsNoSuccess)
     CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes().back(), DL_CODE_RETRY);
+    EXPECT_EQ(events.Codes().back(), EventCode::DownloadRetry);
     EXPECT_EQ(events.Last().value, -2.0);
     EXPECT_FALSE(Utils::FileExists(destination));
 }
@@ -351,14 +351,14 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         server.AddFault(path, "method=GET&range=bytes=10485760-&status=503&times=-1");
         std::unique_ptr<CMTCurlDownloader> downloader;
         events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-            if (event.code == DL_CODE_RETRY) {
+            if (event.code == EventCode::DownloadRetry) {
                 downloader->Start();
             }
         };
         downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
         downloader->Start();
         ASSERT_TRUE(events.WaitForEnds(2));
-        EXPECT_EQ(events.Codes().back(), DL_CODE_FAIL);
+        EXPECT_EQ(events.Codes().back(), EventCode::DownloadFail);
         events.onEvent = nullptr;
         downloader.reset();
         EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
@@ -402,7 +402,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
     std::unique_ptr<CMTCurlDownloader> downloader;
     std::atomic<bool> destroyed{false};
     inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_PROGRESS && !destroyed) {
+        if (event.code == EventCode::DownloadProgress && !destroyed) {
             downloader.reset();
             destroyed = true;
         }
@@ -415,7 +415,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
     ASSERT_TRUE(destroyed);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Nothing after the report it was destroyed in.
-    EXPECT_EQ(inside.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
     EXPECT_EQ(inside.Progress().size(), 1u);
 }
 
@@ -438,14 +438,14 @@ TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
         const size_t seen = events.Events().size();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(events.Events().size(), seen);
-        EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+        EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
     }
 
     EventRecorder inside;
     std::unique_ptr<CMTCurlDownloader> downloader;
     std::atomic<bool> destroyed{false};
     inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_START) {
+        if (event.code == EventCode::DownloadStart) {
             downloader.reset();
             destroyed = true;
         }
@@ -457,7 +457,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
     }
     ASSERT_TRUE(destroyed);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(inside.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "download/curl_proxy.h"
 #include "download/downloader.h"
 #include "download/event_recorder.h"
@@ -142,9 +141,7 @@ protected:
         ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
         ASSERT_TRUE(proxy.Ok()) << "the loopback proxy fixture is not running";
         proxy.Clear();
-        m_SavedSetting = Settings().m_Proxy;
     }
-    void TearDown() override { Settings().m_Proxy = m_SavedSetting; }
 
     // A fresh package; its final address (after the redirect) is what the
     // downloaders fetch.
@@ -169,13 +166,16 @@ protected:
     {
         EventRecorder recorder;
         {
-            std::unique_ptr<CDownloader> downloader = CreateDownloader(type, recorder.Callback(), url, destination);
+            DownloadOptions options;
+            options.type = type;
+            options.proxy = proxySetting;
+            std::unique_ptr<CDownloader> downloader = CreateDownloader(options, recorder.Callback(), url, destination);
             downloader->Start();
             EXPECT_TRUE(recorder.WaitForEnds(1));
         }
         std::vector<QuillonTest::DownloadEvent> events;
         for (const auto& event : recorder.Events()) {
-            if (event.code != DL_CODE_PROGRESS) {
+            if (event.code != EventCode::DownloadProgress) {
                 events.push_back(event);
             }
         }
@@ -184,7 +184,7 @@ protected:
     void ExpectSuccess(const std::vector<QuillonTest::DownloadEvent>& events)
     {
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back().code, DL_CODE_SUCCESS) << "value " << events.back().value;
+        EXPECT_EQ(events.back().code, EventCode::DownloadSuccess) << "value " << events.back().value;
         const std::string bytes = ReadFileBytes(destination);
         EXPECT_EQ(static_cast<long long>(bytes.size()), kSize);
         EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
@@ -192,8 +192,8 @@ protected:
     void ExpectProxyAuthFailure(const std::vector<QuillonTest::DownloadEvent>& events)
     {
         ASSERT_EQ(events.size(), 2u);
-        EXPECT_EQ(events[0].code, DL_CODE_START);
-        EXPECT_EQ(events[1].code, DL_CODE_FAIL);
+        EXPECT_EQ(events[0].code, EventCode::DownloadStart);
+        EXPECT_EQ(events[1].code, EventCode::DownloadFail);
         EXPECT_EQ(events[1].value, DownloadDetail::kProxyAuthRequired);
         EXPECT_EQ(events[1].text, DownloadDetail::kProxyAuthFailText);
         EXPECT_NE(events[1].text.find(L"407"), std::wstring::npos);
@@ -216,9 +216,8 @@ protected:
     std::wstring destination = dir / L"__Package_Quillon.exe";
     std::string name;
     std::string md5;
-
-private:
-    std::wstring m_SavedSetting;
+    // The installer's proxy setting the downloads get (empty: the system's).
+    std::wstring proxySetting;
 };
 
 #ifdef _WIN32
@@ -279,7 +278,7 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
 TEST_F(ProxyDownloadTest, DirectSettingTurnsTheSystemProxyOff)
 {
     ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), kOthersBypass);
-    Settings().m_Proxy = L"direct";
+    proxySetting = L"direct";
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
         MakePackage(std::string("_") + std::to_string(type) + ".exe");
@@ -320,7 +319,7 @@ TEST_F(ProxyDownloadTest, ProxySettingOverridesTheSystemProxy)
 #ifdef _WIN32
     ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), kOthersBypass);
 #endif
-    Settings().m_Proxy = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
+    proxySetting = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
         MakePackage(std::string("_") + std::to_string(type) + ".exe");
@@ -334,7 +333,7 @@ TEST_F(ProxyDownloadTest, ProxySettingOverridesTheSystemProxy)
 
 TEST_F(ProxyDownloadTest, ProxySettingDemandingCredentialsFailsWithItsReason)
 {
-    Settings().m_Proxy = Utils::ToWide(proxy.AuthAddress(), Utils::kCodePageUtf8);
+    proxySetting = Utils::ToWide(proxy.AuthAddress(), Utils::kCodePageUtf8);
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
         proxy.Clear();
@@ -348,7 +347,7 @@ TEST_F(ProxyDownloadTest, ProxySettingDemandingCredentialsFailsWithItsReason)
 // transfer and the segments give up on it just the same.
 TEST_F(ProxyDownloadTest, ProxyDemandingCredentialsForTheTransferOnlyFailsWithItsReason)
 {
-    Settings().m_Proxy = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
+    proxySetting = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
         proxy.Clear();

@@ -63,7 +63,7 @@ TEST(WinDownloaderBindCallback, ProgressIsAFractionAndAnAbortCancels)
     EXPECT_EQ(bind.OnProgress(2, 4, BINDSTATUS_DOWNLOADINGDATA, L""), E_ABORT);
     const auto recorded = events.Events();
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].code, DL_CODE_PROGRESS);
+    EXPECT_EQ(recorded[0].code, EventCode::DownloadProgress);
     EXPECT_EQ(recorded[0].value, 0.25);
 }
 
@@ -86,7 +86,7 @@ TEST_F(WinDownloaderTest, DownloadsAnEncodedAddress)
     CWinDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.Events().front().value, 1.0);
     EXPECT_EQ(events.Last().text, L"URLDownloadToFile");
     for (double value : events.Progress()) {
@@ -116,7 +116,7 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     std::atomic<long long> failedAfterMs{0};
     const auto started = std::chrono::steady_clock::now();
     events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == DL_CODE_FAIL) {
+        if (event.code == EventCode::DownloadFail) {
             failedAfterMs =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                     .count();
@@ -126,7 +126,7 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     downloader.Start();
     downloader.Start();  // a run is going on: nothing more
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_LT(events.Last().value, 0.0) << "a failing result code";
     EXPECT_EQ(events.Last().text, L"URLDownloadToFile");
     // Each failed call is followed by a one-second pause.
@@ -137,7 +137,7 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     EXPECT_EQ(server.Get("/_control/spare?open=1"), spare);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail, EventCode::DownloadStart, EventCode::DownloadSuccess}));
     const std::string bytes = ReadFileBytes(destination);
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(WinDownloaderTest, EmptyDestinationFailsWithOne)
     CWinDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_EQ(events.Last().value, 1.0);
     EXPECT_EQ(events.Last().text, L"");
 }
@@ -175,7 +175,7 @@ TEST_F(WinDownloaderTest, DestroyedDuringATransferOrBeforeStart)
     const size_t seen = events.Events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(events.Events().size(), seen);
-    EXPECT_EQ(events.Codes(), (std::vector<int>{DL_CODE_START}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

@@ -2,25 +2,11 @@
 
 #include <string>
 
-#include "app/installer_settings.h"
 #include "install/package_installer.h"
 #include "install/un_installer.h"
 #include "utils/system_info.h"
 
 namespace {
-
-// Restores the extra package arguments of the process-wide settings.
-class InstCmdScope {
-public:
-    explicit InstCmdScope(std::wstring value) : m_Saved(Settings().m_InstCmd)
-    {
-        Settings().m_InstCmd = std::move(value);
-    }
-    ~InstCmdScope() { Settings().m_InstCmd = m_Saved; }
-
-private:
-    std::wstring m_Saved;
-};
 
 TEST(PackageCommandLine, FlagsInstallCommandAndDirectory)
 {
@@ -46,17 +32,24 @@ TEST(PackageCommandLine, FlagsInstallCommandAndDirectory)
          L"-authorizationact=false -dsc=false -ssc=false"},
     };
     for (const auto& c : cases) {
-        InstCmdScope scope(c.instCmd);
-        CPackageInstaller runner({}, L"\"C:\\pkg dir\\__Package_Quillon.exe\"", L"ignored", true, true, true);
-        runner.SetOptions(c.dir, c.dsc, c.ssc, c.adminAccount, c.processAdmin);
+        CPackageInstaller::Options options;
+        options.packagePath = L"C:\\pkg dir\\__Package_Quillon.exe";
+        options.installDir = c.dir;
+        options.desktopShortcut = c.dsc;
+        options.secondShortcut = c.ssc;
+        options.adminAccount = c.adminAccount;
+        options.processAdmin = c.processAdmin;
+        options.extraArguments = c.instCmd;
+        CPackageInstaller runner({}, options);
         EXPECT_EQ(runner.BuildCommandLine(), c.expected);
     }
 }
 
 TEST(PackageCommandLine, ProcessAdministratorFlagIsTrueUntilSet)
 {
-    InstCmdScope scope(L"");
-    CPackageInstaller runner({}, L"\"p.exe\"", L"", false, false, false);
+    CPackageInstaller::Options options;
+    options.packagePath = L"p.exe";
+    CPackageInstaller runner({}, options);
     EXPECT_EQ(
         runner.BuildCommandLine(),
         L"\"p.exe\" /S -console=show -version=1.0.0 -adminact=false -authorizationact=true -dsc=false -ssc=false");

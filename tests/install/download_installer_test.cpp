@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "install/download_installer.h"
 #include "install/event_recorder.h"
 #include "install/install_events.h"
@@ -26,8 +25,8 @@ using QuillonTest::TestDownloader;
 
 namespace {
 
-constexpr std::initializer_list<int> kEndCodes = {INSTALL_SUCCESS, IST_CODE_FAIL, DL_CODE_FAIL, UNIST_CODE_FAIL,
-                                                  UNIST_CODE_ERROR};
+constexpr std::initializer_list<EventCode> kEndCodes = {EventCode::InstallSuccess, EventCode::InstallFail, EventCode::DownloadFail, EventCode::UninstallFail,
+                                                  EventCode::UninstallError};
 
 // One orchestrator run in a fresh folder, with the temporary folder, the
 // demo programs' options and the downloader under the test's control.
@@ -39,9 +38,10 @@ struct Chain {
     std::wstring tempRoot = temp / L"tmp";
     EventRecorder recorder;
     // What the callback saw when each event reached it, before the orchestrator's step.
-    std::vector<std::pair<int, bool>> seenAtForward;
+    std::vector<std::pair<EventCode, bool>> seenAtForward;
     std::mutex seenMutex;
     TestDownloader* downloader = nullptr;
+    int downloadType = 1;
     int factoryType = -1;
     std::wstring factoryUrl;
     std::wstring factoryPath;
@@ -65,11 +65,11 @@ struct Chain {
         EnvScope options(L"QUILLON_DEMO_PACKAGE", packageOptions);
         const std::wstring source = QuillonTest::BinProgram(L"demo-package");
         {
-            auto callback = [this](int code, double value, const wchar_t* text) {
+            auto callback = [this](EventCode code, double value, const wchar_t* text) {
                 bool observed = false;
-                if (code == DL_CODE_START) {
+                if (code == EventCode::DownloadStart) {
                     observed = Utils::DirectoryExists(installDir);
-                } else if (code == INSTALL_SUCCESS || code == IST_CODE_FAIL || code == DL_CODE_FAIL) {
+                } else if (code == EventCode::InstallSuccess || code == EventCode::InstallFail || code == EventCode::DownloadFail) {
                     observed = Utils::FileExists(packagePath);
                 }
                 {
@@ -78,18 +78,23 @@ struct Chain {
                 }
                 recorder.Add(code, value, text);
             };
-            auto factory = [&, this](int type, InstallEventCallback downloadCallback, std::wstring url,
-                                     std::wstring path) -> std::unique_ptr<CDownloader> {
-                factoryType = type;
+            auto factory = [&, this](const DownloadOptions& options, InstallEventCallback downloadCallback,
+                                     std::wstring url, std::wstring path) -> std::unique_ptr<CDownloader> {
+                factoryType = options.type;
                 factoryUrl = url;
                 factoryPath = path;
                 auto made = std::make_unique<TestDownloader>(std::move(downloadCallback), source, path, script);
                 downloader = made.get();
                 return made;
             };
-            CDownloadInstaller installer(callback, L"", L"", L"", true, true, true, factory);
-            installer.Init(L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe", previousUninstaller,
-                           installDir, true, false, true, true);
+            CDownloadInstaller::Job job;
+            job.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe";
+            job.download.type = downloadType;
+            job.previousUninstaller = previousUninstaller;
+            job.installDir = installDir;
+            job.desktopShortcut = true;
+            job.secondShortcut = false;
+            CDownloadInstaller installer(job, callback, factory);
             installer.Start();
             EXPECT_TRUE(recorder.WaitFor(kEndCodes));
             EXPECT_EQ(installer.PackagePath(), packagePath);
@@ -98,7 +103,7 @@ struct Chain {
         return recorder.Events();
     }
 
-    bool SeenAtForward(int code)
+    bool SeenAtForward(EventCode code)
     {
         for (const auto& [seenCode, observed] : seenAtForward) {
             if (seenCode == code) {
@@ -112,24 +117,24 @@ struct Chain {
     int runs = 0;
 };
 
-std::vector<int> CodesOf(const std::vector<RecordedEvent>& events)
+std::vector<EventCode> CodesOf(const std::vector<RecordedEvent>& events)
 {
-    std::vector<int> codes;
+    std::vector<EventCode> codes;
     for (const auto& event : events) {
         codes.push_back(event.code);
     }
     return codes;
 }
 
-const std::vector<int> kDownloadCodes = {DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_SUCCESS};
-const std::vector<int> kInstallCodes = {IST_CODE_START,    IST_CODE_PROGRESS,  IST_CODE_PROGRESS,
-                                        IST_CODE_PROGRESS, IST_CODE_PROGRESS,  IST_INFO_INST_PATH,
-                                        IST_INFO_EXE,      IST_INFO_UNINST_EP, IST_INFO_STARTUP_STYLE,
-                                        IST_CODE_PROGRESS, INSTALL_SUCCESS};
+const std::vector<EventCode> kDownloadCodes = {EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadSuccess};
+const std::vector<EventCode> kInstallCodes = {EventCode::InstallStart,    EventCode::InstallProgress,  EventCode::InstallProgress,
+                                        EventCode::InstallProgress, EventCode::InstallProgress,  EventCode::InfoInstallPath,
+                                        EventCode::InfoExe,      EventCode::InfoUninstallerEp, EventCode::InfoStartupStyle,
+                                        EventCode::InstallProgress, EventCode::InstallSuccess};
 
-std::vector<int> Concat(std::initializer_list<std::vector<int>> parts)
+std::vector<EventCode> Concat(std::initializer_list<std::vector<EventCode>> parts)
 {
-    std::vector<int> all;
+    std::vector<EventCode> all;
     for (const auto& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -141,11 +146,11 @@ TEST(DownloadInstaller, NoPreviousVersionDownloadsInstallsAndDeletesThePackage)
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::Succeed, L"");
     EXPECT_EQ(CodesOf(events), Concat({kDownloadCodes, kInstallCodes}));
-    EXPECT_EQ(events.front(), (RecordedEvent{DL_CODE_START, 1.0, L""}));
+    EXPECT_EQ(events.front(), (RecordedEvent{EventCode::DownloadStart, 1.0, L""}));
     // Forwarded before the orchestrator's own step: no folder yet at 1001,
     // the package still there at 2003.
-    EXPECT_FALSE(chain.SeenAtForward(DL_CODE_START));
-    EXPECT_TRUE(chain.SeenAtForward(INSTALL_SUCCESS));
+    EXPECT_FALSE(chain.SeenAtForward(EventCode::DownloadStart));
+    EXPECT_TRUE(chain.SeenAtForward(EventCode::InstallSuccess));
     EXPECT_FALSE(Utils::FileExists(chain.packagePath));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"uninst.ep")));
@@ -158,8 +163,8 @@ TEST(DownloadInstaller, PreviousVersionIsUninstalledBeforeTheDownload)
     Chain chain;
     chain.InstallOldVersion();
     const auto events = chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"));
-    const std::vector<int> uninstall = {UNIST_CODE_PROGRESS, UNIST_CODE_PROGRESS, UNIST_CODE_PROGRESS,
-                                        UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS};
+    const std::vector<EventCode> uninstall = {EventCode::UninstallProgress, EventCode::UninstallProgress, EventCode::UninstallProgress,
+                                        EventCode::UninstallProgress, EventCode::UninstallSuccess};
     EXPECT_EQ(CodesOf(events), Concat({uninstall, kDownloadCodes, kInstallCodes}));
     EXPECT_FALSE(Utils::PathExists(chain.oldDir));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
@@ -182,7 +187,7 @@ TEST(DownloadInstaller, UninstallerCopyMissingStopsBeforeTheDownload)
     const std::wstring blocked = chain.temp.WriteFile(L"not a folder", "x") + L"\\below";
     const auto events =
         chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"), L"", blocked);
-    EXPECT_EQ(events, (std::vector<RecordedEvent>{{UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"}}));
+    EXPECT_EQ(events, (std::vector<RecordedEvent>{{EventCode::UninstallFail, 1.0, L"可执行卸载文件不存在"}}));
     EXPECT_EQ(chain.runs, 0);
     EXPECT_TRUE(Utils::PathExists(chain.oldDir));
 }
@@ -191,9 +196,9 @@ TEST(DownloadInstaller, DownloadFailureDeletesThePackageAndInstallsNothing)
 {
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::Fail, L"");
-    EXPECT_EQ(CodesOf(events), (std::vector<int>{DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_FAIL}));
-    EXPECT_EQ(events.back(), (RecordedEvent{DL_CODE_FAIL, 28.0, L"Timeout was reached"}));
-    EXPECT_TRUE(chain.SeenAtForward(DL_CODE_FAIL));
+    EXPECT_EQ(CodesOf(events), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadFail}));
+    EXPECT_EQ(events.back(), (RecordedEvent{EventCode::DownloadFail, 28.0, L"Timeout was reached"}));
+    EXPECT_TRUE(chain.SeenAtForward(EventCode::DownloadFail));
     EXPECT_FALSE(Utils::FileExists(chain.packagePath));
     EXPECT_FALSE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
 }
@@ -202,7 +207,7 @@ TEST(DownloadInstaller, RetryStartsTheDownloaderAgainAndUnknownCodesAreForwarded
 {
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::RetryOnceThenSucceed, L"");
-    const std::vector<int> firstRun = {DL_CODE_START, DL_CODE_PROGRESS, DL_CODE_PROGRESS, DL_CODE_MD5, DL_CODE_RETRY};
+    const std::vector<EventCode> firstRun = {EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadNote, EventCode::DownloadRetry};
     EXPECT_EQ(CodesOf(events), Concat({firstRun, kDownloadCodes, kInstallCodes}));
     EXPECT_EQ(chain.runs, 2);
 }
@@ -212,21 +217,19 @@ TEST(DownloadInstaller, InstallFailureDeletesThePackage)
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::Succeed, L"", L"fail");
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), (RecordedEvent{IST_CODE_FAIL, 0.0, L"安装包安装失败"}));
-    EXPECT_TRUE(chain.SeenAtForward(IST_CODE_FAIL));
+    EXPECT_EQ(events.back(), (RecordedEvent{EventCode::InstallFail, 0.0, L"安装包安装失败"}));
+    EXPECT_TRUE(chain.SeenAtForward(EventCode::InstallFail));
     EXPECT_FALSE(Utils::FileExists(chain.packagePath));
 }
 
 TEST(DownloadInstaller, DownloadTypeReachesTheFactory)
 {
-    const int saved = Settings().m_DownloadType;
     for (int type : {0, 2, 3, 7}) {
-        Settings().m_DownloadType = type;
         Chain chain;
+        chain.downloadType = type;
         chain.Run(TestDownloader::Script::Fail, L"");
         EXPECT_EQ(chain.factoryType, type);
     }
-    Settings().m_DownloadType = saved;
 }
 
 // The orchestrator destroyed while its chain runs, at every point of it
@@ -244,17 +247,18 @@ TEST(DownloadInstaller, DestroyedMidChainInEveryPhase)
         EnvScope tmpWin(L"TEMP", chain.tempRoot);
         EnvScope options(L"QUILLON_DEMO_PACKAGE", L"slow=20");
         const std::wstring source = QuillonTest::BinProgram(L"demo-package");
-        auto factory = [source](int, InstallEventCallback callback, std::wstring,
+        auto factory = [source](const DownloadOptions&, InstallEventCallback callback, std::wstring,
                                 std::wstring path) -> std::unique_ptr<CDownloader> {
             return std::make_unique<TestDownloader>(std::move(callback), source, path,
                                                     TestDownloader::Script::RetryOnceThenSucceed);
         };
         std::atomic<int> events{0};
         {
-            CDownloadInstaller installer([&events](int, double, const wchar_t*) { ++events; }, L"", L"", L"", true,
-                                         true, true, factory);
-            installer.Init(L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe",
-                           Utils::JoinPath(chain.oldDir, L"uninst.ep"), chain.installDir, true, true, true, true);
+            CDownloadInstaller::Job job;
+            job.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe";
+            job.previousUninstaller = Utils::JoinPath(chain.oldDir, L"uninst.ep");
+            job.installDir = chain.installDir;
+            CDownloadInstaller installer(job, [&events](EventCode, double, const wchar_t*) { ++events; }, factory);
             installer.Start();
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         }  // destroyed here, whatever phase runs

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "download/file_digest.h"
 #include "install/download_installer.h"
 #include "install/event_recorder.h"
@@ -34,6 +33,7 @@ namespace {
 struct HeadlessWindow {
     CInstallRecords records;
     EventRecorder recorder;
+    int downloadType = 1;
     std::vector<std::pair<unsigned, uint32_t>> timers;
 
     // Runs one installation into directory, as the window does after the user
@@ -52,7 +52,7 @@ struct HeadlessWindow {
         const auto begin = std::chrono::steady_clock::now();
         {
             if (url.empty()) {
-                factory = [](int, InstallEventCallback callback, std::wstring,
+                factory = [](const DownloadOptions&, InstallEventCallback callback, std::wstring,
                              std::wstring path) -> std::unique_ptr<CDownloader> {
                     return std::make_unique<TestDownloader>(std::move(callback),
                                                             QuillonTest::BinProgram(L"demo-package"), path,
@@ -61,21 +61,26 @@ struct HeadlessWindow {
             } else if (!factory) {
                 factory = CreateDownloader;
             }
-            CDownloadInstaller installer(recorder.Callback(), L"", L"", L"", true, true, true, factory);
-            installer.Init(url.empty() ? L"http://127.0.0.1/00000000000000000000000000000000/Quillon.exe" : url,
-                           previous, directory, true, true, records.m_AdminAccount, records.m_ProcessAdmin);
+            CDownloadInstaller::Job job;
+            job.downloadUrl = url.empty() ? L"http://127.0.0.1/00000000000000000000000000000000/Quillon.exe" : url;
+            job.download.type = downloadType;
+            job.previousUninstaller = previous;
+            job.installDir = directory;
+            job.adminAccount = records.m_AdminAccount;
+            job.processAdmin = records.m_ProcessAdmin;
+            CDownloadInstaller installer(job, recorder.Callback(), factory);
             installer.Start();
             EXPECT_TRUE(
-                recorder.WaitFor({INSTALL_SUCCESS, IST_CODE_FAIL, DL_CODE_FAIL, UNIST_CODE_FAIL, UNIST_CODE_ERROR}));
+                recorder.WaitFor({EventCode::InstallSuccess, EventCode::InstallFail, EventCode::DownloadFail, EventCode::UninstallFail, EventCode::UninstallError}));
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
         for (const auto& event : recorder.Events()) {
-            if (event.code == IST_CODE_START) {
+            if (event.code == EventCode::InstallStart) {
                 records.WriteSetIni();
-            } else if (event.code >= IST_INFO_INST_PATH && event.code <= IST_INFO_MESSAGE) {
+            } else if (IsPackageInfo(event.code)) {
                 records.OnPackageInfo(event.code, event.value, event.text.c_str());
-            } else if (event.code == INSTALL_SUCCESS) {
+            } else if (event.code == EventCode::InstallSuccess) {
                 records.OnInstallSucceeded([this](unsigned id, uint32_t ms) { timers.emplace_back(id, ms); });
             }
         }
@@ -89,9 +94,9 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return Utils::RelativePath(a, b) == L".";
 }
 
-std::vector<int> CodesOf(const std::vector<RecordedEvent>& events)
+std::vector<EventCode> CodesOf(const std::vector<RecordedEvent>& events)
 {
-    std::vector<int> codes;
+    std::vector<EventCode> codes;
     for (const auto& event : events) {
         codes.push_back(event.code);
     }
@@ -116,7 +121,7 @@ TEST(EndToEnd, InstallOverAnOlderVersionInAnotherDirectory)
     HeadlessWindow first;
     const std::wstring oldDir = first.records.ResolveInstallDir(temp / L"old place");
     first.Install(oldDir);
-    ASSERT_EQ(first.recorder.Events().back().code, INSTALL_SUCCESS);
+    ASSERT_EQ(first.recorder.Events().back().code, EventCode::InstallSuccess);
     ASSERT_TRUE(Utils::FileExists(Utils::JoinPath(oldDir, L"uninst.ep")));
 
     // The new one goes elsewhere: the old one is uninstalled first.
@@ -130,12 +135,12 @@ TEST(EndToEnd, InstallOverAnOlderVersionInAnotherDirectory)
 
     const auto codes = CodesOf(second.recorder.Events());
     ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), UNIST_CODE_PROGRESS);
-    EXPECT_EQ(codes.back(), INSTALL_SUCCESS);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), UNIST_CODE_SUCCESS), 1);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), DL_CODE_SUCCESS), 1);
-    EXPECT_LT(std::find(codes.begin(), codes.end(), UNIST_CODE_SUCCESS),
-              std::find(codes.begin(), codes.end(), DL_CODE_START));
+    EXPECT_EQ(codes.front(), EventCode::UninstallProgress);
+    EXPECT_EQ(codes.back(), EventCode::InstallSuccess);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::UninstallSuccess), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadSuccess), 1);
+    EXPECT_LT(std::find(codes.begin(), codes.end(), EventCode::UninstallSuccess),
+              std::find(codes.begin(), codes.end(), EventCode::DownloadStart));
 
     // The old installation is gone, the new one is complete and the package deleted.
     EXPECT_FALSE(Utils::PathExists(oldDir));
@@ -180,24 +185,22 @@ TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
 #ifdef _WIN32
     types.push_back(2);  // the system's URL moniker
 #endif
-    const int savedType = Settings().m_DownloadType;
     for (const int type : types) {
-        Settings().m_DownloadType = type;
         // Each a first installation: no older version to remove.
         Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
         Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
         HeadlessWindow window;
+        window.downloadType = type;
         const std::wstring dir = Utils::JoinPath(temp / (L"type" + std::to_wstring(type)), L"Quillon");
         window.Install(dir, server.Url("/software/" + name), nullptr);
         const auto codes = CodesOf(window.recorder.Events());
         ASSERT_FALSE(codes.empty()) << "type " << type;
-        EXPECT_EQ(codes.front(), DL_CODE_START) << "type " << type;
-        EXPECT_EQ(codes.back(), INSTALL_SUCCESS) << "type " << type;
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), DL_CODE_MD5), 0) << "the digest matched, type " << type;
+        EXPECT_EQ(codes.front(), EventCode::DownloadStart) << "type " << type;
+        EXPECT_EQ(codes.back(), EventCode::InstallSuccess) << "type " << type;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadNote), 0) << "the digest matched, type " << type;
         EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe"))) << "type " << type;
         EXPECT_FALSE(Utils::FileExists(dir + L"\\__Package_Quillon.exe")) << "type " << type;
     }
-    Settings().m_DownloadType = savedType;
     // Every downloader was redirected to the address under the package's digest.
     const std::string digest =
         GetFileMd5(Utils::ToNarrow(QuillonTest::BinProgram(L"demo-package"), Utils::kCodePageAnsi));

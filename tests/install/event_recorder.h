@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "support/event_code_print.h"
 
 namespace QuillonTest {
 
 struct RecordedEvent {
-    int code = 0;
+    EventCode code{};
     double value = 0.0;
     std::wstring text;
 
@@ -35,10 +36,10 @@ class EventRecorder {
 public:
     InstallEventCallback Callback()
     {
-        return [this](int code, double value, const wchar_t* text) { Add(code, value, text); };
+        return [this](EventCode code, double value, const wchar_t* text) { Add(code, value, text); };
     }
 
-    void Add(int code, double value, const wchar_t* text)
+    void Add(EventCode code, double value, const wchar_t* text)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Events.push_back({code, value, text ? text : L"(null)"});
@@ -51,9 +52,9 @@ public:
         return m_Events;
     }
 
-    std::vector<int> Codes() const
+    std::vector<EventCode> Codes() const
     {
-        std::vector<int> codes;
+        std::vector<EventCode> codes;
         for (const auto& event : Events()) {
             codes.push_back(event.code);
         }
@@ -61,12 +62,12 @@ public:
     }
 
     // Waits until an event with one of the codes arrives; false after the limit.
-    bool WaitFor(std::initializer_list<int> codes, int seconds = 60)
+    bool WaitFor(std::initializer_list<EventCode> codes, int seconds = 60)
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         return m_Changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
             for (const auto& event : m_Events) {
-                for (int code : codes) {
+                for (EventCode code : codes) {
                     if (event.code == code) {
                         return true;
                     }

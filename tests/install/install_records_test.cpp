@@ -174,7 +174,7 @@ TEST_F(RecordsTest, UninstallerValueIsWrittenOnlyWhenTheFileExists)
               records.m_InstallPath + L"\\uninst.ep");
 
     const std::wstring reported = m_Temp.WriteFile(L"product/other-uninstaller.exe", "u");
-    records.OnPackageInfo(IST_INFO_UNINST_EP, 0.0, reported.c_str());
+    records.OnPackageInfo(EventCode::InfoUninstallerEp, 0.0, reported.c_str());
     records.SaveInstallRecord();
     EXPECT_EQ(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp"), reported);
 }
@@ -191,8 +191,8 @@ TEST_F(RecordsTest, SuccessArmsTheClosingTimersThatAreNotZero)
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(records.m_InstallPath, L"set.ini")));
 
     timers.clear();
-    records.OnPackageInfo(IST_INFO_TOP_SHOW_DETENTION, 0.0, L"");
-    records.OnPackageInfo(IST_INFO_FINISH_CLOSE_DETENTION, 5000.0, L"");
+    records.OnPackageInfo(EventCode::InfoTopShowDetention, 0.0, L"");
+    records.OnPackageInfo(EventCode::InfoFinishCloseDetention, 5000.0, L"");
     records.OnInstallSucceeded(start);
     EXPECT_EQ(timers, (std::vector<std::pair<unsigned, uint32_t>>{{11, 5000}}));
 }

@@ -31,16 +31,21 @@ struct PackageRun {
     {
         EnvScope env(L"QUILLON_DEMO_PACKAGE", options);
         EXPECT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"), package, false));
-        CPackageInstaller runner(recorder.Callback(), L"\"" + (packagePath.empty() ? package : packagePath) + L"\"",
-                                 installDir, true, true, true);
-        runner.SetOptions(installDir, true, false, true, true);
+        CPackageInstaller::Options runnerOptions;
+        runnerOptions.packagePath = packagePath.empty() ? package : packagePath;
+        runnerOptions.installDir = installDir;
+        runnerOptions.desktopShortcut = true;
+        runnerOptions.secondShortcut = false;
+        runnerOptions.adminAccount = true;
+        runnerOptions.processAdmin = true;
+        CPackageInstaller runner(recorder.Callback(), runnerOptions);
         runner.Start();
         runner.Join();
         return recorder.Events();
     }
 };
 
-int CountCode(const std::vector<RecordedEvent>& events, int code)
+int CountCode(const std::vector<RecordedEvent>& events, EventCode code)
 {
     int count = 0;
     for (const auto& event : events) {
@@ -57,10 +62,10 @@ TEST(PackageRunner, InstallsAndReportsEveryLineInOrder)
     const std::wstring exe = (std::filesystem::path(run.installDir) / L"Quillon.exe").wstring();
     const std::wstring uninst = (std::filesystem::path(run.installDir) / L"uninst.ep").wstring();
     const std::vector<RecordedEvent> expected = {
-        {IST_CODE_START, 0.0, L""},    {IST_CODE_PROGRESS, 0.0, L""},     {IST_CODE_PROGRESS, 0.1, L""},
-        {IST_CODE_PROGRESS, 0.4, L""}, {IST_CODE_PROGRESS, 0.9, L""},     {IST_INFO_INST_PATH, 0.0, run.installDir},
-        {IST_INFO_EXE, 0.0, exe},      {IST_INFO_UNINST_EP, 0.0, uninst}, {IST_INFO_STARTUP_STYLE, 0.0, L""},
-        {IST_CODE_PROGRESS, 1.0, L""}, {INSTALL_SUCCESS, 0.0, L""},
+        {EventCode::InstallStart, 0.0, L""},    {EventCode::InstallProgress, 0.0, L""},     {EventCode::InstallProgress, 0.1, L""},
+        {EventCode::InstallProgress, 0.4, L""}, {EventCode::InstallProgress, 0.9, L""},     {EventCode::InfoInstallPath, 0.0, run.installDir},
+        {EventCode::InfoExe, 0.0, exe},      {EventCode::InfoUninstallerEp, 0.0, uninst}, {EventCode::InfoStartupStyle, 0.0, L""},
+        {EventCode::InstallProgress, 1.0, L""}, {EventCode::InstallSuccess, 0.0, L""},
     };
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(Utils::FileExists(exe));
@@ -75,12 +80,12 @@ TEST(PackageRunner, OutcomeTable)
     };
     const Case cases[] = {
         // The failure line is still in the pipe when the package has ended.
-        {L"error=disk full,burst=300", {IST_CODE_FAIL, 1000.0, L"disk full"}},
+        {L"error=disk full,burst=300", {EventCode::InstallFail, 1000.0, L"disk full"}},
         // A terminal line split across two reads.
-        {L"fail,split", {IST_CODE_FAIL, 0.0, L"安装包安装失败"}},
-        {L"split", {INSTALL_SUCCESS, 0.0, L""}},
+        {L"fail,split", {EventCode::InstallFail, 0.0, L"安装包安装失败"}},
+        {L"split", {EventCode::InstallSuccess, 0.0, L""}},
         // No terminal line at all counts as success.
-        {L"no-state", {INSTALL_SUCCESS, 1.0, L""}},
+        {L"no-state", {EventCode::InstallSuccess, 1.0, L""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.options.begin(), c.options.end()));
@@ -88,7 +93,7 @@ TEST(PackageRunner, OutcomeTable)
         const auto events = run.Run(c.options);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), c.last);
-        EXPECT_EQ(CountCode(events, INSTALL_SUCCESS) + CountCode(events, IST_CODE_FAIL), 1);
+        EXPECT_EQ(CountCode(events, EventCode::InstallSuccess) + CountCode(events, EventCode::InstallFail), 1);
     }
 }
 
@@ -119,13 +124,13 @@ TEST(PackageRunner, HelpersErrorOutputTextModeAndEndlessLines)
         // for it would take that long.
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back(), (RecordedEvent{INSTALL_SUCCESS, 0.0, L""}));
+        EXPECT_EQ(events.back(), (RecordedEvent{EventCode::InstallSuccess, 0.0, L""}));
         for (const auto& event : events) {
             EXPECT_EQ(event.text.find(L'\r'), std::wstring::npos) << event.code;
         }
         bool pathSeen = false;
         for (const auto& event : events) {
-            if (event.code == IST_INFO_INST_PATH) {
+            if (event.code == EventCode::InfoInstallPath) {
                 pathSeen = true;
                 EXPECT_EQ(event.text, run.installDir);
             }
@@ -140,7 +145,7 @@ TEST(PackageRunner, EncodeLineSwitchesTheDecodingOfLaterLines)
     const auto events = run.Run(L"gbk,no-state");
     std::vector<std::wstring> messages;
     for (const auto& event : events) {
-        if (event.code == IST_INFO_MESSAGE) {
+        if (event.code == EventCode::InfoMessage) {
             messages.push_back(event.text);
         }
     }
@@ -155,7 +160,7 @@ TEST(PackageRunner, StartFailures)
         PackageRun run;
         const auto events = run.Run(L"", run.temp / L"missing.exe");
         const std::vector<RecordedEvent> expected = {
-            {IST_CODE_START, 0.0, L""}, {IST_CODE_PROGRESS, 0.0, L""}, {IST_CODE_FAIL, 2.0, L""}};
+            {EventCode::InstallStart, 0.0, L""}, {EventCode::InstallProgress, 0.0, L""}, {EventCode::InstallFail, 2.0, L""}};
         EXPECT_EQ(events, expected);
     }
     {
@@ -164,7 +169,7 @@ TEST(PackageRunner, StartFailures)
         run.installDir = run.temp / std::wstring(1100, L'd');
         const auto events = run.Run(L"");
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back(), (RecordedEvent{IST_CODE_FAIL, 2.0, L""}));
+        EXPECT_EQ(events.back(), (RecordedEvent{EventCode::InstallFail, 2.0, L""}));
     }
 }
 
@@ -199,8 +204,8 @@ TEST(UninstallRunner, RemovesTheOldInstallation)
     UninstallRun run;
     const auto events = run.Run(L"");
     const std::vector<RecordedEvent> expected = {
-        {UNIST_CODE_PROGRESS, 0.0, L""}, {UNIST_CODE_PROGRESS, 0.1, L""}, {UNIST_CODE_PROGRESS, 0.8, L""},
-        {UNIST_CODE_PROGRESS, 1.0, L""}, {UNIST_CODE_SUCCESS, 0.0, L""},
+        {EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallProgress, 0.1, L""}, {EventCode::UninstallProgress, 0.8, L""},
+        {EventCode::UninstallProgress, 1.0, L""}, {EventCode::UninstallSuccess, 0.0, L""},
     };
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(Utils::PathExists(run.oldDir));
@@ -225,7 +230,7 @@ TEST(UninstallRunner, ProgramPathWithABlankRunsTheRightProgram)
     runner.Join();
     const auto events = run.recorder.Events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), (RecordedEvent{UNIST_CODE_SUCCESS, 0.0, L""}));
+    EXPECT_EQ(events.back(), (RecordedEvent{EventCode::UninstallSuccess, 0.0, L""}));
     EXPECT_FALSE(Utils::PathExists(run.oldDir));
 }
 
@@ -236,11 +241,11 @@ TEST(UninstallRunner, OutcomeTable)
         RecordedEvent last;
     };
     const Case cases[] = {
-        {L"twice", {UNIST_CODE_SUCCESS, 0.0, L""}},
-        {L"no-state", {UNIST_CODE_SUCCESS, 1.0, L""}},
-        {L"fail", {UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"}},
+        {L"twice", {EventCode::UninstallSuccess, 0.0, L""}},
+        {L"no-state", {EventCode::UninstallSuccess, 1.0, L""}},
+        {L"fail", {EventCode::UninstallError, 0.0, L"安装包卸载失败"}},
         // Written in UTF-8 after "Encode=UTF8".
-        {L"error=卸载失败", {UNIST_CODE_ERROR, 0.0, L"卸载失败"}},
+        {L"error=卸载失败", {EventCode::UninstallError, 0.0, L"卸载失败"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.options.begin(), c.options.begin() + 4));
@@ -248,7 +253,7 @@ TEST(UninstallRunner, OutcomeTable)
         const auto events = run.Run(c.options);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), c.last);
-        EXPECT_EQ(CountCode(events, UNIST_CODE_SUCCESS) + CountCode(events, UNIST_CODE_ERROR), 1);
+        EXPECT_EQ(CountCode(events, EventCode::UninstallSuccess) + CountCode(events, EventCode::UninstallError), 1);
     }
 }
 
@@ -257,13 +262,13 @@ TEST(UninstallRunner, MissingCopyAndStartFailure)
     {
         UninstallRun run;
         Utils::RemoveFile(run.copy);
-        EXPECT_EQ(run.Run(L""), (std::vector<RecordedEvent>{{UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"}}));
+        EXPECT_EQ(run.Run(L""), (std::vector<RecordedEvent>{{EventCode::UninstallFail, 1.0, L"可执行卸载文件不存在"}}));
     }
     {
         UninstallRun run;
         run.oldDir = run.temp / std::wstring(1100, L'o');
         EXPECT_EQ(run.Run(L""),
-                  (std::vector<RecordedEvent>{{UNIST_CODE_PROGRESS, 0.0, L""}, {UNIST_CODE_FAIL, 2.0, L""}}));
+                  (std::vector<RecordedEvent>{{EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallFail, 2.0, L""}}));
     }
 }
 

@@ -24,12 +24,12 @@ struct LineCase {
 TEST(UninstallerStatusLines, TableOfLines)
 {
     const std::vector<LineCase> cases = {
-        {L"Progress=0.5", {{UNIST_CODE_PROGRESS, 0.5, L""}}, 0, 0},
-        {L"Progress=abc", {{UNIST_CODE_PROGRESS, 0.0, L""}}, 0, 0},
-        {L"Progress=0.75 of it\r", {{UNIST_CODE_PROGRESS, 0.75, L""}}, 0, 0},
-        {L"Error=disk full\r", {{UNIST_CODE_ERROR, 0.0, L"disk full"}}, 1000, 0},
-        {L"State= Success \r", {{UNIST_CODE_SUCCESS, 0.0, L""}}, 1, 0},
-        {L"State=Fail", {{UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"}}, 1000, 0},
+        {L"Progress=0.5", {{EventCode::UninstallProgress, 0.5, L""}}, 0, 0},
+        {L"Progress=abc", {{EventCode::UninstallProgress, 0.0, L""}}, 0, 0},
+        {L"Progress=0.75 of it\r", {{EventCode::UninstallProgress, 0.75, L""}}, 0, 0},
+        {L"Error=disk full\r", {{EventCode::UninstallError, 0.0, L"disk full"}}, 1000, 0},
+        {L"State= Success \r", {{EventCode::UninstallSuccess, 0.0, L""}}, 1, 0},
+        {L"State=Fail", {{EventCode::UninstallError, 0.0, L"安装包卸载失败"}}, 1000, 0},
         {L"State=success", {}, 0, 0},
         {L"State=Done", {}, 0, 0},
         {L"Encode= UTF8\r", {}, 0, 65001},
@@ -52,39 +52,39 @@ TEST(PackageStatusLines, TableOfLines)
 {
     const std::wstring longValue(900, L'v');
     const std::vector<LineCase> cases = {
-        {L"Progress=0.25", {{IST_CODE_PROGRESS, 0.25, L""}}, 0, 0},
-        {L"InstPath=C:\\Program Files\\Quillon\r", {{IST_INFO_INST_PATH, 0.0, L"C:\\Program Files\\Quillon"}}, 0, 0},
-        {L"State=Success", {{INSTALL_SUCCESS, 0.0, L""}}, 1, 0},
-        {L"State=\tFail \r", {{IST_CODE_FAIL, 0.0, L"安装包安装失败"}}, 1000, 0},
+        {L"Progress=0.25", {{EventCode::InstallProgress, 0.25, L""}}, 0, 0},
+        {L"InstPath=C:\\Program Files\\Quillon\r", {{EventCode::InfoInstallPath, 0.0, L"C:\\Program Files\\Quillon"}}, 0, 0},
+        {L"State=Success", {{EventCode::InstallSuccess, 0.0, L""}}, 1, 0},
+        {L"State=\tFail \r", {{EventCode::InstallFail, 0.0, L"安装包安装失败"}}, 1000, 0},
         {L"State=success", {}, 0, 0},
-        {L"ExePath=C:\\q\\Quillon.exe", {{IST_INFO_EXE, 0.0, L"C:\\q\\Quillon.exe"}}, 0, 0},
-        {L"StartExe=C:\\q\\Start.exe", {{IST_INFO_EXE, 0.0, L"C:\\q\\Start.exe"}}, 0, 0},
-        {L"UninstExePath=C:\\q\\un.exe", {{IST_INFO_UNINST_EXE, 0.0, L"C:\\q\\un.exe"}}, 0, 0},
-        {L"UninstExe=C:\\q\\un2.exe", {{IST_INFO_UNINST_EXE, 0.0, L"C:\\q\\un2.exe"}}, 0, 0},
-        {L"UninstEp=C:\\q\\uninst.ep", {{IST_INFO_UNINST_EP, 0.0, L"C:\\q\\uninst.ep"}}, 0, 0},
-        {L"Error=disk full\r", {{IST_CODE_FAIL, 1000.0, L"disk full"}}, 1000, 0},
-        {L"TopShowDetention=1500", {{IST_INFO_TOP_SHOW_DETENTION, 1500.0, L""}}, 0, 0},
-        {L"TopShowDetention=-1", {{IST_INFO_TOP_SHOW_DETENTION, 4294967295.0, L""}}, 0, 0},
-        {L"TopShowDetention=soon", {{IST_INFO_TOP_SHOW_DETENTION, 0.0, L""}}, 0, 0},
-        {L"FinsihCloseDetention=20", {{IST_INFO_FINISH_CLOSE_DETENTION, 20.0, L""}}, 0, 0},
-        {L"StartUrl=https://sorvane.example/", {{IST_INFO_START_URL, 0.0, L"https://sorvane.example/"}}, 0, 0},
-        {L"StartupStyle=  AutoStartup \r", {{IST_INFO_STARTUP_STYLE, 1.0, L""}}, 0, 0},
-        {L"StartupStyle=UserStartup", {{IST_INFO_STARTUP_STYLE, 2.0, L""}}, 0, 0},
-        {L"StartupStyle=NonStartup", {{IST_INFO_STARTUP_STYLE, 0.0, L""}}, 0, 0},
-        {L"StartupStyle=autostartup", {{IST_INFO_STARTUP_STYLE, 0.0, L""}}, 0, 0},
+        {L"ExePath=C:\\q\\Quillon.exe", {{EventCode::InfoExe, 0.0, L"C:\\q\\Quillon.exe"}}, 0, 0},
+        {L"StartExe=C:\\q\\Start.exe", {{EventCode::InfoExe, 0.0, L"C:\\q\\Start.exe"}}, 0, 0},
+        {L"UninstExePath=C:\\q\\un.exe", {{EventCode::InfoUninstallerExe, 0.0, L"C:\\q\\un.exe"}}, 0, 0},
+        {L"UninstExe=C:\\q\\un2.exe", {{EventCode::InfoUninstallerExe, 0.0, L"C:\\q\\un2.exe"}}, 0, 0},
+        {L"UninstEp=C:\\q\\uninst.ep", {{EventCode::InfoUninstallerEp, 0.0, L"C:\\q\\uninst.ep"}}, 0, 0},
+        {L"Error=disk full\r", {{EventCode::InstallFail, 1000.0, L"disk full"}}, 1000, 0},
+        {L"TopShowDetention=1500", {{EventCode::InfoTopShowDetention, 1500.0, L""}}, 0, 0},
+        {L"TopShowDetention=-1", {{EventCode::InfoTopShowDetention, 4294967295.0, L""}}, 0, 0},
+        {L"TopShowDetention=soon", {{EventCode::InfoTopShowDetention, 0.0, L""}}, 0, 0},
+        {L"FinsihCloseDetention=20", {{EventCode::InfoFinishCloseDetention, 20.0, L""}}, 0, 0},
+        {L"StartUrl=https://sorvane.example/", {{EventCode::InfoStartUrl, 0.0, L"https://sorvane.example/"}}, 0, 0},
+        {L"StartupStyle=  AutoStartup \r", {{EventCode::InfoStartupStyle, 1.0, L""}}, 0, 0},
+        {L"StartupStyle=UserStartup", {{EventCode::InfoStartupStyle, 2.0, L""}}, 0, 0},
+        {L"StartupStyle=NonStartup", {{EventCode::InfoStartupStyle, 0.0, L""}}, 0, 0},
+        {L"StartupStyle=autostartup", {{EventCode::InfoStartupStyle, 0.0, L""}}, 0, 0},
         {L"Encode=UTF8", {}, 0, 65001},
         {L"Encode=936", {}, 0, 936},
         {L"Encode=ACP", {}, 0, 0},
         {L"Encode=big5", {}, 0, 0},
-        {L"Message=hello there", {{IST_INFO_MESSAGE, 0.0, L"hello there"}}, 0, 0},
-        {L"Message=" + longValue, {{IST_INFO_MESSAGE, 0.0, longValue.substr(0, kStatusValueLimit)}}, 0, 0},
+        {L"Message=hello there", {{EventCode::InfoMessage, 0.0, L"hello there"}}, 0, 0},
+        {L"Message=" + longValue, {{EventCode::InfoMessage, 0.0, longValue.substr(0, kStatusValueLimit)}}, 0, 0},
         {L"message=hi", {}, 0, 0},
         {L"", {}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.block.begin(), c.block.begin() + std::min<size_t>(c.block.size(), 40)));
         EventRecorder recorder;
-        CPackageInstaller runner(recorder.Callback(), L"\"p.exe\"", L"dir", true, true, true);
+        CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
         EXPECT_EQ(runner.ParseOutput(c.block), c.result);
         EXPECT_EQ(recorder.Events(), c.events);
         EXPECT_EQ(runner.CodePage(), c.codePage);
@@ -94,7 +94,7 @@ TEST(PackageStatusLines, TableOfLines)
 TEST(PackageStatusLines, InstallVersionIsStoredWithoutAnEvent)
 {
     EventRecorder recorder;
-    CPackageInstaller runner(recorder.Callback(), L"\"p.exe\"", L"dir", true, true, true);
+    CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
     EXPECT_EQ(runner.ParseOutput(L"InstallVersion=3.14.159\n"), 0);
     EXPECT_TRUE(recorder.Events().empty());
     EXPECT_EQ(runner.InstalledVersion().major, 3);
@@ -110,10 +110,10 @@ TEST(PackageStatusLines, InstallVersionIsStoredWithoutAnEvent)
 TEST(PackageStatusLines, BlockRaisesInLineOrderAndOnlyTheFirstTerminalLineCounts)
 {
     EventRecorder recorder;
-    CPackageInstaller runner(recorder.Callback(), L"\"p.exe\"", L"dir", true, true, true);
+    CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
     EXPECT_EQ(runner.ParseOutput(L"Progress=0.5\nInstPath=D:\\Q\nState=Success\nError=late\nProgress=0.9\n"), 1);
     const std::vector<RecordedEvent> expected = {
-        {IST_CODE_PROGRESS, 0.5, L""}, {IST_INFO_INST_PATH, 0.0, L"D:\\Q"}, {INSTALL_SUCCESS, 0.0, L""}};
+        {EventCode::InstallProgress, 0.5, L""}, {EventCode::InfoInstallPath, 0.0, L"D:\\Q"}, {EventCode::InstallSuccess, 0.0, L""}};
     EXPECT_EQ(recorder.Events(), expected);
     // Later blocks of the same run are ignored as well.
     EXPECT_EQ(runner.ParseOutput(L"State=Fail\n"), 0);
@@ -125,7 +125,7 @@ TEST(UninstallerStatusLines, OnlyTheFirstTerminalLineCounts)
     EventRecorder recorder;
     CUnInstaller runner(recorder.Callback(), L"u.exe", L"dir");
     EXPECT_EQ(runner.ParseOutput(L"State=Success\nState=Success\r\nError=x\n"), 1);
-    EXPECT_EQ(recorder.Codes(), (std::vector<int>{UNIST_CODE_SUCCESS}));
+    EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::UninstallSuccess}));
 }
 
 TEST(StatusLineBuffer, KeepsAnIncompleteLineForTheNextBlock)

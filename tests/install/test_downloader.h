@@ -55,31 +55,31 @@ public:
     int Runs() const { return m_Runs; }
 
 private:
-    void Raise(int code, double value, const wchar_t* text) { m_Callback(code, value, text); }
+    void Raise(EventCode code, double value, const wchar_t* text) { m_Callback(code, value, text); }
 
     void Run(int run)
     {
-        Raise(DL_CODE_START, 1.0, L"");
-        Raise(DL_CODE_PROGRESS, 0.5, L"");
+        Raise(EventCode::DownloadStart, 1.0, L"");
+        Raise(EventCode::DownloadProgress, 0.5, L"");
         const bool copied = Utils::CopyFileTo(m_Source, m_PackagePath, false);
-        Raise(DL_CODE_PROGRESS, 1.0, L"");
+        Raise(EventCode::DownloadProgress, 1.0, L"");
         if (!copied) {
-            Raise(DL_CODE_FAIL, 23.0, L"cannot write the package");
+            Raise(EventCode::DownloadFail, 23.0, L"cannot write the package");
             return;
         }
         switch (m_Script) {
         case Script::Succeed:
-            Raise(DL_CODE_SUCCESS, 0.0, L"");
+            Raise(EventCode::DownloadSuccess, 0.0, L"");
             break;
         case Script::Fail:
-            Raise(DL_CODE_FAIL, 28.0, L"Timeout was reached");
+            Raise(EventCode::DownloadFail, 28.0, L"Timeout was reached");
             break;
         case Script::RetryOnceThenSucceed:
             if (run == 1) {
-                Raise(DL_CODE_MD5, 0.0, L"md5 mismatch");
-                Raise(DL_CODE_RETRY, 1.0, L"");
+                Raise(EventCode::DownloadNote, 0.0, L"md5 mismatch");
+                Raise(EventCode::DownloadRetry, 1.0, L"");
             } else {
-                Raise(DL_CODE_SUCCESS, 0.0, L"");
+                Raise(EventCode::DownloadSuccess, 0.0, L"");
             }
             break;
         }

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/installer/installer_analytics.h"
-#include "app/installer_settings.h"
+#include "settings/installer_settings.h"
 #include "collector_client.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
@@ -100,7 +100,7 @@ protected:
         CMainWnd::Services services = CMainWnd::Services::System();
         services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
-        services.downloaderFactory = [this](int, InstallEventCallback callback, std::wstring,
+        services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
                                             std::wstring path) -> std::unique_ptr<CDownloader> {
             return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Script, m_Downloads);
         };

@@ -1,6 +1,6 @@
-// quillon-headless-install: one installation without the window, the way the
-// main window drives it: the records decide the directory and the older
-// version, the orchestrator uninstalls, downloads with the selected
+// quillon-headless-install: one installation without the window, through the
+// same session the main window drives: the records decide the directory and
+// the older version, the orchestrator uninstalls, downloads with the selected
 // downloader and installs, and the records are written. Prints every event
 // as it arrives, then the installed files, the user-store values and set.ini.
 //
@@ -13,12 +13,9 @@
 #include <string>
 
 #include "analytics/installer/installer_analytics.h"
-#include "app/installer_settings.h"
+#include "app/session_settings.h"
 #include "download/failure_report.h"
-#include "install/download_installer.h"
-#include "install/event_queue.h"
-#include "install/install_events.h"
-#include "install/install_records.h"
+#include "install/install_session.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
 #include "utils/profile.h"
@@ -56,7 +53,7 @@ int main()
     InstallerSettings& settings = Settings();
     settings.ApplyCommandLine();
     // QUILLON_ANALYTICS_URL points the events at a local collector.
-    AnalyticsOptions analytics;
+    AnalyticsOptions analytics = AnalyticsOptionsFrom(settings);
     if (const auto url = Utils::GetEnv(L"QUILLON_ANALYTICS_URL")) {
         analytics.serverUrl = *url;
     }
@@ -66,62 +63,58 @@ int main()
         SendTaskEvent(eventName, 0, reason, {{key, value}});
     });
 
-    CInstallRecords records;
-    records.LoadInstallRecord();
-    const CommandLineArgs args = CommandLineArgs::SplitCommandLine(Utils::GetProcessCommandLine());
-    const std::wstring directory = args.Has(L"-instdir") ? args.GetString(L"-instdir") : records.GetDefaultInstallDir();
-    records.GetDefaultInstallDir();  // computes the two administrator flags
-    records.m_InstallPath = directory;
-    const std::wstring previous = records.IsOverrideDisabled(directory) ? L"" : records.m_RecordedUninstallerPath;
-    std::printf("address   %s\ntype      %d\ndirectory %s\nprevious  %s\n", Utf8(settings.m_DownloadUrl).c_str(),
-                settings.m_DownloadType, Utf8(directory).c_str(), previous.empty() ? "(none)" : Utf8(previous).c_str());
-
-    InstallEventQueue queue;
     const auto begin = std::chrono::steady_clock::now();
     auto elapsed = [&begin] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
     };
     bool success = false;
+    std::wstring installedTo;
     {
-        CDownloadInstaller installer(
-            [&queue](int code, double value, const wchar_t* text) { queue.Push(code, value, text); },
-            settings.m_DownloadUrl, previous, directory, true, true, records.m_AdminAccount);
-        installer.Init(settings.m_DownloadUrl, previous, directory, true, true, records.m_AdminAccount,
-                       records.m_ProcessAdmin);
-        installer.Start();
-        int lastPercent = -1;
-        while (true) {
-            const InstallEvent event = queue.Pop();
-            const bool progress =
-                event.code == DL_CODE_PROGRESS || event.code == IST_CODE_PROGRESS || event.code == UNIST_CODE_PROGRESS;
-            const int percent = static_cast<int>(event.value * 100);
-            if (!progress || percent / 10 != lastPercent / 10) {
-                std::printf("%6lld ms  %d  %g  %s\n", static_cast<long long>(elapsed()), event.code, event.value,
-                            Utf8(event.text).c_str());
-                std::fflush(stdout);
-            }
-            if (progress) {
-                lastPercent = percent;
-            }
-            if (event.code == IST_CODE_START) {
-                records.WriteSetIni();
-            } else if (event.code >= IST_INFO_INST_PATH && event.code <= IST_INFO_MESSAGE) {
-                records.OnPackageInfo(event.code, event.value, event.text.c_str());
-            } else if (event.code == INSTALL_SUCCESS) {
-                records.OnInstallSucceeded([](unsigned, uint32_t) {});
-                success = true;
-                break;
-            } else if (event.code == IST_CODE_FAIL || event.code == DL_CODE_FAIL || event.code == UNIST_CODE_FAIL ||
-                       event.code == UNIST_CODE_ERROR) {
-                break;
+        CInstallSession session(SessionOptionsFrom(settings), CInstallSession::Services::System());
+        const std::wstring directory = settings.m_InstDir.empty() ? session.DefaultDirectory() : settings.m_InstDir;
+        const CInstallRecords& records = session.Records();
+        const std::wstring previous = records.m_RecordedUninstallerPath;
+        std::printf("address   %s\ntype      %d\ndirectory %s\nprevious  %s\n", Utf8(settings.m_DownloadUrl).c_str(),
+                    settings.m_DownloadType, Utf8(directory).c_str(), previous.empty() ? "(none)" : Utf8(previous).c_str());
+
+        CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
+        if (session.Begin({directory, true, true}, &refusal) == CInstallSession::Start::Refused) {
+            std::printf("refused (%d)\n", static_cast<int>(refusal));
+        } else {
+            int lastPercent = -1;
+            for (;;) {
+                const InstallEvent event = session.Events().Pop();
+                const bool progress = event.code == EventCode::DownloadProgress ||
+                                      event.code == EventCode::InstallProgress ||
+                                      event.code == EventCode::UninstallProgress;
+                const int percent = static_cast<int>(event.value * 100);
+                if (!progress || percent / 10 != lastPercent / 10) {
+                    std::printf("%6lld ms  %d  %g  %s\n", static_cast<long long>(elapsed()), CodeNumber(event.code),
+                                event.value, Utf8(event.text).c_str());
+                    std::fflush(stdout);
+                }
+                if (progress) {
+                    lastPercent = percent;
+                }
+                const CInstallSession::Report report = session.Handle(event);
+                if (report.kind == CInstallSession::Report::Kind::Installed) {
+                    session.StartProduct();
+                    success = true;
+                    break;
+                }
+                if (report.kind == CInstallSession::Report::Kind::Failed ||
+                    report.kind == CInstallSession::Report::Kind::Refused) {
+                    break;
+                }
             }
         }
+        installedTo = records.m_InstallPath;
     }
     std::printf("%s after %lld ms\n", success ? "installed" : "FAILED", static_cast<long long>(elapsed()));
 
-    std::printf("--- installed files in %s\n", Utf8(records.m_InstallPath).c_str());
+    std::printf("--- installed files in %s\n", Utf8(installedTo).c_str());
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Utils::NarrowPath(records.m_InstallPath), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(Utils::NarrowPath(installedTo), error)) {
         std::printf("%10lld  %s\n", static_cast<long long>(entry.is_regular_file() ? entry.file_size() : 0),
                     entry.path().filename().string().c_str());
     }
@@ -130,7 +123,7 @@ int main()
         std::printf("%s = %s\n", Utf8(name).c_str(),
                     Utf8(Utils::ReadUserValue(CInstallRecords::kRegistryKey, name).value_or(L"(missing)")).c_str());
     }
-    PrintFile(Utils::JoinPath(records.m_InstallPath, L"set.ini"));
+    PrintFile(Utils::JoinPath(installedTo, L"set.ini"));
     ShutdownAnalytics();
     return success ? 0 : 1;
 }

@@ -5,7 +5,6 @@
 #include "analytics/sdk/sdk.h"
 #include "analytics/tracker/kr_context_properties.h"
 #include "analytics/tracker/usage_tracker_impl.h"
-#include "app/installer_settings.h"
 #include "utils/strings.h"
 
 using korun::usage::KrContextProperties;
@@ -16,6 +15,7 @@ namespace {
 
 std::mutex g_TrackerLock;
 std::shared_ptr<UsageTrackerWrapper> g_Tracker;
+std::wstring g_AbGroup = L"IN";  // under g_TrackerLock
 
 std::string Utf8(const std::wstring& text)
 {
@@ -25,9 +25,6 @@ std::string Utf8(const std::wstring& text)
 // The tracker to report to, or null when nothing should be sent.
 std::shared_ptr<UsageTrackerWrapper> ReportTarget()
 {
-    if (!Settings().m_IsEnableAppAnalytics) {
-        return nullptr;
-    }
     return CurrentUsageTracker();
 }
 
@@ -58,15 +55,9 @@ std::shared_ptr<UsageTrackerWrapper> CurrentUsageTracker()
     return g_Tracker;
 }
 
-void InitAnalytics()
-{
-    InitAnalytics(AnalyticsOptions{});
-}
-
 void InitAnalytics(const AnalyticsOptions& options)
 {
-    const InstallerSettings& settings = Settings();
-    if (!settings.m_IsEnableAppAnalytics) {
+    if (!options.enabled) {
         return;
     }
     {
@@ -76,13 +67,14 @@ void InitAnalytics(const AnalyticsOptions& options)
         if (g_Tracker) {
             return;
         }
+        g_AbGroup = options.abGroup;
     }
     korun::usage::KrInitParams params;
-    params.appName = Utf8(settings.m_AppId + settings.m_DlAppNameSuffix);
-    params.appVersion = Utf8(settings.m_Version);
-    params.appStore = Utf8(settings.m_ExeFileName);
-    params.dlAppId = Utf8(settings.m_AppId);
-    params.dlAppVersion = Utf8(settings.m_DlAppVersion);
+    params.appName = Utf8(options.appId + options.appNameSuffix);
+    params.appVersion = Utf8(options.appVersion);
+    params.appStore = Utf8(options.appStore);
+    params.dlAppId = Utf8(options.appId);
+    params.dlAppVersion = Utf8(options.dlAppVersion);
     params.edition = korun::usage::KrEdition::China;
     params.serverUrl = Utf8(options.serverUrl);
     auto tracker = korun::usage::createUsageTracker(
@@ -166,7 +158,8 @@ void SendCrashEvent()
 
 AnalyticsPropertyMap InstallerAbProperties()
 {
-    return {{L"AB", Settings().m_AbGroup}};
+    std::lock_guard lock(g_TrackerLock);
+    return {{L"AB", g_AbGroup}};
 }
 
 void SendLengthQueryFailureEvent(long status)

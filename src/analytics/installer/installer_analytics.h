@@ -10,20 +10,29 @@
 
 // The installer's use of the tracker: one process-wide tracker from
 // InitAnalytics to ShutdownAnalytics, and the helpers through which the rest
-// of the installer reports. Every helper does nothing while analytics is off
-// in the settings or no tracker exists, and never fails.
+// of the installer reports. Every helper does nothing while no tracker exists
+// (analytics off, or not started), and never fails.
 
 // Extra properties of one report; only "AB" (the A/B group) is read.
 using AnalyticsPropertyMap = std::map<std::wstring, std::wstring>;
 
 struct AnalyticsOptions {
+    // Off: no tracker is made and every helper does nothing.
+    bool enabled = true;
     std::wstring serverUrl;                                       // empty: the built-in collection endpoint
     std::optional<korun::usage::TrackerEnvironment> environment;  // empty: the system's folders
+    // Who reports: the application name is appId followed by appNameSuffix.
+    std::wstring appId = L"Quillon";
+    std::wstring appNameSuffix = L".downloader";
+    std::wstring appVersion = L"1.7.9";
+    std::wstring appStore = L"NULL";
+    std::wstring dlAppVersion;
+    // The A/B group of InstallerAbProperties.
+    std::wstring abGroup = L"IN";
 };
 
-// Creates the tracker from the settings when analytics is enabled; does
-// nothing while a tracker exists.
-void InitAnalytics();
+// Creates the tracker when analytics is enabled; does nothing while a
+// tracker exists.
 void InitAnalytics(const AnalyticsOptions& options);
 // Releases the tracker; its teardown flushes and keeps what is left.
 void ShutdownAnalytics();
@@ -40,7 +49,8 @@ void SendClickEvent(const std::wstring& buttonText, AnalyticsPropertyMap propert
 void SendViewEvent(AnalyticsPropertyMap properties);
 void SendCrashEvent();
 
-// {"AB": the settings' A/B group}, for reports made outside the main window.
+// {"AB": the A/B group analytics was started with}, for reports made outside
+// the main window.
 AnalyticsPropertyMap InstallerAbProperties();
 
 // The transfer client's report when the package length query answered with

@@ -1,0 +1,28 @@
+#include "app/session_settings.h"
+
+CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
+{
+    CInstallSession::Options options;
+    options.downloadUrl = settings.m_DownloadUrl;
+    options.download.type = settings.m_DownloadType;
+    options.download.proxy = settings.m_Proxy;
+    options.download.transferLibraryReady = settings.m_CurlReady;
+    options.packageArguments = settings.m_InstCmd;
+    options.checkNetwork = settings.m_IsCheckNet;
+    options.abGroup = settings.m_AbGroup;
+    return options;
+}
+
+AnalyticsOptions AnalyticsOptionsFrom(const InstallerSettings& settings)
+{
+    AnalyticsOptions options;
+    options.enabled = settings.m_IsEnableAppAnalytics;
+    options.serverUrl = settings.m_AnalyticsUrl;
+    options.appId = settings.m_AppId;
+    options.appNameSuffix = settings.m_DlAppNameSuffix;
+    options.appVersion = settings.m_Version;
+    options.appStore = settings.m_ExeFileName;
+    options.dlAppVersion = settings.m_DlAppVersion;
+    options.abGroup = settings.m_AbGroup;
+    return options;
+}
