@@ -145,25 +145,25 @@ void CDownloadInstaller::OnDownloadEvent(EventCode code, double value, const wch
     Forward(code, value, text);
     switch (code) {
     case EventCode::DownloadStart:
-        QLOG(L"EventCode::DownloadStart\r\n");
+        QLOG(L"DL_CODE_START\r\n");
         Utils::CreateDirectories(m_Job.installDir);
         break;
     case EventCode::DownloadProgress:
-        QLOG(L"EventCode::DownloadProgress\r\n");
+        QLOG(L"DL_CODE_PROGRESS\r\n");
         break;
     case EventCode::DownloadSuccess:
         QLOG(L"DOWNLOAD_SUCCESS\r\n");
         if (CPackageInstaller* next = m_NextPackageInstaller.load()) {
             next->Start();
         }
-        QLOG(L"EventCode::DownloadSuccess\r\n");
+        QLOG(L"DL_CODE_SUCCESS\r\n");
         break;
     case EventCode::DownloadFail:
-        QLOG(L"EventCode::DownloadFail\r\n");
+        QLOG(L"DL_CODE_FAIL\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
     case EventCode::DownloadRetry:
-        QLOG(L"EventCode::DownloadRetry\r\n");
+        QLOG(L"DL_CODE_RETRY\r\n");
         if (CDownloader* downloader = m_NextDownloader.load()) {
             downloader->Start();
         }
@@ -178,22 +178,22 @@ void CDownloadInstaller::OnUninstallEvent(EventCode code, double value, const wc
     Forward(code, value, text);
     switch (code) {
     case EventCode::UninstallStart:
-        QLOG(L"EventCode::UninstallStart\r\n");
+        QLOG(L"UNIST_CODE_START\r\n");
         break;
     case EventCode::UninstallProgress:
-        QLOG(L"EventCode::UninstallProgress\r\n");
+        QLOG(L"UNIST_CODE_PROGRESS\r\n");
         break;
     case EventCode::UninstallSuccess:
-        QLOG(L"EventCode::UninstallSuccess\r\n");
+        QLOG(L"UNIST_CODE_SUCCESS\r\n");
         if (CDownloader* downloader = m_NextDownloader.load(); downloader && m_NextPackageInstaller.load()) {
             downloader->Start();
         }
         break;
     case EventCode::UninstallFail:
-        QLOG(L"EventCode::UninstallFail\r\n");
+        QLOG(L"UNIST_CODE_FAIL\r\n");
         break;
     case EventCode::UninstallError:
-        QLOG(L"EventCode::UninstallError\r\n");
+        QLOG(L"UNIST_CODE_ERROR\r\n");
         break;
     default:
         break;
@@ -205,17 +205,17 @@ void CDownloadInstaller::OnInstallEvent(EventCode code, double value, const wcha
     Forward(code, value, text);
     switch (code) {
     case EventCode::InstallStart:
-        QLOG(L"EventCode::InstallStart\r\n");
+        QLOG(L"IST_CODE_START\r\n");
         break;
     case EventCode::InstallProgress:
-        QLOG(L"EventCode::InstallProgress %d\r\n", static_cast<int>(value * 100.0));
+        QLOG(L"IST_CODE_PROGRESS %d\r\n", static_cast<int>(value * 100.0));
         break;
     case EventCode::InstallSuccess:
-        QLOG(L"EventCode::InstallSuccess\r\n");
+        QLOG(L"INSTALL_SUCCESS\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
     case EventCode::InstallFail:
-        QLOG(L"EventCode::InstallFail\r\n");
+        QLOG(L"IST_CODE_FAIL\r\n");
         Utils::RemoveFile(m_PackagePath);
         break;
     default:

@@ -84,8 +84,10 @@ TEST(PackageRunner, OutcomeTable)
         // A terminal line split across two reads.
         {L"fail,split", {EventCode::InstallFail, 0.0, L"安装包安装失败"}},
         {L"split", {EventCode::InstallSuccess, 0.0, L""}},
-        // No terminal line at all counts as success.
+        // No terminal line and a clean exit counts as success; a package
+        // that dies without one (crashed, killed) failed.
         {L"no-state", {EventCode::InstallSuccess, 1.0, L""}},
+        {L"no-state,exit=3", {EventCode::InstallFail, 3.0, L"安装包异常退出 (exit code 3)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.options.begin(), c.options.end()));
@@ -243,6 +245,7 @@ TEST(UninstallRunner, OutcomeTable)
     const Case cases[] = {
         {L"twice", {EventCode::UninstallSuccess, 0.0, L""}},
         {L"no-state", {EventCode::UninstallSuccess, 1.0, L""}},
+        {L"no-state,exit=3", {EventCode::UninstallFail, 3.0, L"卸载程序异常退出 (exit code 3)"}},
         {L"fail", {EventCode::UninstallError, 0.0, L"安装包卸载失败"}},
         // Written in UTF-8 after "Encode=UTF8".
         {L"error=卸载失败", {EventCode::UninstallError, 0.0, L"卸载失败"}},
@@ -253,7 +256,9 @@ TEST(UninstallRunner, OutcomeTable)
         const auto events = run.Run(c.options);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), c.last);
-        EXPECT_EQ(CountCode(events, EventCode::UninstallSuccess) + CountCode(events, EventCode::UninstallError), 1);
+        EXPECT_EQ(CountCode(events, EventCode::UninstallSuccess) + CountCode(events, EventCode::UninstallError) +
+                      CountCode(events, EventCode::UninstallFail),
+                  1);
     }
 }
 

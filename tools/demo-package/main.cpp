@@ -9,6 +9,7 @@
 //   fail          ends with "State=Fail", installs nothing
 //   error=<text>  ends with "Error=<text>", installs nothing
 //   no-state      installs, ends without a terminal line
+//   exit=<n>      ends with exit code n (as a crashed or killed package does)
 //   slow=<ms>     pauses after every line
 //   split         writes the terminal line in two pieces with a pause between
 //   burst=<n>     writes n more progress lines at once before the end
@@ -216,5 +217,5 @@ int main(int argc, char** argv)
     if (!options.Has("no-state")) {
         Terminal("State=Success", options, pause);
     }
-    return 0;
+    return std::atoi(options.Get("exit").c_str());
 }

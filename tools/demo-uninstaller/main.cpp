@@ -5,7 +5,7 @@
 // QUILLON_DEMO_UNINSTALLER (comma-separated) changes its behaviour:
 //   fail        ends with "State=Fail"        error=<text>  ends with "Error=<text>"
 //   no-state    ends without a terminal line  twice         writes "State=Success" twice
-//   slow=<ms>   pauses after every line
+//   slow=<ms>   pauses after every line        exit=<n>      ends with exit code n
 #include <system_error>
 
 #include "../demo-package/demo_common.h"
@@ -47,12 +47,13 @@ int main(int argc, char** argv)
     std::filesystem::remove(Demo::PathOf(directory), error);
     Demo::Line("Progress=1", pause);
 
+    const int exitCode = std::atoi(options.Get("exit").c_str());
     if (options.Has("no-state")) {
-        return 0;
+        return exitCode;
     }
     Demo::Line("State=Success", pause);
     if (options.Has("twice")) {
         Demo::Line("State=Success", pause);
     }
-    return 0;
+    return exitCode;
 }
