@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     if (mode == "md5") {
-        const std::string digest = GetFileMd5(argv[2]);
+        const std::string digest = GetFileMd5(Utils::ToWide(argv[2], Utils::kCodePageAnsi));
         std::printf("seconds=%.3f md5=%s peak_kib=%ld\n", seconds(), digest.c_str(), PeakKib());
         return digest.empty() ? 1 : 0;
     }

@@ -72,7 +72,7 @@ CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner, std
 
 CurlClient::~CurlClient()
 {
-    std::remove(Utils::NarrowPath(GetFilePath(true)).c_str());
+    Utils::RemoveFile(GetFilePath(true));
     m_StopRequested = true;
 }
 
@@ -84,8 +84,8 @@ std::wstring CurlClient::GetFilePath(bool part) const
 int CurlClient::Start()
 {
     QLOG(L"start download\r\n");
-    const std::string partPath = Utils::NarrowPath(GetFilePath(true));
-    const std::string destination = Utils::NarrowPath(GetFilePath(false));
+    const std::wstring partPath = GetFilePath(true);
+    const std::wstring destination = GetFilePath(false);
     const std::string address = NarrowUrl(m_Url);
 
     int result = 0;
@@ -123,7 +123,7 @@ int CurlClient::Start()
             result = kNoHandle;
             break;
         }
-        if (!part.Open(partPath, "ab+")) {
+        if (!part.Open(partPath, L"ab+")) {
             wchar_t text[201] = {};
             std::swprintf(text, 201, L"%s", Utils::ToWide(std::strerror(errno), Utils::kCodePageAnsi).c_str());
             m_OpenErrorText = text;
@@ -156,7 +156,7 @@ int CurlClient::Start()
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
         options |= ApplyProxy(m_Handle, m_RealUrl, m_Proxy);
 
-        const long long size = NarrowFileSize(partPath);
+        const long long size = Utils::FileSize(partPath);
         m_ResumeOffset = size;
         if (static_cast<double>(m_ResumeOffset) > 1e-10) {
             options |= curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
@@ -167,8 +167,8 @@ int CurlClient::Start()
             // resuming can never work there, so the file starts over.
             QLOG(L"no ranges from the server: starting the file over\r\n");
             part.Close();
-            std::remove(partPath.c_str());
-            if (!part.Open(partPath, "ab+")) {
+            Utils::RemoveFile(partPath);
+            if (!part.Open(partPath, L"ab+")) {
                 result = kOpenFailed;
                 break;
             }
@@ -193,10 +193,10 @@ int CurlClient::Start()
     part.Close();
 
     if (result == 0) {
-        std::remove(destination.c_str());
+        Utils::RemoveFile(destination);
         // A part file that cannot be flushed or moved into place is no
         // finished download, whatever the transfer said.
-        if (!flushed || std::rename(partPath.c_str(), destination.c_str()) != 0) {
+        if (!flushed || !Utils::RenameFile(partPath, destination)) {
             result = CURLE_WRITE_ERROR;
             QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
         }

@@ -96,7 +96,7 @@ void CCurlDownloader::State::dlThreadFun()
 
     const std::string expected = GetUrlMd5(client.RealUrl());
     if (expected.size() == 32) {
-        const std::string actual = GetFileMd5(Utils::NarrowPath(filePath));
+        const std::string actual = GetFileMd5(filePath);
         if (actual.size() == 32 && actual != expected) {
             Notify(EventCode::DownloadNote, 0.0, L"curl文件md5校验失败");
             if (digestRetried) {

@@ -1,10 +1,10 @@
 #include "download/curl_transfer.h"
 
 #include <curl/curl.h>
-#include <sys/stat.h>
 
 #include <new>
 
+#include "utils/file_system.h"
 #include "utils/strings.h"
 
 namespace DownloadDetail {
@@ -14,10 +14,10 @@ size_t DiscardBody(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-bool BufferedFile::Open(const std::string& path, const char* mode)
+bool BufferedFile::Open(const std::wstring& path, const wchar_t* mode)
 {
     Close();
-    m_File = std::fopen(path.c_str(), mode);
+    m_File = Utils::OpenFile(path, mode);
     if (m_File == nullptr) {
         return false;
     }
@@ -44,22 +44,6 @@ std::string NarrowUrl(const std::wstring& url)
 {
     const bool isFile = url.find(L"file:///") == 0;
     return Utils::ToNarrow(url, isFile ? Utils::kCodePageAnsi : Utils::kCodePageUtf8);
-}
-
-long long NarrowFileSize(const std::string& path)
-{
-#ifdef _WIN32
-    struct _stati64 info;
-    if (_stati64(path.c_str(), &info) != 0) {
-        return -1;
-    }
-#else
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return -1;
-    }
-#endif
-    return static_cast<long long>(info.st_size);
 }
 
 const char* CurlErrorText(int code)

@@ -18,7 +18,8 @@ inline constexpr size_t kFileBufferSize = 1 << 20;
 // A write function that accepts and discards everything.
 size_t DiscardBody(char* data, size_t size, size_t count, void* user);
 
-// fopen with a large stdio buffer owned by the returned file.
+// A file opened by its wide path (Utils::OpenFile) with a large stdio buffer
+// owned by the object.
 class BufferedFile {
 public:
     BufferedFile() = default;
@@ -26,7 +27,8 @@ public:
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
-    bool Open(const std::string& path, const char* mode);
+    // Opens as std::fopen does; false with errno set when it cannot.
+    bool Open(const std::wstring& path, const wchar_t* mode);
     // False when writing out what the buffer held failed (a full disk shows
     // only here, as the buffer is flushed at close).
     bool Close();
@@ -41,9 +43,6 @@ private:
 // The narrow address handed to libcurl: a "file:///" address in the ANSI
 // code page, any other in UTF-8.
 std::string NarrowUrl(const std::wstring& url);
-
-// Size of a file by its narrow path; -1 when it cannot be read.
-long long NarrowFileSize(const std::string& path);
 
 // The library's text for a code, also for the client's own negative codes.
 const char* CurlErrorText(int code);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "utils/file_system.h"
+
 namespace {
 
 inline uint32_t Rotate(uint32_t x, int s)
@@ -182,13 +184,13 @@ std::string CMd5::ToHex(const uint8_t digest[16])
     return text;
 }
 
-std::string GetFileMd5(const std::string& path)
+std::string GetFileMd5(const std::wstring& path)
 {
     std::string result;
     if (path.empty()) {
         return result;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = Utils::OpenFile(path, L"rb");
     if (file == nullptr) {
         return result;
     }

@@ -24,9 +24,9 @@ private:
     uint8_t m_Buffer[64];
 };
 
-// The 32-character lower-case digest of the file at the narrow path; empty when
-// the path is empty or the file cannot be read.
-std::string GetFileMd5(const std::string& path);
+// The 32-character lower-case digest of the file at path; empty when the path
+// is empty or the file cannot be read.
+std::string GetFileMd5(const std::wstring& path);
 
 // The expected digest of a package address: the path segment just before the
 // file name ("http://host/packages/<md5>/file.exe" gives the md5); empty when

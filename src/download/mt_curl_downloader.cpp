@@ -49,7 +49,7 @@ struct DownloadPartNode {
     int32_t lastOffset = -1;
     CURL* handle = nullptr;
     std::string realUrl;
-    std::string partFileName;
+    std::wstring partFileName;
     int state = -1;
     std::atomic<int64_t> bytesHeld{0};
 };
@@ -100,7 +100,6 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     bool retried = false;
     // The last probe was refused by a proxy with 407 (the worker's only).
     bool probeProxyRefused = false;
-    std::string narrowPath;
     // The server answered a range request with the whole file: from then on
     // every run is one stream from the start (resuming cannot work there).
     std::atomic<bool> rangesIgnored{false};
@@ -131,9 +130,9 @@ std::vector<CMTCurlDownloader::SegmentRange> CMTCurlDownloader::PlanSegments(int
     return ranges;
 }
 
-std::string CMTCurlDownloader::PartFileName(const std::string& destination, int index)
+std::wstring CMTCurlDownloader::PartFileName(const std::wstring& destination, int index)
 {
-    return destination + "_" + std::to_string(index);
+    return destination + L"_" + std::to_wstring(index);
 }
 
 CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
@@ -144,7 +143,6 @@ CMTCurlDownloader::CMTCurlDownloader(InstallEventCallback callback, std::wstring
     m_State->callback = std::move(callback);
     m_State->filePath = std::move(filePath);
     m_State->url = std::move(url);
-    m_State->narrowPath = Utils::NarrowPath(m_State->filePath);
     Utils::RemoveFile(m_State->filePath);
     m_State->DeletePartFiles();
 }
@@ -175,7 +173,7 @@ void CMTCurlDownloader::Start()
 void CMTCurlDownloader::State::DeletePartFiles()
 {
     for (int i = 0; i < kSegmentCount; ++i) {
-        std::remove(PartFileName(narrowPath, i).c_str());
+        Utils::RemoveFile(PartFileName(filePath, i));
     }
 }
 
@@ -255,22 +253,22 @@ bool CMTCurlDownloader::State::PlanParts()
         // Nothing can be resumed from such a server: one stream from the start.
         DeletePartFiles();
         auto part = std::make_unique<DownloadPartNode>();
-        part->partFileName = PartFileName(narrowPath, 0);
+        part->partFileName = PartFileName(filePath, 0);
         part->ranged = false;
         part->lastOffset = length - 1;
         part->handle = curl_easy_init();
         part->realUrl = realUrl;
-        part->state = part->partFile.Open(part->partFileName, "wb") ? -1 : kPartOpenFailed;
+        part->state = part->partFile.Open(part->partFileName, L"wb") ? -1 : kPartOpenFailed;
         segments.push_back(std::move(part));
         return true;
     }
     int index = 0;
     for (const SegmentRange& range : PlanSegments(length)) {
         auto part = std::make_unique<DownloadPartNode>();
-        part->partFileName = PartFileName(narrowPath, index++);
+        part->partFileName = PartFileName(filePath, index++);
         long long existing = 0;
-        if (NarrowFileSize(part->partFileName) >= 0) {
-            existing = NarrowFileSize(part->partFileName);
+        if (Utils::FileSize(part->partFileName) >= 0) {
+            existing = Utils::FileSize(part->partFileName);
         }
         part->bytesHeld = existing;
         const long long next = range.first + existing;
@@ -283,7 +281,7 @@ bool CMTCurlDownloader::State::PlanParts()
         if (part->nextOffset > part->lastOffset) {
             part->state = 0;
         } else {
-            part->state = part->partFile.Open(part->partFileName, "ab+") ? -1 : kPartOpenFailed;
+            part->state = part->partFile.Open(part->partFileName, L"ab+") ? -1 : kPartOpenFailed;
         }
         segments.push_back(std::move(part));
     }
@@ -511,16 +509,16 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 bool CMTCurlDownloader::State::Join()
 {
     BufferedFile first;
-    if (!first.Open(PartFileName(narrowPath, 0), "ab+")) {
+    if (!first.Open(PartFileName(filePath, 0), L"ab+")) {
         return false;
     }
     bool written = true;
     std::vector<char> piece(64 * 1024);
     for (size_t i = 1; i < segments.size() && written; ++i) {
-        const std::string name = PartFileName(narrowPath, static_cast<int>(i));
+        const std::wstring name = PartFileName(filePath, static_cast<int>(i));
         BufferedFile next;
         // A segment that cannot be read makes a short package, never a join.
-        if (!next.Open(name, "rb")) {
+        if (!next.Open(name, L"rb")) {
             written = false;
             break;
         }
@@ -534,9 +532,9 @@ bool CMTCurlDownloader::State::Join()
     written = std::fflush(first.Get()) == 0 && written;
     written = first.Close() && written;
     // The joined file must be exactly as long as the server said.
-    written = written && NarrowFileSize(PartFileName(narrowPath, 0)) == static_cast<long long>(length);
-    std::remove(narrowPath.c_str());
-    const bool renamed = written && std::rename(PartFileName(narrowPath, 0).c_str(), narrowPath.c_str()) == 0;
+    written = written && Utils::FileSize(PartFileName(filePath, 0)) == static_cast<long long>(length);
+    Utils::RemoveFile(filePath);
+    const bool renamed = written && Utils::RenameFile(PartFileName(filePath, 0), filePath);
     DeletePartFiles();
     return renamed;
 }
@@ -583,7 +581,7 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
     }
     if (error == 0) {
         if (expectedMd5.size() == 32) {
-            const std::string actual = GetFileMd5(narrowPath);
+            const std::string actual = GetFileMd5(filePath);
             if (actual.size() == 32 && actual != expectedMd5) {
                 Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件md5校验失败");
                 Utils::RemoveFile(filePath);

@@ -27,8 +27,8 @@ public:
     };
     static std::vector<SegmentRange> PlanSegments(int32_t length);
 
-    // The part file of segment index: the destination's narrow path + "_" + index.
-    static std::string PartFileName(const std::string& destination, int index);
+    // The part file of segment index: the destination's path + "_" + index.
+    static std::wstring PartFileName(const std::wstring& destination, int index);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Files and folders by wide path (Windows separators accepted everywhere).
@@ -17,8 +18,16 @@ bool RenameFile(const std::wstring& from, const std::wstring& to);
 // One level, default security; false when it exists or cannot be made.
 bool MakeDirectory(const std::wstring& path);
 bool RemoveEmptyDirectory(const std::wstring& path);
+// Opens a file as std::fopen does ("rb", "ab+", ...), by its wide path, so a
+// name the ANSI code page cannot hold opens all the same. Null on failure, with
+// errno set. The caller closes the file.
+std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode);
+// Size in bytes of the regular file at path; -1 when there is none or it
+// cannot be read.
+long long FileSize(const std::wstring& path);
 // A path as the C runtime and libcurl take it: the ANSI code page on Windows,
-// UTF-8 with "/" separators elsewhere.
+// UTF-8 with "/" separators elsewhere. Lossy on Windows: open files with
+// OpenFile instead.
 std::string NarrowPath(const std::wstring& path);
 
 // Lets the owner run a downloaded program (POSIX execute bits; nothing to do on

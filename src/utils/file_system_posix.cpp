@@ -85,6 +85,25 @@ bool RenameFile(const std::wstring& from, const std::wstring& to)
     return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
+std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode)
+{
+    // Modes are plain ASCII letters.
+    std::string narrowMode;
+    for (const wchar_t* c = mode; *c != L'\0'; ++c) {
+        narrowMode += static_cast<char>(*c);
+    }
+    return std::fopen(NativePath(path).c_str(), narrowMode.c_str());
+}
+
+long long FileSize(const std::wstring& path)
+{
+    struct stat info {};
+    if (::stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    return static_cast<long long>(info.st_size);
+}
+
 bool MakeDirectory(const std::wstring& path)
 {
     return ::mkdir(NativePath(path).c_str(), 0755) == 0;

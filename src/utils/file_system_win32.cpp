@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "utils/file_system.h"
 #include "utils/strings.h"
 
@@ -44,6 +46,21 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExi
 bool RenameFile(const std::wstring& from, const std::wstring& to)
 {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+}
+
+std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode)
+{
+    return ::_wfopen(path.c_str(), mode);
+}
+
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return -1;
+    }
+    return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 bool MakeDirectory(const std::wstring& path)

@@ -256,6 +256,68 @@ TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
     ExpectPackage(destination, 1048576);
 }
 
+// A destination folder named in characters outside the ANSI code page: the
+// part file, its size for resuming, its removal when starting over, the move
+// into place and the digest check all reach the file by its wide path.
+TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCodePage)
+{
+    const std::wstring outside = QuillonTest::kNameOutsideAnsi;
+    ASSERT_TRUE(Utils::MakeDirectory(dir / outside));
+    const std::wstring target = dir / (outside + L"/__Package_Quillon.exe");
+    const long long size = 2 * 1048576 + 4321;
+    const struct {
+        const char* label;
+        bool digestMatches;
+        std::vector<const char*> faults;  // on GET of the digest's address
+        std::vector<int> codes;
+        std::vector<std::string> ranges;  // of the GETs, in order
+    } cases[] = {
+        {"through the redirect", true, {}, {DL_CODE_START, DL_CODE_SUCCESS}, {""}},
+        {"resumed from the part file",
+         true,
+         {"reset=1048576"},
+         {DL_CODE_START, DL_CODE_SUCCESS},
+         {"", "bytes=1048576-"}},
+        {"started over where ranges are ignored",
+         true,
+         {"reset=1048576&times=1", "ignorerange=1&times=-1"},
+         {DL_CODE_START, DL_CODE_SUCCESS},
+         {"", "bytes=1048576-", ""}},
+        {"digest mismatch", false, {}, {DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY}, {""}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = QuillonTest::UniquePackageName(std::to_string(index++) + ".exe");
+        const std::string md5 = server.MakePackage(name, size);
+        ASSERT_EQ(md5.size(), 32u);
+        const std::string final = "/packages/" + (c.digestMatches ? md5 : kWrongMd5) + "/" + name;
+        for (const char* fault : c.faults) {
+            server.AddFault(final, std::string("method=GET&") + fault);
+        }
+        dir.WriteFile(outside + L"/__Package_Quillon.exe", "an older package");
+        ASSERT_TRUE(Utils::FileExists(target));
+
+        EventRecorder recorder;
+        CCurlDownloader downloader(recorder.Callback(), server.Url(c.digestMatches ? "/software/" + name : final),
+                                   target);
+        downloader.Start();
+        ASSERT_TRUE(recorder.WaitForEnds(1));
+        EXPECT_EQ(recorder.Codes(), c.codes);
+        std::vector<std::string> ranges;
+        for (const SeenRequest& get : Only(server.Requests(final), "GET")) {
+            ranges.push_back(get.range);
+        }
+        EXPECT_EQ(ranges, c.ranges);
+        if (c.digestMatches) {
+            ExpectPackage(target, size);
+        } else {
+            EXPECT_EQ(recorder.FirstText(DL_CODE_MD5), L"curl文件md5校验失败");
+        }
+        EXPECT_FALSE(Utils::PathExists(target + L".part"));
+    }
+}
+
 std::mutex g_ReasonsMutex;
 std::vector<std::wstring> g_Reasons;
 

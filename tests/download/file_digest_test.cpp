@@ -4,6 +4,7 @@
 
 #include "download/file_digest.h"
 #include "support/temp_dir.h"
+#include "utils/file_system.h"
 #include "utils/strings.h"
 
 namespace {
@@ -51,11 +52,25 @@ TEST(FileDigest, FilesAndUnreadableFiles)
     for (int i = 0; i < 5000; ++i) {
         big += "The quick brown fox jumps over the lazy dog " + std::to_string(i) + "\n";
     }
-    const auto narrow = [](const std::wstring& path) { return Utils::ToNarrow(path, Utils::kCodePageAnsi); };
-    EXPECT_EQ(GetFileMd5(narrow(dir.WriteFile(L"empty", ""))), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(GetFileMd5(narrow(dir.WriteFile(L"big", big))), Md5Of(big, 4096));
-    EXPECT_EQ(GetFileMd5(narrow(dir / L"missing")), "");
-    EXPECT_EQ(GetFileMd5(""), "");
+    // The package folder may be named in any language, whatever the ANSI code page.
+    const std::wstring outside = QuillonTest::kNameOutsideAnsi;
+    ASSERT_TRUE(Utils::MakeDirectory(dir / outside));
+    const struct {
+        std::wstring path;
+        std::string md5;
+    } cases[] = {
+        {dir.WriteFile(L"empty", ""), "d41d8cd98f00b204e9800998ecf8427e"},
+        {dir.WriteFile(L"big", big), Md5Of(big, 4096)},
+        {dir.WriteFile(outside + L"/__Package_Quillon.exe", big), Md5Of(big, 4096)},
+        {dir.WriteFile(outside + L"/" + outside + L".exe", "abc"), "900150983cd24fb0d6963f7d28e17f72"},
+        {dir / L"missing", ""},
+        {dir / (outside + L"/missing"), ""},
+        {dir / outside, ""},  // a folder is no file
+        {L"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFileMd5(c.path), c.md5) << Utils::WideToUtf8(c.path);
+    }
 }
 
 TEST(FileDigest, UrlMd5IsTheSegmentBeforeTheFileName)

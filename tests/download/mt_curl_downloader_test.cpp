@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -12,7 +14,6 @@
 #include "package_content.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
-#include "utils/strings.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ class MTCurlDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Ok()) << "the package server fixture is not running"; }
 
-    std::string Part(int index) const
-    {
-        return CMTCurlDownloader::PartFileName(Utils::ToNarrow(destination, Utils::kCodePageAnsi), index);
-    }
+    std::wstring Part(int index) const { return CMTCurlDownloader::PartFileName(destination, index); }
 
     PackageServer server;
     TempDir dir;
@@ -99,8 +97,8 @@ TEST_F(MTCurlDownloaderTest, TwoSegmentsAreFetchedJoinedAndVerified)
     EXPECT_EQ(events.Events().front().value, 1.0);
     EXPECT_EQ(events.Last().text, L"LibCurl");
     ExpectPackage(destination, size);
-    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
-    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+    EXPECT_FALSE(Utils::PathExists(Part(0)));
+    EXPECT_FALSE(Utils::PathExists(Part(1)));
 
     std::vector<std::string> ranges = GetRanges(server.Requests(final));
     std::sort(ranges.begin(), ranges.end());
@@ -256,7 +254,7 @@ TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenami
 
     CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
     downloader.Start();
-    const std::filesystem::path first(Utils::ToWide(Part(0), Utils::kCodePageAnsi));
+    const std::filesystem::path first(Part(0));
     bool swapped = false;
     for (int i = 0; i < 400 && !swapped; ++i) {
         std::error_code error;
@@ -298,8 +296,8 @@ TEST_F(MTCurlDownloaderTest, AServerThatIgnoresRangesGetsOneStreamFromTheStart)
     EXPECT_EQ(events.Codes().front(), EventCode::DownloadStart);
     EXPECT_EQ(events.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
-    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
-    EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+    EXPECT_FALSE(Utils::PathExists(Part(0)));
+    EXPECT_FALSE(Utils::PathExists(Part(1)));
     const std::vector<std::string> ranges = GetRanges(server.Requests(path));
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges.back(), "") << "the last transfer asked for the whole file";
@@ -361,8 +359,8 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         EXPECT_EQ(events.Codes().back(), EventCode::DownloadFail);
         events.onEvent = nullptr;
         downloader.reset();
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(0), Utils::kCodePageAnsi)));
-        EXPECT_FALSE(Utils::PathExists(Utils::ToWide(Part(1), Utils::kCodePageAnsi)));
+        EXPECT_FALSE(Utils::PathExists(Part(0)));
+        EXPECT_FALSE(Utils::PathExists(Part(1)));
     }
     {
         // Faults are per address: the server is shared with tests running
@@ -374,10 +372,7 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         EventRecorder slow;
         Utils::CreateDirectories(dir / L"slow");
         const std::wstring other = Utils::JoinPath(dir / L"slow", L"__Package_Quillon.exe");
-        const std::string narrow = Utils::ToNarrow(other, Utils::kCodePageAnsi);
-        auto part = [&](int index) {
-            return Utils::ToWide(CMTCurlDownloader::PartFileName(narrow, index), Utils::kCodePageAnsi);
-        };
+        auto part = [&](int index) { return CMTCurlDownloader::PartFileName(other, index); };
         auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), other);
         downloader->Start();
         for (int i = 0; i < 200 && !Utils::PathExists(part(1)); ++i) {
@@ -387,6 +382,84 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         downloader.reset();
         EXPECT_FALSE(Utils::PathExists(part(0)));
         EXPECT_FALSE(Utils::PathExists(part(1)));
+    }
+}
+
+// A destination folder named in characters outside the ANSI code page: the
+// part files, the size of a kept one, the join, the move into place and the
+// digest check all reach the files by their wide paths.
+TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCodePage)
+{
+    const std::wstring outside = QuillonTest::kNameOutsideAnsi;
+    ASSERT_TRUE(Utils::MakeDirectory(dir / outside));
+    const std::wstring target = dir / (outside + L"/__Package_Quillon.exe");
+    const struct {
+        const char* label;
+        long long size;
+        bool digestMatches;
+        std::vector<const char*> faults;  // on GET of the digest's address
+        // With a second start, the retry is started again at once.
+        std::vector<int> codes;
+        // How often each of these ranges was asked for.
+        std::vector<std::pair<std::string, std::ptrdiff_t>> rangeGets;
+    } cases[] = {
+        {"two segments through the redirect",
+         2 * kUnit + 1,
+         true,
+         {},
+         {DL_CODE_START, DL_CODE_SUCCESS},
+         {{"bytes=0-10485759", 1}, {"bytes=10485760-20971520", 1}}},
+        // The second run finds the first segment complete on disk.
+        {"a complete segment kept for the retry",
+         2 * kUnit,
+         true,
+         {"range=bytes=10485760-&status=503&times=7"},
+         {DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS},
+         {{"bytes=0-10485759", 1}, {"bytes=10485760-20971519", 8}}},
+        {"one stream where ranges are ignored",
+         2 * kUnit,
+         true,
+         {"reset=1048576&times=1", "ignorerange=1&times=-1"},
+         {DL_CODE_START, DL_CODE_SUCCESS},
+         {{"", 1}}},
+        {"digest mismatch", 300000, false, {}, {DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY}, {{"bytes=0-299999", 1}}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = QuillonTest::UniquePackageName(std::to_string(index++) + ".exe");
+        const std::string md5 = server.MakePackage(name, c.size);
+        ASSERT_EQ(md5.size(), 32u);
+        const std::string final = "/packages/" + (c.digestMatches ? md5 : kWrongMd5) + "/" + name;
+        for (const char* fault : c.faults) {
+            server.AddFault(final, std::string("method=GET&") + fault);
+        }
+
+        EventRecorder recorder;
+        std::unique_ptr<CMTCurlDownloader> downloader;
+        const auto runs = std::count(c.codes.begin(), c.codes.end(), DL_CODE_START);
+        recorder.onEvent = [&](const QuillonTest::DownloadEvent& event) {
+            if (event.code == DL_CODE_RETRY && runs > 1) {
+                downloader->Start();
+            }
+        };
+        downloader = std::make_unique<CMTCurlDownloader>(
+            recorder.Callback(), server.Url(c.digestMatches ? "/software/" + name : final), target);
+        downloader->Start();
+        ASSERT_TRUE(recorder.WaitForEnds(static_cast<int>(runs)));
+        EXPECT_EQ(recorder.Codes(), c.codes);
+        const std::vector<std::string> ranges = GetRanges(server.Requests(final));
+        for (const auto& [range, gets] : c.rangeGets) {
+            EXPECT_EQ(std::count(ranges.begin(), ranges.end(), range), gets) << range;
+        }
+        if (c.digestMatches) {
+            ExpectPackage(target, c.size);
+        } else {
+            EXPECT_EQ(recorder.FirstText(DL_CODE_MD5), L"mtcurl文件md5校验失败");
+            EXPECT_FALSE(Utils::PathExists(target)) << "a mismatching file is deleted";
+        }
+        EXPECT_FALSE(Utils::PathExists(CMTCurlDownloader::PartFileName(target, 0)));
+        EXPECT_FALSE(Utils::PathExists(CMTCurlDownloader::PartFileName(target, 1)));
     }
 }
 

@@ -202,8 +202,7 @@ TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
         EXPECT_FALSE(Utils::FileExists(dir + L"\\__Package_Quillon.exe")) << "type " << type;
     }
     // Every downloader was redirected to the address under the package's digest.
-    const std::string digest =
-        GetFileMd5(Utils::ToNarrow(QuillonTest::BinProgram(L"demo-package"), Utils::kCodePageAnsi));
+    const std::string digest = GetFileMd5(QuillonTest::BinProgram(L"demo-package"));
     ASSERT_EQ(digest.size(), 32u);
     EXPECT_FALSE(server.Requests("/packages/" + digest + "/" + name).empty());
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");

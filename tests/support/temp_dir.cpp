@@ -13,6 +13,31 @@ namespace QuillonTest {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// std::filesystem converts wide strings by the C locale on POSIX, which holds
+// nothing beyond ASCII: go through UTF-8 there, as the product's seam does.
+fs::path ToPath(const std::wstring& path)
+{
+#ifdef _WIN32
+    return fs::path(path);
+#else
+    const std::string utf8 = Utils::WideToUtf8(path);
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
+
+std::wstring FromPath(const fs::path& path)
+{
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return Utils::Utf8ToWide(path.native());
+#endif
+}
+
+}  // namespace
+
 TempDir::TempDir()
 {
     fs::path base = fs::temp_directory_path();
@@ -29,20 +54,20 @@ TempDir::~TempDir()
 
 std::wstring TempDir::operator/(const std::wstring& name) const
 {
-    return (fs::path(m_Path) / name).wstring();
+    return FromPath((ToPath(m_Path) / ToPath(name)).make_preferred());
 }
 
 std::wstring TempDir::WriteFile(const std::wstring& name, const std::string& bytes) const
 {
     const std::wstring path = *this / name;
-    std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 std::string ReadFileBytes(const std::wstring& path)
 {
-    std::ifstream in(fs::path(path), std::ios::binary);
+    std::ifstream in(ToPath(path), std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     return content.str();

@@ -15,6 +15,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::wstring& Path() const { return m_Path; }
+    // A path in the folder; name may hold "/" between its own levels.
     std::wstring operator/(const std::wstring& name) const;
     // Writes bytes (taken as they are) into a file in the folder.
     std::wstring WriteFile(const std::wstring& name, const std::string& bytes) const;
@@ -22,6 +23,11 @@ public:
 private:
     std::wstring m_Path;
 };
+
+// A folder name that no ANSI code page holds whole (Cyrillic, simplified
+// Chinese and Hangul): code that narrows a path through it cannot find the
+// folder on Windows.
+inline constexpr wchar_t kNameOutsideAnsi[] = L"Загрузки 下载 다운로드";
 
 // Reads a whole file; empty when missing.
 std::string ReadFileBytes(const std::wstring& path);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
@@ -88,6 +90,40 @@ TEST(FileSystem, CopyRenameDelete)
     EXPECT_TRUE(Utils::RemoveFile(c));
     EXPECT_FALSE(Utils::RemoveFile(c));
     EXPECT_FALSE(Utils::CopyFileTo(c, b, false));
+}
+
+// Files are opened and sized by their wide paths, also where the ANSI code
+// page cannot name them.
+TEST(FileSystem, OpenFileAndFileSizeTakeWidePaths)
+{
+    TempDir temp;
+    const std::wstring outside = Win(temp / QuillonTest::kNameOutsideAnsi);
+    ASSERT_TRUE(Utils::MakeDirectory(outside));
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    for (const std::wstring& folder : {Win(temp.Path()), outside}) {
+        const std::wstring path = folder + L"\\" + QuillonTest::kNameOutsideAnsi + L".part";
+        SCOPED_TRACE(Utils::WideToUtf8(path));
+        EXPECT_EQ(Utils::FileSize(path), -1) << "nothing there yet";
+        EXPECT_EQ(File(Utils::OpenFile(path, L"rb"), &std::fclose), nullptr);
+        {
+            File file(Utils::OpenFile(path, L"wb"), &std::fclose);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::fwrite("12345", 1, 5, file.get()), 5u);
+        }
+        EXPECT_EQ(Utils::FileSize(path), 5);
+        {
+            File file(Utils::OpenFile(path, L"ab+"), &std::fclose);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::fwrite("678", 1, 3, file.get()), 3u);
+        }
+        EXPECT_EQ(Utils::FileSize(path), 8);
+        File file(Utils::OpenFile(path, L"rb"), &std::fclose);
+        ASSERT_NE(file, nullptr);
+        char bytes[16] = {};
+        EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file.get()), 8u);
+        EXPECT_EQ(std::string(bytes, 8), "12345678");
+        EXPECT_EQ(Utils::FileSize(folder), -1) << "a folder is no file";
+    }
 }
 
 TEST(FileSystem, PathPieces)
