@@ -100,13 +100,36 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus)
     }
 }
 
+namespace {
+
+// How many modal loops run on an owner, kept on the owner itself. Boxes nest
+// (a question asked from inside another box, both owned by the main window):
+// only the last one to go may enable the owner again.
+constexpr wchar_t kModalCountProp[] = L"QuillonModalCount";
+
+intptr_t ModalCountOf(HWND owner)
+{
+    return reinterpret_cast<intptr_t>(::GetPropW(owner, kModalCountProp));
+}
+
+void SetModalCount(HWND owner, intptr_t count)
+{
+    if (count > 0) {
+        ::SetPropW(owner, kModalCountProp, reinterpret_cast<HANDLE>(count));
+    } else {
+        ::RemovePropW(owner, kModalCountProp);
+    }
+}
+
+}  // namespace
+
 void CWindowWnd::ReleaseModalOwner(WPARAM result)
 {
     if (!m_InModal) {
         return;
     }
     m_ModalResult = static_cast<UINT>(result);
-    if (m_ModalOwner && ::IsWindow(m_ModalOwner)) {
+    if (m_ModalOwner && ::IsWindow(m_ModalOwner) && ModalCountOf(m_ModalOwner) <= 1) {
         ::EnableWindow(m_ModalOwner, TRUE);
         ::SetFocus(m_ModalOwner);
     }
@@ -122,6 +145,7 @@ UINT CWindowWnd::RunModal()
     m_ModalResult = 0;
     ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     if (m_ModalOwner) {
+        SetModalCount(m_ModalOwner, ModalCountOf(m_ModalOwner) + 1);
         ::EnableWindow(m_ModalOwner, FALSE);
     }
     MSG msg{};
@@ -137,10 +161,15 @@ UINT CWindowWnd::RunModal()
             ::DispatchMessageW(&msg);
         }
     }
-    // However the window ended, its owner works again.
-    if (m_ModalOwner && ::IsWindow(m_ModalOwner) && !::IsWindowEnabled(m_ModalOwner)) {
-        ::EnableWindow(m_ModalOwner, TRUE);
-        ::SetFocus(m_ModalOwner);
+    // However the window ended, its owner works again, unless an outer modal
+    // window on it is still open.
+    if (m_ModalOwner && ::IsWindow(m_ModalOwner)) {
+        const intptr_t left = ModalCountOf(m_ModalOwner) - 1;
+        SetModalCount(m_ModalOwner, left);
+        if (left <= 0 && !::IsWindowEnabled(m_ModalOwner)) {
+            ::EnableWindow(m_ModalOwner, TRUE);
+            ::SetFocus(m_ModalOwner);
+        }
     }
     m_InModal = false;
     m_ModalOwner = nullptr;

@@ -34,7 +34,8 @@ public:
     void Unsubclass();
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Shows the window and dispatches messages until it is gone; the owner is
-    // disabled meanwhile and enabled again however the window closes.
+    // disabled meanwhile and enabled again however the window closes, once
+    // no other modal window on the same owner (an outer box) is open.
     UINT RunModal();
     // Posts a close message carrying the result.
     void Close(UINT result = IDOK);
