@@ -45,15 +45,22 @@ CWindowWnd::~CWindowWnd()
     }
     if (m_bSubclassed) {
         Unsubclass();
-        return;
+    } else {
+        if (::GetPropW(m_hWnd, L"WndX") == this) {
+            // A superclassed window goes back to the procedure of the class it extends.
+            ::RemovePropW(m_hWnd, L"WndX");
+            ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+        }
+        if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+            ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        }
     }
-    if (::GetPropW(m_hWnd, L"WndX") == this) {
-        // A superclassed window goes back to the procedure of the class it extends.
-        ::RemovePropW(m_hWnd, L"WndX");
-        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+    // The icons end with this object: the window lets go of them first.
+    if (m_BigIcon) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, 0);
     }
-    if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
-        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    if (m_SmallIcon) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, 0);
     }
 }
 
@@ -227,11 +234,14 @@ void CWindowWnd::SetIcon(UINT resourceId)
                                                ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY),
                                                LR_DEFAULTCOLOR));
     };
+    // The window shows the new icon before the one it replaces is destroyed.
     if (HICON big = load(SM_CXICON, SM_CYICON)) {
         SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        m_BigIcon.reset(big);
     }
     if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) {
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        m_SmallIcon.reset(small);
     }
 }
 
@@ -267,6 +277,8 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
                 self->Unsubclass();
             }
             self->m_hWnd = nullptr;
+            self->m_BigIcon.reset();  // the window no longer shows them
+            self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
             return result;
         }
@@ -304,6 +316,8 @@ LRESULT CALLBACK CWindowWnd::ControlProc(HWND window, UINT msg, WPARAM wParam, L
             }
             ::RemovePropW(window, L"WndX");
             self->m_hWnd = nullptr;
+            self->m_BigIcon.reset();
+            self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
             return result;
         }
