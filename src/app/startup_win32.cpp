@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "analytics/installer/installer_analytics.h"
-#include "settings/installer_settings.h"
+#include "app/dll_preload.h"
 #include "app/session_settings.h"
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
@@ -25,15 +25,18 @@ void HardenDllSearchPath()
     }
     ::SetDllDirectoryW(L"");
 
-    wchar_t system[MAX_PATH] = {};
-    ::GetSystemDirectoryW(system, MAX_PATH);
-    static constexpr const wchar_t* kPreloaded[] = {
-        L"\\version.dll", L"\\ws2_32.dll",  L"\\sxs.dll",     L"\\dwmapi.dll",        L"\\msimg32.dll",
-        L"\\d3d8.dll",    L"\\ieframe.dll", L"\\ws2help.dll", L"\\WindowsCodecs.dll",
-    };
-    for (const wchar_t* name : kPreloaded) {
+    DWORD error = ERROR_SUCCESS;
+    const auto paths = SystemLibraryPaths([&error](wchar_t* buffer, unsigned size) {
+        const UINT length = ::GetSystemDirectoryW(buffer, size);
+        error = length == 0 ? ::GetLastError() : ERROR_SUCCESS;
+        return static_cast<unsigned>(length);
+    });
+    if (paths.empty()) {
+        QLOG(L"GetSystemDirectory FAIL code=%ld, nothing preloaded\r\n", static_cast<long>(error));
+    }
+    for (const std::wstring& path : paths) {
         // Failures are fine: older systems lack some of them.
-        ::LoadLibraryW((std::wstring(system) + name).c_str());
+        ::LoadLibraryW(path.c_str());
     }
 }
 

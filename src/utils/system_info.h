@@ -34,7 +34,12 @@ bool GetConsoleUserName(std::wstring& name);
 // That local account has administrator privilege (on POSIX: uid 0 or a member
 // of "sudo", "wheel" or "admin").
 bool IsAdminAccount(const std::wstring& userName);
-// Asks the network-list service; the caller's thread must have initialised COM.
+// Asks the network-list service. Works on any thread: one without COM gets it
+// for the call and is left without it again; a thread in a single- or
+// multithreaded apartment keeps its apartment. When the service cannot be
+// asked at all the result is 0 (reason "connected", no flags), so a failed
+// probe never stops an installation; the service itself never answers 0,
+// since connected implies flags. On POSIX there is no such service: 0.
 NetworkStatus CheckNetwork();
 
 class HardDiskManager {

@@ -51,16 +51,51 @@ bool IsAdminAccount(const std::wstring& userName)
     return admin;
 }
 
+namespace {
+
+// COM on the calling thread for as long as one call needs it. A thread without
+// an apartment joins the multithreaded one and leaves it again afterwards; a
+// thread already in an apartment of either kind keeps it as it was (joining the
+// multithreaded one from there counts once more and is undone just the same,
+// while a single-threaded one answers RPC_E_CHANGED_MODE and is left alone).
+class ComForThisCall {
+public:
+    ComForThisCall() : m_Result(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComForThisCall()
+    {
+        if (SUCCEEDED(m_Result)) {
+            ::CoUninitialize();
+        }
+    }
+    ComForThisCall(const ComForThisCall&) = delete;
+    ComForThisCall& operator=(const ComForThisCall&) = delete;
+
+    bool Usable() const { return SUCCEEDED(m_Result) || m_Result == RPC_E_CHANGED_MODE; }
+    HRESULT Result() const { return m_Result; }
+
+private:
+    HRESULT m_Result;
+};
+
+}  // namespace
+
 NetworkStatus CheckNetwork()
 {
     static const CLSID kNetworkListManager = {
         0xDCB00C01, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
     static const IID kINetworkListManager = {
         0xDCB00000, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
+    const ComForThisCall com;
+    if (!com.Usable()) {
+        // Nothing can tell: the download itself will find out.
+        QLOG(L"CoInitializeEx 0x%08lx", static_cast<unsigned long>(com.Result()));
+        return 0;
+    }
     INetworkListManager* manager = nullptr;
-    if (FAILED(::CoCreateInstance(kNetworkListManager, nullptr, CLSCTX_ALL, kINetworkListManager,
-                                  reinterpret_cast<void**>(&manager))) ||
-        !manager) {
+    const HRESULT created = ::CoCreateInstance(kNetworkListManager, nullptr, CLSCTX_ALL, kINetworkListManager,
+                                               reinterpret_cast<void**>(&manager));
+    if (FAILED(created) || !manager) {
+        QLOG(L"CoCreateInstance 0x%08lx", static_cast<unsigned long>(created));
         return 0;
     }
     NetworkStatus status = 0;

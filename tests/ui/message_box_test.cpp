@@ -76,6 +76,36 @@ std::wstring TextOf(CWindowHostUI& host, const wchar_t* name)
     return control ? control->GetText() : L"(none)";
 }
 
+// The box of a window class once it is shown and laid out, else null.
+CMessageBoxWnd* ShownBox(const std::wstring& boxClass)
+{
+    HWND box = ::FindWindowW(boxClass.c_str(), nullptr);
+    // The window object is in the window's user data.
+    auto* wnd =
+        box ? dynamic_cast<CMessageBoxWnd*>(reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(box, GWLP_USERDATA)))
+            : nullptr;
+    if (!wnd || !wnd->GetHost().GetRoot() || wnd->GetHost().GetRoot()->GetPos().IsEmpty()) {
+        return nullptr;
+    }
+    return wnd;
+}
+
+// Presses and releases the mouse over a control of a shown box; false when
+// the box has no such control.
+bool PostClick(CMessageBoxWnd& box, const wchar_t* control)
+{
+    CControlUI* target = box.GetHost().FindControl(control);
+    if (!target) {
+        return false;
+    }
+    const UiRect pos = target->GetPos();
+    const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    ::PostMessageW(box.GetHWND(), WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(box.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(box.GetHWND(), WM_LBUTTONUP, 0, at);
+    return true;
+}
+
 // Runs inside the box's modal loop (a thread timer fires in any loop).
 void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -89,11 +119,8 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD)
         }
         return;
     }
-    // The window object is in the window's user data.
-    auto* wnd =
-        box ? dynamic_cast<CMessageBoxWnd*>(reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(box, GWLP_USERDATA)))
-            : nullptr;
-    if (!wnd || !wnd->GetHost().GetRoot() || wnd->GetHost().GetRoot()->GetPos().IsEmpty()) {
+    CMessageBoxWnd* wnd = ShownBox(s.boxClass);
+    if (!wnd) {
         return;  // not shown and laid out yet
     }
     CWindowHostUI& host = wnd->GetHost();
@@ -116,20 +143,12 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD)
     }
     const Step& step = s.steps[s.next++];
     switch (step.kind) {
-    case Step::Click: {
-        CControlUI* target = host.FindControl(step.control);
-        if (!target) {
+    case Step::Click:
+        if (!PostClick(*wnd, step.control)) {
             s.sight.timedOut = true;
             ::PostMessageW(box, WM_CLOSE, 99, 0);
-            return;
         }
-        const UiRect pos = target->GetPos();
-        const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-        ::PostMessageW(box, WM_MOUSEMOVE, 0, at);
-        ::PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessageW(box, WM_LBUTTONUP, 0, at);
         return;
-    }
     case Step::Key:
         ::PostMessageW(box, WM_KEYDOWN, step.key, 1);
         ::PostMessageW(box, WM_KEYUP, step.key, 0xC0000001);
@@ -281,6 +300,114 @@ TEST_F(MessageBoxTest, ABoxIsABorderlessOwnedWindowCentredOnItsOwner)
     ::GetWindowRect(m_Owner, &owner);
     EXPECT_NEAR((sight.box.left + sight.box.right) / 2, (owner.left + owner.right) / 2, 1);
     EXPECT_NEAR((sight.box.top + sight.box.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+}
+
+// A box asked from inside another, both owned by the same window: the inner
+// one is box B, the outer one box A. One at a time, as the timer has no context.
+struct Nesting {
+    HWND owner = nullptr;
+    std::wstring outerClass;
+    TesselFrameRecord inner;
+    Step innerClose;
+    enum Stage { WaitOuter, WaitInner, InnerClosing, InnerGone, OuterClosing } stage = WaitOuter;
+    int ticks = 0;
+    bool timedOut = false;
+    bool ownerDisabledWithBoth = false;
+    int innerResult = -1;
+    bool outerOpenAfterInner = false;
+    bool outerActiveAfterInner = false;
+    bool ownerDisabledAfterInner = false;
+} g_Nesting;
+
+void CALLBACK DriveNested(HWND, UINT, UINT_PTR, DWORD)
+{
+    Nesting& n = g_Nesting;
+    if (++n.ticks > 250) {
+        n.timedOut = true;
+        for (const std::wstring& boxClass : {n.inner.className, n.outerClass}) {
+            if (HWND box = ::FindWindowW(boxClass.c_str(), nullptr)) {
+                ::PostMessageW(box, WM_CLOSE, 99, 0);
+            }
+        }
+        return;
+    }
+    switch (n.stage) {
+    case Nesting::WaitOuter:
+        if (!ShownBox(n.outerClass)) {
+            return;
+        }
+        // Box A asks box B; this timer drives B from inside B's loop.
+        n.stage = Nesting::WaitInner;
+        n.innerResult = CMessageBoxWnd::Show(L"inner", nullptr, n.owner, n.inner);
+        n.outerOpenAfterInner = ::FindWindowW(n.outerClass.c_str(), nullptr) != nullptr;
+        n.outerActiveAfterInner = ::GetActiveWindow() == ::FindWindowW(n.outerClass.c_str(), nullptr);
+        n.ownerDisabledAfterInner = !::IsWindowEnabled(n.owner);
+        n.stage = Nesting::InnerGone;
+        return;
+    case Nesting::WaitInner:
+        if (CMessageBoxWnd* inner = ShownBox(n.inner.className)) {
+            n.ownerDisabledWithBoth = !::IsWindowEnabled(n.owner);
+            n.stage = Nesting::InnerClosing;
+            if (n.innerClose.kind == Step::SystemClose) {
+                ::PostMessageW(inner->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                PostClick(*inner, n.innerClose.control);
+            }
+        }
+        return;
+    case Nesting::InnerGone:
+        if (CMessageBoxWnd* outer = ShownBox(n.outerClass)) {
+            n.stage = Nesting::OuterClosing;
+            PostClick(*outer, L"okBtn");
+        }
+        return;
+    case Nesting::InnerClosing:
+    case Nesting::OuterClosing:
+        return;
+    }
+}
+
+TEST_F(MessageBoxTest, TheOwnerComesBackOnlyWithTheLastOfNestedBoxes)
+{
+    const struct {
+        const char* name;
+        Step innerClose;
+        int innerResult;
+    } cases[] = {
+        {"inner box answered", {Step::Click, L"okBtn"}, CMessageBoxWnd::kResultOk},
+        {"inner box closed from the system menu", {Step::SystemClose}, CMessageBoxWnd::kResultCancel},
+        {"inner box closed by its title bar", {Step::Click, L"closebtn"}, CMessageBoxWnd::kResultOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesselFrameRecord outer = TesselFrameRecord::ForSkinFile(L"QuestionBox.xml");
+        outer.resourceType = UiResourceType::File;
+        g_Nesting = Nesting{};
+        g_Nesting.owner = m_Owner;
+        g_Nesting.outerClass = outer.className;
+        g_Nesting.inner = TesselFrameRecord::ForSkinFile(L"NoticeBox.xml");
+        g_Nesting.inner.resourceType = UiResourceType::File;
+        g_Nesting.innerClose = c.innerClose;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &DriveNested);
+        const int outerResult = CMessageBoxWnd::Show(L"outer", nullptr, m_Owner, outer);
+        ::KillTimer(nullptr, timer);
+        const Nesting& n = g_Nesting;
+        ASSERT_FALSE(n.timedOut);
+        EXPECT_EQ(n.stage, Nesting::OuterClosing);
+        EXPECT_TRUE(n.ownerDisabledWithBoth);
+        EXPECT_EQ(n.innerResult, c.innerResult);
+        EXPECT_TRUE(n.outerOpenAfterInner);
+        EXPECT_TRUE(n.ownerDisabledAfterInner) << "box A is still open on the owner";
+        EXPECT_TRUE(n.outerActiveAfterInner) << "box A takes the keyboard again";
+        EXPECT_EQ(outerResult, CMessageBoxWnd::kResultOk);
+        EXPECT_TRUE(::IsWindowEnabled(m_Owner)) << "the last box is gone";
+
+        // Nothing of the nesting stays behind: a single box afterwards gives
+        // the owner back as before.
+        EXPECT_EQ(Answer(L"NoticeBox.xml", {{Step::Click, L"okBtn"}}), CMessageBoxWnd::kResultOk);
+        EXPECT_TRUE(g_Script.sight.ownerDisabled);
+        EXPECT_TRUE(::IsWindowEnabled(m_Owner));
+    }
 }
 
 // GDI objects this process holds. Wine answers GetGuiResources with 0; there

@@ -9,7 +9,12 @@
 #include "utils/single_instance.h"
 #include "utils/system_info.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <objbase.h>
+#include <windows.h>
+
+#include <thread>
+#else
 #include <unistd.h>
 #endif
 
@@ -46,6 +51,64 @@ TEST(SystemInfo, NetworkStatusPacking)
     EXPECT_EQ(Utils::NetworkReasonOf(status), 2u);
     EXPECT_EQ(Utils::NetworkFlagsOf(status), 0x42u);
 }
+
+#ifdef _WIN32
+// The network check is called from worker threads that never touched COM, from
+// threads in the multithreaded apartment and from window threads in a
+// single-threaded one. Each must reach the service and get its answer, and
+// leave the thread's COM as it found it.
+TEST(SystemInfo, NetworkCheckAnswersAlikeOnEveryKindOfThread)
+{
+    enum class Apartment { None, Single, Multi };
+    struct Outcome {
+        Utils::NetworkStatus status = 0;
+        HRESULT probe = E_UNEXPECTED;  // joining a single-threaded apartment afterwards
+    };
+    auto runOn = [](Apartment apartment) {
+        Outcome outcome;
+        std::thread([&outcome, apartment] {
+            HRESULT own = E_FAIL;
+            if (apartment != Apartment::None) {
+                own = ::CoInitializeEx(
+                    nullptr, apartment == Apartment::Single ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+            }
+            outcome.status = Utils::CheckNetwork();
+            outcome.probe = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            if (SUCCEEDED(outcome.probe)) {
+                ::CoUninitialize();
+            }
+            if (SUCCEEDED(own)) {
+                ::CoUninitialize();
+            }
+        }).join();
+        return outcome;
+    };
+    const struct {
+        const char* name;
+        Apartment apartment;
+        HRESULT probe;  // S_OK: no apartment left; S_FALSE: still single-threaded; changed mode: still multithreaded
+    } cases[] = {
+        {"thread without COM", Apartment::None, S_OK},
+        {"single-threaded apartment", Apartment::Single, S_FALSE},
+        {"multithreaded apartment", Apartment::Multi, RPC_E_CHANGED_MODE},
+    };
+    // The service answers a thread in the multithreaded apartment; it never
+    // answers 0 (connected implies flags), which stands for "not asked".
+    const Utils::NetworkStatus answer = runOn(Apartment::Multi).status;
+    ASSERT_NE(answer, 0u) << "the service was not reached even from a thread with COM";
+    const uint32_t reason = Utils::NetworkReasonOf(answer);
+    EXPECT_LE(reason, Utils::kNetworkNoInternet) << std::hex << answer;
+    EXPECT_TRUE(reason == Utils::kNetworkNoConnectivity ? Utils::NetworkFlagsOf(answer) == 0
+                                                        : Utils::NetworkFlagsOf(answer) != 0)
+        << std::hex << answer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = runOn(c.apartment);
+        EXPECT_EQ(outcome.status, answer) << std::hex << outcome.status << " against " << answer;
+        EXPECT_EQ(outcome.probe, c.probe) << "the thread's COM after the check";
+    }
+}
+#endif
 
 TEST(SystemInfo, AdministratorTestsAnswer)
 {

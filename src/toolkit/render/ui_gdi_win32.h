@@ -48,6 +48,38 @@ using UiGdiRegion = UiGdiObject<HRGN>;
 using UiGdiPen = UiGdiObject<HPEN>;
 using UiGdiBrush = UiGdiObject<HBRUSH>;
 
+// An icon of its own (loaded without LR_SHARED, or created), destroyed when the
+// owner ends or holds another. Move only.
+class UiIcon {
+public:
+    UiIcon() = default;
+    explicit UiIcon(HICON icon) : m_Icon(icon) {}
+    UiIcon(const UiIcon&) = delete;
+    UiIcon& operator=(const UiIcon&) = delete;
+    UiIcon(UiIcon&& other) noexcept : m_Icon(std::exchange(other.m_Icon, nullptr)) {}
+    UiIcon& operator=(UiIcon&& other) noexcept
+    {
+        if (this != &other) {
+            reset(std::exchange(other.m_Icon, nullptr));
+        }
+        return *this;
+    }
+    ~UiIcon() { reset(); }
+
+    HICON get() const { return m_Icon; }
+    explicit operator bool() const { return m_Icon != nullptr; }
+    void reset(HICON icon = nullptr)
+    {
+        if (m_Icon && m_Icon != icon) {
+            ::DestroyIcon(m_Icon);
+        }
+        m_Icon = icon;
+    }
+
+private:
+    HICON m_Icon = nullptr;
+};
+
 // Selects an object into a device context for a scope and puts the previous
 // one back when the scope ends.
 class UiSelection {

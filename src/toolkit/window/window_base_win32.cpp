@@ -45,15 +45,22 @@ CWindowWnd::~CWindowWnd()
     }
     if (m_bSubclassed) {
         Unsubclass();
-        return;
+    } else {
+        if (::GetPropW(m_hWnd, L"WndX") == this) {
+            // A superclassed window goes back to the procedure of the class it extends.
+            ::RemovePropW(m_hWnd, L"WndX");
+            ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+        }
+        if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+            ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        }
     }
-    if (::GetPropW(m_hWnd, L"WndX") == this) {
-        // A superclassed window goes back to the procedure of the class it extends.
-        ::RemovePropW(m_hWnd, L"WndX");
-        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+    // The icons end with this object: the window lets go of them first.
+    if (m_BigIcon) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, 0);
     }
-    if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
-        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    if (m_SmallIcon) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, 0);
     }
 }
 
@@ -100,13 +107,36 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus)
     }
 }
 
+namespace {
+
+// How many modal loops run on an owner, kept on the owner itself. Boxes nest
+// (a question asked from inside another box, both owned by the main window):
+// only the last one to go may enable the owner again.
+constexpr wchar_t kModalCountProp[] = L"QuillonModalCount";
+
+intptr_t ModalCountOf(HWND owner)
+{
+    return reinterpret_cast<intptr_t>(::GetPropW(owner, kModalCountProp));
+}
+
+void SetModalCount(HWND owner, intptr_t count)
+{
+    if (count > 0) {
+        ::SetPropW(owner, kModalCountProp, reinterpret_cast<HANDLE>(count));
+    } else {
+        ::RemovePropW(owner, kModalCountProp);
+    }
+}
+
+}  // namespace
+
 void CWindowWnd::ReleaseModalOwner(WPARAM result)
 {
     if (!m_InModal) {
         return;
     }
     m_ModalResult = static_cast<UINT>(result);
-    if (m_ModalOwner && ::IsWindow(m_ModalOwner)) {
+    if (m_ModalOwner && ::IsWindow(m_ModalOwner) && ModalCountOf(m_ModalOwner) <= 1) {
         ::EnableWindow(m_ModalOwner, TRUE);
         ::SetFocus(m_ModalOwner);
     }
@@ -122,6 +152,7 @@ UINT CWindowWnd::RunModal()
     m_ModalResult = 0;
     ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     if (m_ModalOwner) {
+        SetModalCount(m_ModalOwner, ModalCountOf(m_ModalOwner) + 1);
         ::EnableWindow(m_ModalOwner, FALSE);
     }
     MSG msg{};
@@ -137,10 +168,15 @@ UINT CWindowWnd::RunModal()
             ::DispatchMessageW(&msg);
         }
     }
-    // However the window ended, its owner works again.
-    if (m_ModalOwner && ::IsWindow(m_ModalOwner) && !::IsWindowEnabled(m_ModalOwner)) {
-        ::EnableWindow(m_ModalOwner, TRUE);
-        ::SetFocus(m_ModalOwner);
+    // However the window ended, its owner works again, unless an outer modal
+    // window on it is still open.
+    if (m_ModalOwner && ::IsWindow(m_ModalOwner)) {
+        const intptr_t left = ModalCountOf(m_ModalOwner) - 1;
+        SetModalCount(m_ModalOwner, left);
+        if (left <= 0 && !::IsWindowEnabled(m_ModalOwner)) {
+            ::EnableWindow(m_ModalOwner, TRUE);
+            ::SetFocus(m_ModalOwner);
+        }
     }
     m_InModal = false;
     m_ModalOwner = nullptr;
@@ -198,11 +234,14 @@ void CWindowWnd::SetIcon(UINT resourceId)
                                                ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY),
                                                LR_DEFAULTCOLOR));
     };
+    // The window shows the new icon before the one it replaces is destroyed.
     if (HICON big = load(SM_CXICON, SM_CYICON)) {
         SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        m_BigIcon.reset(big);
     }
     if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) {
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        m_SmallIcon.reset(small);
     }
 }
 
@@ -238,6 +277,8 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
                 self->Unsubclass();
             }
             self->m_hWnd = nullptr;
+            self->m_BigIcon.reset();  // the window no longer shows them
+            self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
             return result;
         }
@@ -275,6 +316,8 @@ LRESULT CALLBACK CWindowWnd::ControlProc(HWND window, UINT msg, WPARAM wParam, L
             }
             ::RemovePropW(window, L"WndX");
             self->m_hWnd = nullptr;
+            self->m_BigIcon.reset();
+            self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
             return result;
         }

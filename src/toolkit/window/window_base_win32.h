@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/render/ui_gdi_win32.h"
 #include "toolkit/window/skin_builder_win32.h"
 
 // One native window: class registration, creation, the window procedure,
@@ -34,11 +35,15 @@ public:
     void Unsubclass();
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Shows the window and dispatches messages until it is gone; the owner is
-    // disabled meanwhile and enabled again however the window closes.
+    // disabled meanwhile and enabled again however the window closes, once
+    // no other modal window on the same owner (an outer box) is open.
     UINT RunModal();
     // Posts a close message carrying the result.
     void Close(UINT result = IDOK);
     void CenterWindow();
+    // Gives the window the big and the small icon of resource resourceId. The
+    // window owns them: they are destroyed with it or when later icons
+    // replace them. A size that cannot be loaded keeps the icon it had.
     void SetIcon(UINT resourceId);
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -64,6 +69,8 @@ private:
     HWND m_ModalOwner = nullptr;
     bool m_InModal = false;
     UINT m_ModalResult = 0;
+    UiIcon m_BigIcon;
+    UiIcon m_SmallIcon;
 };
 
 // Dispatches notifications to handlers by type and control name: first to a

@@ -320,4 +320,78 @@ TEST(WindowBase, DestroyedObjectLetsGoOfItsWindow)
     }
 }
 
+// The icon a handle names still exists.
+bool IconLives(HICON icon)
+{
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info)) {
+        return false;
+    }
+    if (info.hbmMask) {
+        ::DeleteObject(info.hbmMask);
+    }
+    if (info.hbmColor) {
+        ::DeleteObject(info.hbmColor);
+    }
+    return true;
+}
+
+// The installer's icon is resource 145 of this executable too.
+constexpr UINT kIconId = 145;
+
+struct IconWindow : CWindowWnd {
+    IconWindow() { CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr)); }
+    const wchar_t* GetWindowClassName() const override { return L"QuillonTestIconWnd"; }
+};
+
+HICON IconOf(HWND window, WPARAM which)
+{
+    return reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, which, 0));
+}
+
+TEST(WindowBase, IconsGoWithTheWindowAndWhenReplaced)
+{
+    IconWindow window;
+    ASSERT_NE(window.Create(nullptr, L"w", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    window.SetIcon(kIconId);
+    const HICON firstBig = IconOf(window, ICON_BIG);
+    const HICON firstSmall = IconOf(window, ICON_SMALL);
+    ASSERT_TRUE(IconLives(firstBig));
+    ASSERT_TRUE(IconLives(firstSmall));
+
+    window.SetIcon(kIconId);
+    const HICON big = IconOf(window, ICON_BIG);
+    const HICON small = IconOf(window, ICON_SMALL);
+    ASSERT_TRUE(IconLives(big));
+    ASSERT_TRUE(IconLives(small));
+    EXPECT_NE(big, firstBig);
+    EXPECT_NE(small, firstSmall);
+    EXPECT_FALSE(IconLives(firstBig)) << "replaced icons are destroyed";
+    EXPECT_FALSE(IconLives(firstSmall));
+
+    ASSERT_TRUE(::DestroyWindow(window));
+    EXPECT_FALSE(IconLives(big)) << "the window's icons end with it";
+    EXPECT_FALSE(IconLives(small));
+}
+
+// A window that outlives its object (see above) keeps no icon that died with it.
+TEST(WindowBase, AWindowOutlivingItsObjectLetsGoOfTheIcons)
+{
+    auto* object = new IconWindow;
+    const HWND window = object->Create(nullptr, L"w", WS_POPUP, 0, 0, 0, 10, 10);
+    ASSERT_NE(window, nullptr);
+    object->SetIcon(kIconId);
+    const HICON big = IconOf(window, ICON_BIG);
+    const HICON small = IconOf(window, ICON_SMALL);
+    ASSERT_TRUE(IconLives(big));
+    ASSERT_TRUE(IconLives(small));
+    delete object;
+    ASSERT_TRUE(::IsWindow(window));
+    EXPECT_FALSE(IconLives(big));
+    EXPECT_FALSE(IconLives(small));
+    EXPECT_NE(IconOf(window, ICON_BIG), big);
+    EXPECT_NE(IconOf(window, ICON_SMALL), small);
+    ::DestroyWindow(window);
+}
+
 }  // namespace
