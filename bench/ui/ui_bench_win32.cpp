@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "settings/installer_settings.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
@@ -163,8 +162,7 @@ CMainWnd::Services QuietServices()
 void BenchMainWindow(int rounds)
 {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
-    Settings().m_IsEnableAppAnalytics = false;
-    CMainWnd window(QuietServices());
+    CMainWnd window(CMainWnd::Options{}, QuietServices());
     if (!window.Create(nullptr, L"Sorvane", 0x10CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT)) {
         std::printf("main window could not be created\n");
@@ -206,7 +204,8 @@ void BenchMainWindow(int rounds)
             for (int i = 0; i < 50; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (report) {
-                    window.PostInstallEvent(1002, (i % 100) / 100.0, L"");
+                    // As the session's workers queue: the window's first attempt.
+                    window.Session().Events().Push({EventCode::DownloadProgress, (i % 100) / 100.0, L"", 0});
                 }
             }
             ::PostThreadMessageW(windowThread, WM_QUIT, 0, 0);

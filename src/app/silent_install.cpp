@@ -104,6 +104,9 @@ std::optional<int> SilentProgress::OnReport(const CInstallSession::Report& repor
     case Kind::Progress:
         Phase(phaseName(report.phase), report.fraction);
         break;
+    case Kind::PhaseDone:
+        Phase(phaseName(report.phase), 1.0);
+        break;
     case Kind::Message:
         m_Sink("{\"message\":" + JsonString(report.text) + "}");
         break;

@@ -70,6 +70,11 @@ CInstallSession::Refusal CInstallSession::Check(Request& request)
     return Refusal::None;
 }
 
+bool CInstallSession::ProductRunning() const
+{
+    return m_Services.isProcessRunning && m_Services.isProcessRunning(kProductExe);
+}
+
 CInstallSession::Start CInstallSession::Begin(const Request& request, Refusal* refusal)
 {
     Refusal reason = Refusal::None;
@@ -241,6 +246,8 @@ CInstallSession::Report CInstallSession::Handle(const InstallEvent& event)
         return progress(Phase::Download, event.value);
     case EventCode::DownloadSuccess:
         SendTaskEvent(L"大包下载完毕", static_cast<float>(SecondsSinceDownloadStart()), L"", m_AnalyticsProperties);
+        report.kind = Report::Kind::PhaseDone;
+        report.phase = Phase::Download;
         return report;
     case EventCode::DownloadFail:
         CDownloadInstaller::ReportDownloadFailure(PackagePath(), event.value, event.text.c_str(),

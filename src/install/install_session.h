@@ -91,6 +91,7 @@ public:
             Started,       // the network check passed: the installation runs now
             Refused,       // the network check found the network poor
             PhaseStarted,  // the download or the package run began
+            PhaseDone,     // the download is complete
             Progress,      // phase and fraction
             Message,    // a message of the package for the user (text)
             Installed,  // the package reported success
@@ -127,6 +128,9 @@ public:
     // The directory for a folder the user typed or picked: the product folder
     // is appended unless it is the default directory.
     std::wstring CustomDirectory(const std::wstring& folder) { return m_Records.ResolveInstallDir(folder); }
+
+    // Whether the installed product runs now.
+    bool ProductRunning() const;
 
     // Checks the request and starts the installation (or the network check
     // that comes first). On a refusal, *refusal says why.

@@ -172,7 +172,7 @@ void CMainWnd::FitProductNames()
 
 void CMainWnd::OfferExistingInstallation()
 {
-    if (m_Services.isProcessRunning(kProductExe)) {
+    if (m_Session->ProductRunning()) {
         ShowProcessRunning();
         Close(1);
         return;
@@ -425,6 +425,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
         break;
     case Kind::None:
     case Kind::PhaseStarted:
+    case Kind::PhaseDone:
         break;
     }
 }

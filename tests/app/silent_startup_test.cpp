@@ -155,7 +155,7 @@ TEST_F(UnattendedSetup, InstallsWithProgressLinesALogFileAndExitCodeZero)
     // same progress lines the standard output had, each on a line of its own.
     const std::string text = QuillonTest::ReadFileBytes(log);
     ASSERT_EQ(text.rfind("earlier run\r\n", 0), 0u) << text.substr(0, 200);
-    EXPECT_NE(text.find("EventCode::DownloadSuccess"), std::string::npos);
+    EXPECT_NE(text.find("DL_CODE_SUCCESS"), std::string::npos);
     const std::vector<std::string> logLines = SplitLines(text);
     EXPECT_NE(std::find(logLines.begin(), logLines.end(), run.lines.back()), logLines.end()) << run.lines.back();
 }

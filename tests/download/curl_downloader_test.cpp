@@ -269,21 +269,21 @@ TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCod
         const char* label;
         bool digestMatches;
         std::vector<const char*> faults;  // on GET of the digest's address
-        std::vector<int> codes;
+        std::vector<EventCode> codes;
         std::vector<std::string> ranges;  // of the GETs, in order
     } cases[] = {
-        {"through the redirect", true, {}, {DL_CODE_START, DL_CODE_SUCCESS}, {""}},
+        {"through the redirect", true, {}, {EventCode::DownloadStart, EventCode::DownloadSuccess}, {""}},
         {"resumed from the part file",
          true,
          {"reset=1048576"},
-         {DL_CODE_START, DL_CODE_SUCCESS},
+         {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {"", "bytes=1048576-"}},
         {"started over where ranges are ignored",
          true,
          {"reset=1048576&times=1", "ignorerange=1&times=-1"},
-         {DL_CODE_START, DL_CODE_SUCCESS},
+         {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {"", "bytes=1048576-", ""}},
-        {"digest mismatch", false, {}, {DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY}, {""}},
+        {"digest mismatch", false, {}, {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry}, {""}},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -312,7 +312,7 @@ TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCod
         if (c.digestMatches) {
             ExpectPackage(target, size);
         } else {
-            EXPECT_EQ(recorder.FirstText(DL_CODE_MD5), L"curl文件md5校验失败");
+            EXPECT_EQ(recorder.FirstText(EventCode::DownloadNote), L"curl文件md5校验失败");
         }
         EXPECT_FALSE(Utils::PathExists(target + L".part"));
     }

@@ -399,7 +399,7 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
         bool digestMatches;
         std::vector<const char*> faults;  // on GET of the digest's address
         // With a second start, the retry is started again at once.
-        std::vector<int> codes;
+        std::vector<EventCode> codes;
         // How often each of these ranges was asked for.
         std::vector<std::pair<std::string, std::ptrdiff_t>> rangeGets;
     } cases[] = {
@@ -407,22 +407,22 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
          2 * kUnit + 1,
          true,
          {},
-         {DL_CODE_START, DL_CODE_SUCCESS},
+         {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {{"bytes=0-10485759", 1}, {"bytes=10485760-20971520", 1}}},
         // The second run finds the first segment complete on disk.
         {"a complete segment kept for the retry",
          2 * kUnit,
          true,
          {"range=bytes=10485760-&status=503&times=7"},
-         {DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS},
+         {EventCode::DownloadStart, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadSuccess},
          {{"bytes=0-10485759", 1}, {"bytes=10485760-20971519", 8}}},
         {"one stream where ranges are ignored",
          2 * kUnit,
          true,
          {"reset=1048576&times=1", "ignorerange=1&times=-1"},
-         {DL_CODE_START, DL_CODE_SUCCESS},
+         {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {{"", 1}}},
-        {"digest mismatch", 300000, false, {}, {DL_CODE_START, DL_CODE_MD5, DL_CODE_RETRY}, {{"bytes=0-299999", 1}}},
+        {"digest mismatch", 300000, false, {}, {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry}, {{"bytes=0-299999", 1}}},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -437,9 +437,9 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
 
         EventRecorder recorder;
         std::unique_ptr<CMTCurlDownloader> downloader;
-        const auto runs = std::count(c.codes.begin(), c.codes.end(), DL_CODE_START);
+        const auto runs = std::count(c.codes.begin(), c.codes.end(), EventCode::DownloadStart);
         recorder.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-            if (event.code == DL_CODE_RETRY && runs > 1) {
+            if (event.code == EventCode::DownloadRetry && runs > 1) {
                 downloader->Start();
             }
         };
@@ -455,7 +455,7 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
         if (c.digestMatches) {
             ExpectPackage(target, c.size);
         } else {
-            EXPECT_EQ(recorder.FirstText(DL_CODE_MD5), L"mtcurl文件md5校验失败");
+            EXPECT_EQ(recorder.FirstText(EventCode::DownloadNote), L"mtcurl文件md5校验失败");
             EXPECT_FALSE(Utils::PathExists(target)) << "a mismatching file is deleted";
         }
         EXPECT_FALSE(Utils::PathExists(CMTCurlDownloader::PartFileName(target, 0)));

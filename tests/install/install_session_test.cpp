@@ -202,8 +202,8 @@ TEST_F(InstallSessionTest, InstallsAndReportsEachPhaseThenWritesTheRecords)
         }
     }
     const std::vector<std::pair<Kind, Phase>> expected = {
-        {Kind::PhaseStarted, Phase::Download}, {Kind::Progress, Phase::Download}, {Kind::PhaseStarted, Phase::Install},
-        {Kind::Progress, Phase::Install},      {Kind::Installed, Phase::Download},
+        {Kind::PhaseStarted, Phase::Download}, {Kind::Progress, Phase::Download}, {Kind::PhaseDone, Phase::Download},
+        {Kind::PhaseStarted, Phase::Install},  {Kind::Progress, Phase::Install},  {Kind::Installed, Phase::Download},
     };
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(session.Running());

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -15,10 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/installer/installer_analytics.h"
-#include "settings/installer_settings.h"
 #include "collector_client.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
+#include "support/event_code_print.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
@@ -28,6 +31,7 @@
 #include "ui/wnd_shadow_win32.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
+#include "utils/system_info.h"
 #include "utils/user_store.h"
 
 using QuillonTest::EnvScope;
@@ -43,23 +47,37 @@ constexpr const wchar_t* kProcessRunning = L"安装程序检测到Sorvane\r\n正
 // test can fail the first download and let the user's retry succeed.
 class ScriptedDownloader : public CDownloader {
 public:
-    ScriptedDownloader(InstallEventCallback callback, std::wstring path, const TestDownloader::Script& script,
-                       int& runs)
+    // The script of each run: the next queued one, else the one in force.
+    struct Scripts {
+        TestDownloader::Script current = TestDownloader::Script::Succeed;
+        std::deque<TestDownloader::Script> queued;
+        TestDownloader::Script Next()
+        {
+            if (queued.empty()) {
+                return current;
+            }
+            const TestDownloader::Script script = queued.front();
+            queued.pop_front();
+            return script;
+        }
+    };
+
+    ScriptedDownloader(InstallEventCallback callback, std::wstring path, Scripts& script, int& runs)
         : m_Callback(std::move(callback)), m_Path(std::move(path)), m_Script(script), m_Runs(runs)
     {
     }
     void Start() override
     {
         ++m_Runs;
-        m_Downloads.push_back(
-            std::make_unique<TestDownloader>(m_Callback, QuillonTest::BinProgram(L"demo-package"), m_Path, m_Script));
+        m_Downloads.push_back(std::make_unique<TestDownloader>(m_Callback, QuillonTest::BinProgram(L"demo-package"),
+                                                               m_Path, m_Script.Next()));
         m_Downloads.back()->Start();
     }
 
 private:
     InstallEventCallback m_Callback;
     std::wstring m_Path;
-    const TestDownloader::Script& m_Script;
+    Scripts& m_Script;
     int& m_Runs;
     std::vector<std::unique_ptr<TestDownloader>> m_Downloads;
 };
@@ -82,11 +100,9 @@ protected:
     void SetUp() override
     {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
-        InstallerSettings& settings = Settings();
-        settings.m_DownloadScale = 0.7;
-        settings.m_IsCheckNet = false;
-        settings.m_IsEnableAppAnalytics = false;
-        settings.m_DownloadUrl = L"http://127.0.0.1:1/d41d8cd98f00b204e9800998ecf8427e/package.exe";
+        m_Options.downloadScale = 0.7;
+        m_Options.agreementUrl = L"https://www.sorvane.example/legal/license-agreement.html";
+        m_Options.session.downloadUrl = L"http://127.0.0.1:1/d41d8cd98f00b204e9800998ecf8427e/package.exe";
     }
 
     void TearDown() override
@@ -98,14 +114,24 @@ protected:
     CMainWnd::Services Services()
     {
         CMainWnd::Services services = CMainWnd::Services::System();
-        services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
-        services.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
-        services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                                            std::wstring path) -> std::unique_ptr<CDownloader> {
-            return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Script, m_Downloads);
+        services.session.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
+        services.session.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
+        services.session.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback,
+                                                    std::wstring, std::wstring path) -> std::unique_ptr<CDownloader> {
+            return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Scripts, m_Downloads);
+        };
+        services.session.checkNetwork = [this] { return m_NetworkCheck ? m_NetworkCheck() : 0u; };
+        services.session.tickMilliseconds = [this] { return m_Now.load(); };
+        services.session.startProduct = [this](const CInstallRecords&, const CInstallRecords::MessagePump& pump) {
+            if (m_StartProduct) {
+                m_StartProduct(pump);
+            }
         };
         services.messageBox = [this](const std::wstring& file, const wchar_t* text, const wchar_t* caption, HWND) {
             m_Boxes.push_back({file, text ? text : L"", caption ? caption : L""});
+            if (m_OnBox) {
+                m_OnBox(m_Boxes.back());
+            }
             if (m_Answers.empty()) {
                 return 1;
             }
@@ -117,13 +143,12 @@ protected:
         services.shellOpen = [this](const std::wstring& target, const std::wstring&, bool) {
             m_Opened.push_back(target);
         };
-        services.tickMilliseconds = [this] { return m_Now; };
         return services;
     }
 
     CMainWnd& Open()
     {
-        m_Window = std::make_unique<CMainWnd>(Services());
+        m_Window = std::make_unique<CMainWnd>(m_Options, Services());
         HWND window = m_Window->Create(nullptr, L"Sorvane", 0x10CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT);
         EXPECT_NE(window, nullptr);
@@ -199,14 +224,25 @@ protected:
         Click(L"customeInstallBtn");
     }
 
+    // An event as the session's workers queue it.
+    static void Post(CMainWnd& window, EventCode code, double value, const wchar_t* text)
+    {
+        window.Session().Post(code, value, text);
+    }
+
+    CMainWnd::Options m_Options;
     std::unique_ptr<CMainWnd> m_Window;
     std::optional<uint64_t> m_FreeBytes = 100 * kGiB;
     std::set<std::wstring> m_Running;
-    TestDownloader::Script m_Script = TestDownloader::Script::Succeed;
+    ScriptedDownloader::Scripts m_Scripts;
+    TestDownloader::Script& m_Script = m_Scripts.current;
+    std::function<uint32_t()> m_NetworkCheck;
+    std::function<void(const BoxCall& box)> m_OnBox;
+    std::function<void(const CInstallRecords::MessagePump& pump)> m_StartProduct;
     std::vector<BoxCall> m_Boxes;
     std::deque<int> m_Answers;
     std::vector<std::wstring> m_Opened;
-    uint64_t m_Now = 1000000;
+    std::atomic<uint64_t> m_Now{1000000};
     int m_Downloads = 0;
 };
 
@@ -214,28 +250,28 @@ TEST_F(MainWindowTest, ProgressOfDownloadAndInstallation)
 {
     CMainWnd& window = Open();
     struct Step {
-        int code;
+        EventCode code;
         double value;
         uint64_t advance;  // milliseconds before the report
         int bar;
         const wchar_t* text;
     };
     const Step steps[] = {
-        {1001, 1.0, 0, 0, nullptr},
-        {1002, 0.5, 10000, 35, L"正在安装中:35%，请稍候..."},
-        {1002, 0.5, 51000, 35, L"正在安装中:35%，请耐心等待..."},
-        {2002, 0.0, 0, 74, L"正在安装中:74%，请耐心等待..."},
-        {2002, 0.0, 0, 78, nullptr},
-        {2002, 0.0, 0, 83, nullptr},
+        {EventCode::DownloadStart, 1.0, 0, 0, nullptr},
+        {EventCode::DownloadProgress, 0.5, 10000, 35, L"正在安装中:35%，请稍候..."},
+        {EventCode::DownloadProgress, 0.5, 51000, 35, L"正在安装中:35%，请耐心等待..."},
+        {EventCode::InstallProgress, 0.0, 0, 74, L"正在安装中:74%，请耐心等待..."},
+        {EventCode::InstallProgress, 0.0, 0, 78, nullptr},
+        {EventCode::InstallProgress, 0.0, 0, 83, nullptr},
     };
     for (const Step& step : steps) {
         m_Now += step.advance;
-        window.PostInstallEvent(step.code, step.value, L"");
+        Post(window, step.code, step.value, L"");
         Pump();
         if (step.text) {
             EXPECT_EQ(ProgressText(), step.text) << step.code << " " << step.value;
         }
-        if (step.code != 1001) {
+        if (step.code != EventCode::DownloadStart) {
             EXPECT_EQ(Bar(), step.bar) << step.code << " " << step.value;
         }
     }
@@ -243,8 +279,8 @@ TEST_F(MainWindowTest, ProgressOfDownloadAndInstallation)
     // A fresh window: a report of 0.9 after one of 0.0 gives 97.
     m_Window.reset();
     CMainWnd& second = Open();
-    second.PostInstallEvent(2002, 0.0, L"");
-    second.PostInstallEvent(2002, 0.9, L"");
+    Post(second, EventCode::InstallProgress, 0.0, L"");
+    Post(second, EventCode::InstallProgress, 0.9, L"");
     Pump();
     EXPECT_EQ(Bar(), 97);
 }
@@ -291,7 +327,6 @@ TEST_F(MainWindowTest, AnInstallationReportsItsEventsInOrder)
     QuillonTest::CollectorChannel channel;
     ASSERT_TRUE(channel.Available()) << "the collector fixture is not running";
     QuillonTest::TrackerFolders folders;
-    Settings().m_IsEnableAppAnalytics = true;
     AnalyticsOptions options;
     options.serverUrl = Utils::Utf8ToWide(channel.Url());
     options.environment = folders.Environment();
@@ -391,11 +426,146 @@ TEST_F(MainWindowTest, DownloadFailureOffersARetry)
     m_Boxes.clear();
     m_Answers = {0};
     m_Script = TestDownloader::Script::Succeed;
-    window.PostInstallEvent(1004, 28.0, L"Timeout was reached");
+    Post(window, EventCode::DownloadFail, 28.0, L"Timeout was reached");
     ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000))
         << "page " << window.CurrentPage() << ", downloads " << m_Downloads << ", boxes " << m_Boxes.size();
     EXPECT_TRUE(BoxShown(L"NetworkTipWnd.xml"));
     EXPECT_EQ(m_Downloads, 2);
+}
+
+// A retry whose own checks refuse goes back to the page it came from with the
+// reason shown, instead of leaving the user on the progress page, whose close
+// is ignored.
+TEST_F(MainWindowTest, ARetryThatIsRefusedGoesBackWithTheReason)
+{
+    TempDir temp;
+    m_Script = TestDownloader::Script::Fail;
+    m_Answers = {0};  // "重新安装"
+    // The disk fills up while the user reads the network tip.
+    m_OnBox = [this](const BoxCall& box) {
+        if (box.file == L"NetworkTipWnd.xml") {
+            m_FreeBytes = kGiB - 1;
+        }
+    };
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp.Path());
+    ASSERT_TRUE(PumpUntil([&] { return BoxShown(L"MessageBox2Wnd.xml"); }));
+    Pump();
+    EXPECT_TRUE(BoxShown(L"MessageBox2Wnd.xml", L"当前磁盘剩余空间低于1GB，请修改安装路径"));
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kCustomPage);
+    EXPECT_TRUE(Find(L"titleGrpCtn")->IsVisible()) << "the close button is back";
+    EXPECT_TRUE(Find(L"customeInstallBtn")->IsEnabled());
+}
+
+// Every retry goes where the first attempt went, with its shortcuts, however
+// many retries it takes.
+TEST_F(MainWindowTest, EveryRetryInstallsWhereTheFirstAttemptWent)
+{
+    TempDir temp;
+    const std::wstring arguments = temp / L"arguments.txt";
+    EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
+    m_Scripts.queued = {TestDownloader::Script::Fail, TestDownloader::Script::Fail, TestDownloader::Script::Succeed};
+    m_Answers = {0, 0};  // "重新安装", twice
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp / L"chosen", false, true);
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 30000))
+        << "page " << window.CurrentPage() << ", downloads " << m_Downloads;
+    EXPECT_EQ(m_Downloads, 3);
+    const std::wstring installed = (temp / L"chosen") + L"\\Quillon";
+    EXPECT_TRUE(Utils::FileExists(installed + L"\\Quillon.exe"));
+    EXPECT_EQ(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath").value_or(L""), installed);
+    const std::string line = QuillonTest::ReadFileBytes(arguments);
+    EXPECT_NE(line.find("-dsc=false"), std::string::npos) << line;
+    EXPECT_NE(line.find("-ssc=true"), std::string::npos) << line;
+}
+
+// With the network check on, the start buttons wait for its answer: a second
+// click starts nothing more, and an answer that comes after the user went
+// back starts nothing at all.
+TEST_F(MainWindowTest, TheNetworkCheckStartsOneInstallationAndAStaleAnswerNone)
+{
+    m_Options.session.checkNetwork = true;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> checks{0};
+    m_NetworkCheck = [&] {
+        ++checks;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        release = false;
+        return Utils::MakeNetworkStatus(Utils::kNetworkConnected, 1);
+    };
+    const auto answer = [&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    };
+
+    TempDir temp;
+    CMainWnd& window = Open();
+    // Chosen, then abandoned by going back: the answer starts nothing.
+    Click(L"customeBtn");
+    Find(L"installDirEdit")->SetText(temp.Path());
+    Click(L"customeInstallBtn");
+    EXPECT_FALSE(Find(L"customeInstallBtn")->IsEnabled()) << "disabled while the check runs";
+    Click(L"backBtn");
+    answer();
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
+    EXPECT_EQ(m_Downloads, 0);
+    EXPECT_TRUE(Find(L"defaultInstallBtn")->IsEnabled());
+
+    // Two clicks, one check, one installation.
+    m_Running.clear();
+    Click(L"customeBtn");
+    Find(L"installDirEdit")->SetText(temp.Path());
+    Click(L"customeInstallBtn");
+    Click(L"customeInstallBtn");
+    answer();
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000));
+    EXPECT_EQ(checks.load(), 2);
+    EXPECT_EQ(m_Downloads, 1);
+}
+
+// The messages the window pumps before the product starts keep a request to
+// quit for the loop around the window.
+TEST_F(MainWindowTest, AQuitRequestedWhileTheProductStartsIsKept)
+{
+    m_Options.session.productStart = CInstallSession::Options::ProductStart::Always;
+    bool started = false;
+    m_StartProduct = [&](const CInstallRecords::MessagePump& pump) {
+        ::PostQuitMessage(7);
+        if (pump) {
+            pump();
+        }
+        started = true;
+    };
+    TempDir temp;
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp.Path());
+    // A loop of our own that notes the quit request instead of losing it.
+    std::optional<WPARAM> quit;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(started && window.CurrentPage() == CMainWnd::kFinishedPage) && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = msg.wParam;
+            } else if (!CWindowHostUI::TranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(started);
+    MSG msg;
+    if (!quit && ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        quit = msg.wParam;
+    }
+    ASSERT_TRUE(quit.has_value()) << "the quit request was swallowed";
+    EXPECT_EQ(*quit, 7u);
 }
 
 TEST_F(MainWindowTest, InstallFailureShowsTheReasonAndReturnsToTheWelcomePage)
@@ -418,7 +588,7 @@ TEST_F(MainWindowTest, InstallFailureShowsTheReasonAndReturnsToTheWelcomePage)
         InstallFromCustomPage(temp.Path());
         if (c.postEmpty) {
             ASSERT_TRUE(PumpUntil([&] { return Bar() >= 70; }, 20000));
-            window.PostInstallEvent(2004, 2.0, L"");
+            Post(window, EventCode::InstallFail, 2.0, L"");
         }
         ASSERT_TRUE(PumpUntil([&] { return BoxShown(L"MessageBox2Wnd.xml"); }, 20000));
         Pump();
@@ -479,7 +649,7 @@ TEST_F(MainWindowTest, ProductRunningOverAnExistingInstallationOnlySaysSo)
 TEST_F(MainWindowTest, UninstallFailureShowsTheRunningBox)
 {
     CMainWnd& window = Open();
-    window.PostInstallEvent(5005, 0.0, L"in use");
+    Post(window, EventCode::UninstallError, 0.0, L"in use");
     Pump();
     EXPECT_TRUE(BoxShown(L"MessageBox1Wnd.xml", kProcessRunning));
     EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
@@ -510,18 +680,28 @@ TEST_F(MainWindowTest, CloseRulesByPage)
     EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 2000));
 }
 
-TEST_F(MainWindowTest, RecordsQueuedWhenTheWindowGoesAreFreed)
+// The session's workers wake the window once for a batch of events, and the
+// window takes them all on its own thread; once it is gone nobody wakes it.
+TEST_F(MainWindowTest, OneWakeBringsABatchOfEventsAndNoneAfterTheWindowWent)
 {
     CMainWnd& window = Open();
     for (int i = 0; i < 50; ++i) {
-        window.PostInstallEvent(1002, 0.01 * i, L"queued");
+        Post(window, EventCode::DownloadProgress, 0.02 * i, L"queued");
     }
-    EXPECT_EQ(CMainWnd::PendingEventCount(), 50u);
+    int wakes = 0;
+    MSG msg;
+    while (::PeekMessageW(&msg, Hwnd(), MSG_INSTALL_EVENT, MSG_INSTALL_EVENT, PM_REMOVE)) {
+        ++wakes;
+        ::DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(Bar(), 68);  // the last of them: 0.98 of the download's 70 %
+    EXPECT_FALSE(window.Session().Events().TryPop().has_value());
+
     ::DestroyWindow(Hwnd());
-    EXPECT_EQ(CMainWnd::PendingEventCount(), 0u);
-    // Reports after the window is gone are dropped, not leaked.
-    window.PostInstallEvent(1002, 0.5, L"late");
-    EXPECT_EQ(CMainWnd::PendingEventCount(), 0u);
+    Post(window, EventCode::DownloadProgress, 0.5, L"late");
+    EXPECT_FALSE(::PeekMessageW(&msg, nullptr, MSG_INSTALL_EVENT, MSG_INSTALL_EVENT, PM_NOREMOVE));
+    EXPECT_TRUE(window.Session().Events().TryPop().has_value()) << "left in the queue, dropped with the session";
 }
 
 }  // namespace
