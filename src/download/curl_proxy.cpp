@@ -85,7 +85,13 @@ bool AddressWildcard(const std::string& entry, std::string& range)
     return true;
 }
 
-bool UrlParts(const std::string& url, std::string& scheme, std::string& host)
+struct UrlTarget {
+    std::string scheme;
+    std::string host;  // lower case; an IPv6 address without its brackets
+    std::string port;  // the scheme's default when the address names none
+};
+
+bool UrlParts(const std::string& url, UrlTarget& target)
 {
     CURLU* parsed = curl_url();
     if (parsed == nullptr) {
@@ -93,17 +99,86 @@ bool UrlParts(const std::string& url, std::string& scheme, std::string& host)
     }
     char* schemePart = nullptr;
     char* hostPart = nullptr;
+    char* portPart = nullptr;
     const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
                     curl_url_get(parsed, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
-                    curl_url_get(parsed, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
+                    curl_url_get(parsed, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK &&
+                    curl_url_get(parsed, CURLUPART_PORT, &portPart, CURLU_DEFAULT_PORT) == CURLUE_OK;
     if (ok) {
-        scheme = Lower(schemePart);
-        host = Lower(hostPart);
+        target.scheme = Lower(schemePart);
+        target.host = Lower(hostPart);
+        if (target.host.size() > 2 && target.host.front() == '[' && target.host.back() == ']') {
+            target.host = target.host.substr(1, target.host.size() - 2);
+        }
+        target.port = portPart;
     }
     curl_free(schemePart);
     curl_free(hostPart);
+    curl_free(portPart);
     curl_url_cleanup(parsed);
     return ok;
+}
+
+// A bypass entry without its scheme, split into host and port ("" when it
+// names no port). An IPv6 address loses its brackets.
+void SplitEntry(std::string entry, std::string& host, std::string& port)
+{
+    if (const size_t scheme = entry.find("://"); scheme != std::string::npos) {
+        entry.erase(0, scheme + 3);
+    }
+    port.clear();
+    if (!entry.empty() && entry.front() == '[') {
+        const size_t close = entry.find(']');
+        host = entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        if (close != std::string::npos && close + 1 < entry.size() && entry[close + 1] == ':') {
+            port = entry.substr(close + 2);
+        }
+        return;
+    }
+    const size_t colon = entry.find(':');
+    // Several colons: an IPv6 address without brackets, which names no port.
+    if (colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
+        host = entry.substr(0, colon);
+        port = entry.substr(colon + 1);
+        return;
+    }
+    host = entry;
+}
+
+// A bypass entry's host against the transfer's: the same name, a domain
+// pattern ("*.corp.example", ".corp.example") or leading address numbers
+// ("10.*").
+bool BypassHostMatches(const std::string& pattern, const std::string& host)
+{
+    if (pattern == "*" || pattern == host) {
+        return true;
+    }
+    std::string domain;
+    if (pattern.rfind("*.", 0) == 0) {
+        domain = pattern.substr(1);
+    } else if (!pattern.empty() && pattern.front() == '.') {
+        domain = pattern;
+    }
+    if (!domain.empty()) {
+        return host == domain.substr(1) ||
+               (host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0);
+    }
+    // "192.168.*.*" -> "192.168."
+    std::string prefix = pattern;
+    while (prefix.size() > 2 && prefix.compare(prefix.size() - 2, 2, ".*") == 0) {
+        prefix.erase(prefix.size() - 2);
+    }
+    if (prefix.size() == pattern.size() || prefix.find('*') != std::string::npos) {
+        return false;
+    }
+    return host.rfind(prefix + ".", 0) == 0;
+}
+
+// What the system sends direct without any entry: the machine itself, unless
+// the list says "<-loopback>".
+bool IsLoopback(const std::string& host)
+{
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 }  // namespace
@@ -157,9 +232,12 @@ std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
         if (entry.front() == '<') {
             continue;  // another of the system's own markers
         }
-        if (const size_t scheme = entry.find("://"); scheme != std::string::npos) {
-            entry.erase(0, scheme + 3);
+        std::string entryHost, entryPort;
+        SplitEntry(entry, entryHost, entryPort);
+        if (!entryPort.empty()) {
+            continue;  // one port of a host: decided per transfer, libcurl matches whole hosts
         }
+        entry = entryHost;
         if (entry.empty()) {
             continue;
         }
@@ -176,16 +254,6 @@ std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
                 QLOG(L"proxy bypass entry %s cannot be matched, ignored\r\n", entry);
                 continue;
             }
-            // A port of its own: libcurl matches hosts only. (An IPv6 address
-            // has several colons; its port follows the brackets, dropped below.)
-            const size_t colon = entry.find(':');
-            if (colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
-                entry.erase(colon);
-            }
-            if (!entry.empty() && entry.front() == '[') {
-                const size_t close = entry.find(']');
-                entry = entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            }
         }
         if (entry.empty()) {
             continue;
@@ -195,10 +263,22 @@ std::string CurlNoProxyList(const std::wstring& bypassList, bool* local)
     return list;
 }
 
+std::string WithoutCredentials(const std::string& proxy)
+{
+    const size_t scheme = proxy.find("://");
+    const size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = proxy.find_first_of("/?#", authority);
+    const size_t at = proxy.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < authority) {
+        return proxy;
+    }
+    return proxy.substr(0, authority) + "***" + proxy.substr(at);
+}
+
 ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyConfig& system, const std::string& url)
 {
     ProxyChoice choice;
-    if (setting == DownloadOptions::kDirectProxy) {
+    if (Lower(Utils::ToNarrow(Utils::Trim(setting), Utils::kCodePageUtf8)) == "direct") {
         choice.set = true;
         return choice;
     }
@@ -209,18 +289,34 @@ ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyCon
         choice.proxy = Utils::ToNarrow(setting, Utils::kCodePageUtf8);
         return choice;
     }
-    std::string scheme, host;
-    if (system.proxy.empty() || !UrlParts(url, scheme, host) || (scheme != "http" && scheme != "https")) {
+    UrlTarget target;
+    if (system.proxy.empty() || !UrlParts(url, target) || (target.scheme != "http" && target.scheme != "https")) {
         return choice;
     }
     choice.set = true;
     bool local = false;
     const std::string noProxy = CurlNoProxyList(system.bypass, &local);
     // "<local>": a host name without a dot (an address with colons is none).
-    if (local && host.find('.') == std::string::npos && host.find(':') == std::string::npos) {
+    if (local && target.host.find('.') == std::string::npos && target.host.find(':') == std::string::npos) {
         return choice;
     }
-    choice.proxy = SystemProxyForScheme(system.proxy, scheme);
+    bool loopbackProxied = false;
+    for (const std::string& entry : Entries(system.bypass)) {
+        const std::string lower = Lower(entry);
+        if (lower == "<-loopback>") {
+            loopbackProxied = true;
+            continue;
+        }
+        std::string entryHost, entryPort;
+        SplitEntry(lower, entryHost, entryPort);
+        if (!entryPort.empty() && entryPort == target.port && BypassHostMatches(entryHost, target.host)) {
+            return choice;  // this host's port goes direct
+        }
+    }
+    if (IsLoopback(target.host) && !loopbackProxied) {
+        return choice;
+    }
+    choice.proxy = SystemProxyForScheme(system.proxy, target.scheme);
     if (!choice.proxy.empty()) {
         choice.noProxy = noProxy;
     }
@@ -234,8 +330,8 @@ int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting
     if (!choice.set) {
         return CURLE_OK;
     }
-    QLOG(L"proxy for %s: %s (bypass: %s)\r\n", url, choice.proxy.empty() ? std::string("direct") : choice.proxy,
-         choice.noProxy);
+    QLOG(L"proxy for %s: %s (bypass: %s)\r\n", url,
+         choice.proxy.empty() ? std::string("direct") : WithoutCredentials(choice.proxy), choice.noProxy);
     int options = 0;
     options |= curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxy.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_NOPROXY, choice.noProxy.c_str());

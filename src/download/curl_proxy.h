@@ -29,9 +29,16 @@ struct ProxyChoice {
     std::string noProxy;
 };
 
+// The proxy address as the log may show it: credentials ("user:password@")
+// become "***@".
+std::string WithoutCredentials(const std::string& proxy);
+
 // The proxy for a transfer of url. setting is the installer's: empty for the
-// system's proxy, "direct" for none, anything else the proxy's address, used
-// for every host.
+// system's proxy, "direct" (in any case) for none, anything else the proxy's
+// address, used for every host. With the system's proxy, as the system
+// decides: the machine itself (localhost, 127.*, ::1) goes direct unless the
+// bypass list says "<-loopback>", "<local>" sends names without a dot direct,
+// and an entry with a port ("host:8080") sends only that port direct.
 ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyConfig& system, const std::string& url);
 
 // The proxy a system proxy list names for scheme ("http", "https"): the entry

@@ -99,8 +99,9 @@ private:
 
 // Every system proxy a test sets keeps 127.0.0.1 in its bypass list: download
 // tests of other programs that run meanwhile use that address and must not
-// see the proxy. These tests reach the package server as "localhost".
-const std::string kOthersBypass = "127.0.0.1";
+// see the proxy. These tests reach the package server as "localhost", which
+// the system would send direct without "<-loopback>".
+const std::string kOthersBypass = "<-loopback>;127.0.0.1";
 
 TEST(SystemProxySeam, ReportsTheUserSettingsAsTheSystemHasThem)
 {
@@ -109,7 +110,7 @@ TEST(SystemProxySeam, ReportsTheUserSettingsAsTheSystemHasThem)
                               "http=127.0.0.1:9;https=127.0.0.1:10", "<local>;*.corp.example;" + kOthersBypass);
         const Utils::SystemProxyConfig config = Utils::GetSystemProxyConfig();
         EXPECT_EQ(config.proxy, L"http=127.0.0.1:9;https=127.0.0.1:10");
-        EXPECT_EQ(config.bypass, L"<local>;*.corp.example;127.0.0.1");
+        EXPECT_EQ(config.bypass, L"<local>;*.corp.example;<-loopback>;127.0.0.1");
         EXPECT_EQ(config.autoConfigUrl, L"");
         EXPECT_FALSE(config.autoDetect);
     }
@@ -255,24 +256,39 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
 {
     // The system's proxy is one that refuses everything: a download that
     // reached it would fail.
+    // The server's port alone goes direct; the machine itself goes direct
+    // by the system's own rule once "<-loopback>" is not there.
+    const std::string port = ServerAuthority().substr(ServerAuthority().rfind(':') + 1);
     const struct {
         int type;
-        const char* bypass;
+        std::string bypass;
     } cases[] = {
-        {kSingle, "localhost;"},
-        {kSegmented, "localhost;"},
-        {kSingle, "<local>;"},
-        {kSegmented, "<local>;"},
-        {kSingle, "*.corp.example;LOCALHOST:8080;"},
+        {kSingle, "localhost;" + kOthersBypass},
+        {kSegmented, "localhost;" + kOthersBypass},
+        {kSingle, "<local>;" + kOthersBypass},
+        {kSegmented, "<local>;" + kOthersBypass},
+        {kSingle, "*.corp.example;LOCALHOST:" + port + ";" + kOthersBypass},
+        {kSegmented, "*.corp.example;localhost:" + port + ";" + kOthersBypass},
+        {kSingle, "127.0.0.1"},
+        {kSegmented, "127.0.0.1"},
     };
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(TypeName(c.type)) + " bypassing " + c.bypass);
         MakePackage(std::to_string(index++) + ".exe");
-        ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), c.bypass + kOthersBypass);
+        ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), c.bypass);
         ExpectSuccess(Download(c.type, Url("/software/" + name)));
         EXPECT_TRUE(proxy.RequestsFor(name).empty());
     }
+}
+
+// A bypass entry for another port of the host leaves this one to the proxy.
+TEST_F(ProxyDownloadTest, ABypassEntryForAnotherPortDoesNotBypass)
+{
+    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), "localhost:9;" + kOthersBypass);
+    MakePackage("_other_port.exe");
+    ExpectProxyAuthFailure(Download(kSingle, Url("/software/" + name)));
+    EXPECT_FALSE(proxy.RequestsFor(name).empty());
 }
 
 TEST_F(ProxyDownloadTest, DirectSettingTurnsTheSystemProxyOff)
