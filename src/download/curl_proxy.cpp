@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "download/downloader.h"
@@ -323,10 +324,31 @@ ProxyChoice ChooseProxy(const std::wstring& setting, const Utils::SystemProxyCon
     return choice;
 }
 
+ProxyChoice ChooseAutoProxy(const std::wstring& list, const std::string& url)
+{
+    ProxyChoice choice;
+    UrlTarget target;
+    if (!UrlParts(url, target) || (target.scheme != "http" && target.scheme != "https")) {
+        return choice;
+    }
+    choice.set = true;
+    choice.proxy = SystemProxyForScheme(list, target.scheme);
+    return choice;
+}
+
 int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting)
 {
-    const ProxyChoice choice =
-        ChooseProxy(setting, setting.empty() ? Utils::GetSystemProxyConfig() : Utils::SystemProxyConfig{}, url);
+    ProxyChoice choice;
+    if (setting.empty()) {
+        const Utils::SystemProxyConfig system = Utils::GetSystemProxyConfig();
+        // The automatic configuration first, as the system does; the manual
+        // proxy when it has nothing to say.
+        const std::optional<std::wstring> automatic =
+            Utils::AutoProxyForUrl(system, Utils::ToWide(url, Utils::kCodePageUtf8));
+        choice = automatic ? ChooseAutoProxy(*automatic, url) : ChooseProxy(setting, system, url);
+    } else {
+        choice = ChooseProxy(setting, Utils::SystemProxyConfig{}, url);
+    }
     if (!choice.set) {
         return CURLE_OK;
     }

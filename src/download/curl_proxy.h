@@ -29,6 +29,11 @@ struct ProxyChoice {
     std::string noProxy;
 };
 
+// The proxy for a transfer of url from the list the automatic configuration
+// chose (the system's form, "host:port;host2:port"; empty for direct): its
+// first entry. Only http and https transfers take a proxy.
+ProxyChoice ChooseAutoProxy(const std::wstring& list, const std::string& url);
+
 // The proxy address as the log may show it: credentials ("user:password@")
 // become "***@".
 std::string WithoutCredentials(const std::string& proxy);

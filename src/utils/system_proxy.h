@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Utils {
@@ -23,5 +24,12 @@ struct SystemProxyConfig {
 // the system keeps none, or cannot answer, every field is empty: a direct
 // connection.
 SystemProxyConfig GetSystemProxyConfig();
+
+// What the automatic part of config (its script, or detection) chooses for a
+// transfer of url: the system's proxy list ("host:port", several separated by
+// ";" in the order to try) or empty for a direct connection. Nothing when
+// config has no automatic part or it cannot be evaluated; the manual proxy
+// then applies. Answers are kept per script and host for the process.
+std::optional<std::wstring> AutoProxyForUrl(const SystemProxyConfig& config, const std::wstring& url);
 
 }  // namespace Utils

@@ -10,3 +10,12 @@ SystemProxyConfig GetSystemProxyConfig()
 }
 
 }  // namespace Utils
+
+namespace Utils {
+
+std::optional<std::wstring> AutoProxyForUrl(const SystemProxyConfig&, const std::wstring&)
+{
+    return std::nullopt;  // no automatic configuration here
+}
+
+}  // namespace Utils

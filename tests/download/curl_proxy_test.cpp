@@ -122,6 +122,29 @@ TEST(CurlProxy, ChoiceForATransfer)
     }
 }
 
+// What the automatic configuration chose: its first proxy, or direct.
+TEST(CurlProxy, ChoiceFromTheAutomaticConfiguration)
+{
+    const struct {
+        const wchar_t* list;
+        const char* url;
+        bool set;
+        const char* proxy;
+    } cases[] = {
+        {L"10.0.0.1:3128", "http://dl.example/p.exe", true, "http://10.0.0.1:3128"},
+        {L"10.0.0.1:3128;10.0.0.2:3128", "https://dl.example/p.exe", true, "http://10.0.0.1:3128"},
+        {L"", "http://dl.example/p.exe", true, ""},
+        {L"10.0.0.1:3128", "file:///C:/p.exe", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const ProxyChoice choice = DownloadDetail::ChooseAutoProxy(c.list, c.url);
+        EXPECT_EQ(choice.set, c.set);
+        EXPECT_EQ(choice.proxy, c.proxy);
+        EXPECT_EQ(choice.noProxy, "");
+    }
+}
+
 TEST(CurlProxy, CredentialsNeverReachTheLog)
 {
     const struct {

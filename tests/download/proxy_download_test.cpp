@@ -3,6 +3,8 @@
 // list, the installer's "Proxy" setting, and a proxy that wants credentials.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +281,39 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
         ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), c.bypass);
         ExpectSuccess(Download(c.type, Url("/software/" + name)));
         EXPECT_TRUE(proxy.RequestsFor(name).empty());
+    }
+}
+
+// With a configuration script set in the system, the script chooses: here
+// the proxy for "localhost" and a direct connection for anything else.
+TEST_F(ProxyDownloadTest, TheConfigurationScriptChoosesTheProxy)
+{
+    const std::string script = QuillonTest::UniquePackageName(".pac");
+    const std::string proxyAuthority = proxy.Address().substr(7);
+    {
+        std::ofstream out(std::filesystem::path(QuillonTest::BinDir()) / ".." / "download-server" / "root" / script,
+                          std::ios::binary);
+        out << "function FindProxyForURL(url, host) {\n"
+               "  if (host == \"localhost\") return \"PROXY "
+            << proxyAuthority
+            << "\";\n"
+               "  return \"DIRECT\";\n"
+               "}\n";
+    }
+    // A manual proxy that refuses everything stands beside the script: the
+    // script, not it, decides.
+    ScopedSystemProxy set(ScopedSystemProxy::kDirect | ScopedSystemProxy::kManual | ScopedSystemProxy::kScript,
+                          proxy.AuthAddress().substr(7), kOthersBypass, server.Base() + "/files/" + script);
+    for (const int type : {kSingle, kSegmented}) {
+        SCOPED_TRACE(TypeName(type));
+        MakePackage(std::string("_script") + std::to_string(type) + ".exe");
+        ExpectSuccess(Download(type, Url("/software/" + name)));
+        EXPECT_FALSE(SeenFor("proxy", "/packages/" + md5 + "/" + name).empty()) << "through the script's proxy";
+        EXPECT_TRUE(SeenFor("auth", name).empty());
+
+        MakePackage(std::string("_direct") + std::to_string(type) + ".exe");
+        ExpectSuccess(Download(type, Url("/software/" + name, "http", "127.0.0.1")));
+        EXPECT_TRUE(proxy.RequestsFor(name).empty()) << "the script said DIRECT";
     }
 }
 
