@@ -16,7 +16,14 @@ void SingleInstance::Acquire()
     if (m_Handle) {
         return;
     }
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, FullName().c_str());
+    // In the global namespace, so that a run as SYSTEM in session 0 and a
+    // user's window in another session see each other. Access denied means
+    // another account's installer made it; without the right to make global
+    // objects at all, the installers of this session still see each other.
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, (L"Global\\" + FullName()).c_str());
+    if (!mutex && ::GetLastError() != ERROR_ACCESS_DENIED) {
+        mutex = ::CreateMutexW(nullptr, TRUE, FullName().c_str());
+    }
     if (!mutex) {
         return;
     }

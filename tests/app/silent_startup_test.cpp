@@ -208,7 +208,7 @@ TEST_F(UnattendedSetup, FailuresEndWithTheirExitCodes)
     }
     // Another installer holds the single-instance name.
     {
-        HANDLE held = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+        HANDLE held = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
         ASSERT_NE(held, nullptr);
         const Outcome run = RunSetup(Common(Package()) + dir);
         ::ReleaseMutex(held);

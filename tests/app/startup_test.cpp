@@ -60,7 +60,7 @@ DWORD RunInstaller(const std::wstring& arguments)
 
 TEST(Startup, SecondInstanceExitsWithMinusOne)
 {
-    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
     ASSERT_NE(held, nullptr);
     ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(RunInstaller(L"-downloadtype=3"), 0xFFFFFFFFu);
@@ -95,7 +95,7 @@ TEST(Startup, ShowsItsWindowRunsThroughAndReleasesTheName)
 {
     EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false"), 0u);
     // The name is free again once the installer has ended.
-    HANDLE probe = ::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon");
+    HANDLE probe = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
     ASSERT_NE(probe, nullptr);
     EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     ::ReleaseMutex(probe);
