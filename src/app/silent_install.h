@@ -20,6 +20,7 @@ enum SilentExitCode : int {
     kExitUninstallFailed = 3,    // removing the older version failed
     kExitInvalidDirectory = 4,   // invalid directory, less than 1 GiB free, or nowhere to report
     kExitProductRunning = 5,     // the product or its uninstaller is running
+    kExitBadOption = 6,          // an unknown or malformed option (unattended only)
     kExitAnotherInstaller = -1,  // another installer holds the single-instance mutex
 };
 

@@ -4,15 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/dll_preload.h"
 #include "app/session_settings.h"
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
+#include "app/usage.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/single_instance.h"
+#include "utils/strings.h"
 #include "utils/thread.h"
 
 void HardenDllSearchPath()
@@ -79,6 +83,69 @@ bool OpenLogFile(const InstallerSettings& settings, bool parentOutput)
     return true;
 }
 
+// Help and the version go to the console of whoever started the installer,
+// or into a message box when there is none.
+void ShowText(const std::wstring& text, const std::wstring& boxText)
+{
+    if (!Utils::AttachParentOutput()) {
+        ::MessageBoxW(nullptr, boxText.c_str(), L"Sorvane", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find(L'\n', begin);
+        if (end == std::wstring::npos) {
+            end = text.size();
+        }
+        Utils::WriteParentOutput(Utils::WideToUtf8(std::wstring_view(text).substr(begin, end - begin)));
+        begin = end + 1;
+    }
+}
+
+// An unattended run says what it could not read on the command line; a
+// window run logs it and ignores it.
+void ReportOptionNotes(const CommandLineArgs& args, bool unattended)
+{
+    SilentProgress notes([](const std::string& line) {
+        Utils::WriteParentOutput(line);
+        Utils::AppendLogFileLine(line);
+    });
+    for (const CommandLineIssue& issue : args.Issues()) {
+        QLOG(L"command line: %s, ignored\r\n", issue.message);
+    }
+    for (const std::wstring& warning : args.Warnings()) {
+        QLOG(L"command line: %s\r\n", warning);
+        if (unattended) {
+            notes.Warn(warning);
+        }
+    }
+}
+
+// Help, the version or the refusal of an unattended run's options: the exit
+// code when the command line ends the process here.
+std::optional<int> AnswerBeforeStart(const StartDecision& decision)
+{
+    switch (decision.action) {
+    case StartDecision::Action::Help:
+        ShowText(decision.text, decision.text);
+        return kExitInstalled;
+    case StartDecision::Action::Version:
+        ShowText(decision.text, L"Sorvane Setup " + decision.text);
+        return kExitInstalled;
+    case StartDecision::Action::RefuseOptions:
+        QLOG(L"command line: %s\r\n", decision.text);
+        if (Utils::AttachParentOutput()) {
+            SilentProgress([](const std::string& line) {
+                Utils::WriteParentOutput(line);
+            }).Finish(kExitBadOption, "option", decision.text);
+        }
+        return kExitBadOption;
+    case StartDecision::Action::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
 int RunUnattended(const InstallerSettings& settings)
 {
     CSilentInstall run(SessionOptionsFrom(settings), CInstallSession::Services::System(), [](const std::string& line) {
@@ -95,6 +162,16 @@ int RunInstaller(HINSTANCE instance)
     HardenDllSearchPath();
     ::SetUnhandledExceptionFilter(CrashFilter);
 
+    // The command line decides first: help, the version and a refused
+    // unattended run end here, before the mutex, analytics or the transfer
+    // library.
+    const CommandLineArgs args = CommandLineArgs::SplitCommandLine(Utils::GetProcessCommandLine());
+    const StartDecision decision = DecideStart(args);
+    if (const std::optional<int> exitCode = AnswerBeforeStart(decision)) {
+        return *exitCode;
+    }
+    const bool silent = decision.unattended;
+
     InstallerSettings& settings = Settings();
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
         settings.m_CurlReady = false;
@@ -102,7 +179,6 @@ int RunInstaller(HINSTANCE instance)
     }
 
     // An unattended run answers on its parent's console from the start.
-    const bool silent = CommandLineArgs::SplitCommandLine(Utils::GetProcessCommandLine()).Has(L"-silent");
     const bool parentOutput = silent && Utils::AttachParentOutput();
 
     Utils::SingleInstance instanceGuard(kInstallerInstanceName);
@@ -116,16 +192,19 @@ int RunInstaller(HINSTANCE instance)
         return kExitAnotherInstaller;
     }
 
-    settings.ApplyCommandLine();
+    settings.ApplyCommandLine(args);
     StartAnalytics(settings);
     int exitCode = kExitInstalled;
     if (!OpenLogFile(settings, parentOutput)) {
         exitCode = kExitInvalidDirectory;
-    } else if (settings.m_Silent) {
-        MarkUnattendedRun();
-        exitCode = RunUnattended(settings);
     } else {
-        exitCode = RunMainWindow(instance, settings);
+        ReportOptionNotes(args, silent);
+        if (settings.m_Silent) {
+            MarkUnattendedRun();
+            exitCode = RunUnattended(settings);
+        } else {
+            exitCode = RunMainWindow(instance, settings);
+        }
     }
 
     if (settings.m_IsEnableAppAnalytics) {

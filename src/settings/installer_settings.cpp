@@ -1,6 +1,11 @@
 #include "settings/installer_settings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
 
 #include "utils/file_system.h"
 #include "utils/os_version.h"
@@ -8,46 +13,229 @@
 #include "utils/profile.h"
 #include "utils/strings.h"
 
+namespace {
+
+using Kind = CommandLineOption::Kind;
+
+// Spellings release engineers type for the same option: "/S" and "/SILENT"
+// from the installers they know, "/VERYSILENT" because this installer's
+// silent run is the one without any window, and "/?" for help.
+struct OptionAlias {
+    const wchar_t* alias;
+    const wchar_t* name;
+};
+constexpr OptionAlias kAliases[] = {{L"s", L"silent"}, {L"verysilent", L"silent"}, {L"?", L"help"}};
+
+std::wstring AsciiLower(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return text;
+}
+
+const CommandLineOption* FindOption(const std::wstring& name)
+{
+    std::wstring canonical = name;
+    for (const OptionAlias& alias : kAliases) {
+        if (name == alias.alias) {
+            canonical = alias.name;
+        }
+    }
+    for (const CommandLineOption& option : CommandLineArgs::KnownOptions()) {
+        if (canonical == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The whole text is one base-10 integer of 32 bits (surrounding white space
+// allowed, as in the file).
+bool ParseWholeInt(const std::wstring& text, int32_t& value)
+{
+    const std::wstring trimmed = Utils::Trim(text);
+    if (trimmed.empty()) {
+        return false;
+    }
+    size_t used = 0;
+    try {
+        const long long parsed = std::stoll(trimmed, &used, 10);
+        if (used != trimmed.size() || parsed < INT32_MIN || parsed > INT32_MAX) {
+            return false;
+        }
+        value = static_cast<int32_t>(parsed);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ParseWholeDouble(const std::wstring& text, double& value)
+{
+    const std::wstring trimmed = Utils::Trim(text);
+    if (trimmed.empty()) {
+        return false;
+    }
+    size_t used = 0;
+    try {
+        const double parsed = std::stod(trimmed, &used);
+        if (used != trimmed.size() || !std::isfinite(parsed)) {
+            return false;
+        }
+        value = parsed;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A flag's value in its one spelling, or nothing when it is not a flag value.
+std::optional<std::wstring> FlagValue(const std::wstring& text)
+{
+    const std::wstring lower = AsciiLower(text);
+    if (lower == L"true" || lower == L"1") {
+        return L"true";
+    }
+    if (lower == L"false" || lower == L"0") {
+        return L"false";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
+{
+    static const std::vector<CommandLineOption> options = {
+        {L"silent", Kind::Flag},
+        {L"instdir", Kind::Text},
+        {L"noshortcuts", Kind::Flag},
+        {L"launch", Kind::Flag},
+        {L"log", Kind::Text},
+        {L"downloadurl", Kind::Text},
+        {L"downloadtype", Kind::Integer},
+        {L"proxy", Kind::Text},
+        {L"downloadscale", Kind::Number},
+        {L"ischecknet", Kind::Flag},
+        {L"isenableappanalytics", Kind::Flag},
+        {L"dlappnamesuffix", Kind::Text},
+        {L"dlappversion", Kind::Text},
+        {L"instcmd", Kind::Text},
+        {L"agreementurl", Kind::Text},
+        {L"help", Kind::Flag},
+        {L"version", Kind::Flag},
+    };
+    return options;
+}
+
 CommandLineArgs CommandLineArgs::SplitCommandLine(const std::vector<std::wstring>& arguments)
 {
     CommandLineArgs args;
     for (const std::wstring& argument : arguments) {
-        const size_t equals = argument.find(L'=');
-        if (!argument.empty() && argument.front() == L'-' && equals != std::wstring::npos) {
-            args.m_Values.emplace(argument.substr(0, equals), argument.substr(equals + 1));
-        } else {
-            args.m_Values.emplace(argument, std::wstring());
-        }
+        args.Take(argument);
     }
     return args;
 }
 
 CommandLineArgs CommandLineArgs::SplitCommandLine(const std::wstring& commandLine)
 {
-    return SplitCommandLine(Utils::SystemSplitCommandLine(commandLine));
+    std::vector<std::wstring> arguments = Utils::SystemSplitCommandLine(commandLine);
+    if (!arguments.empty()) {
+        arguments.erase(arguments.begin());  // the program
+    }
+    return SplitCommandLine(arguments);
 }
 
-std::wstring CommandLineArgs::GetString(const std::wstring& key) const
+void CommandLineArgs::Take(const std::wstring& argument)
 {
-    const auto it = m_Values.find(key);
+    if (argument.empty() || (argument.front() != L'-' && argument.front() != L'/')) {
+        m_Issues.push_back({CommandLineIssue::Kind::Unknown, L"", L"unexpected argument \"" + argument + L"\""});
+        return;
+    }
+    const size_t equals = argument.find(L'=');
+    const std::wstring typed = argument.substr(0, equals);  // "/S", "-instdir"
+    const CommandLineOption* option = FindOption(AsciiLower(typed.substr(1)));
+    if (!option) {
+        m_Issues.push_back({CommandLineIssue::Kind::Unknown, L"", L"unknown option " + typed});
+        return;
+    }
+    const std::wstring name = option->name;
+    auto malformed = [&](const std::wstring& expected) {
+        m_Issues.push_back({CommandLineIssue::Kind::Malformed, name,
+                            L"malformed option " + argument + L" (expected " + typed + expected + L")"});
+    };
+    const bool hasValue = equals != std::wstring::npos;
+    std::wstring value = hasValue ? argument.substr(equals + 1) : std::wstring();
+    int32_t integer = 0;
+    double number = 0;
+    switch (option->kind) {
+    case Kind::Flag:
+        if (!hasValue) {
+            value = L"true";
+        } else if (const auto flag = FlagValue(value)) {
+            value = *flag;
+        } else {
+            return malformed(L" alone, or =true, =false, =1 or =0");
+        }
+        break;
+    case Kind::Integer:
+        if (!hasValue || !ParseWholeInt(value, integer)) {
+            return malformed(L"=NUMBER");
+        }
+        break;
+    case Kind::Number:
+        if (!hasValue || !ParseWholeDouble(value, number)) {
+            return malformed(L"=NUMBER");
+        }
+        break;
+    case Kind::Text:
+        if (!hasValue) {
+            return malformed(L"=VALUE");
+        }
+        break;
+    }
+    if (value.find(L'"') != std::wstring::npos) {
+        m_Warnings.push_back(L"the value of " + typed + L" holds a quote: " + value +
+                             L" (a \\ before a closing quote keeps the quote; end the value without \\ or "
+                             L"write \\\\)");
+    }
+    const auto [existing, inserted] = m_Values.emplace(name, value);
+    if (!inserted && existing->second != value) {
+        m_Warnings.push_back(L"option " + typed + L" repeated: the first value is used");
+    }
+}
+
+std::wstring CommandLineArgs::GetString(const std::wstring& name) const
+{
+    const auto it = m_Values.find(name);
     return it == m_Values.end() ? std::wstring() : it->second;
 }
 
-int32_t CommandLineArgs::GetInt(const std::wstring& key) const
+int32_t CommandLineArgs::GetInt(const std::wstring& name) const
 {
     int32_t value = 0;
-    return Utils::ParseLeadingInt(GetString(key), value) ? value : 0;
+    return ParseWholeInt(GetString(name), value) ? value : 0;
 }
 
-bool CommandLineArgs::GetBool(const std::wstring& key) const
+bool CommandLineArgs::GetBool(const std::wstring& name) const
 {
-    return GetString(key) == L"true";
+    return GetString(name) == L"true";
 }
 
-double CommandLineArgs::GetDouble(const std::wstring& key, double fallback) const
+double CommandLineArgs::GetDouble(const std::wstring& name, double fallback) const
 {
     double value = 0;
-    return Utils::ParseLeadingDouble(GetString(key), value) ? value : fallback;
+    return ParseWholeDouble(GetString(name), value) ? value : fallback;
+}
+
+bool CommandLineArgs::IsMalformed(const std::wstring& name) const
+{
+    return std::any_of(m_Issues.begin(), m_Issues.end(), [&name](const CommandLineIssue& issue) {
+        return issue.kind == CommandLineIssue::Kind::Malformed && issue.option == name;
+    });
 }
 
 InstallerSettings::InstallerSettings() : InstallerSettings(Utils::GetModulePath()) {}
@@ -86,7 +274,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_Proxy = read(L"Proxy", L"");
     }
     m_AppId = L"Quillon";
-    m_Version = L"1.7.9";
+    m_Version = kVersion;
 }
 
 void InstallerSettings::ApplyCommandLine()
@@ -96,48 +284,42 @@ void InstallerSettings::ApplyCommandLine()
 
 void InstallerSettings::ApplyCommandLine(const std::wstring& commandLine)
 {
-    const CommandLineArgs args = CommandLineArgs::SplitCommandLine(commandLine);
-    if (args.Has(L"-downloadurl")) {
-        SetDownloadUrl(args.GetString(L"-downloadurl"));
+    ApplyCommandLine(CommandLineArgs::SplitCommandLine(commandLine));
+}
+
+void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
+{
+    if (args.Has(L"downloadurl")) {
+        SetDownloadUrl(args.GetString(L"downloadurl"));
     }
-    if (args.Has(L"-downloadtype")) {
-        m_DownloadType = args.GetInt(L"-downloadtype");
+    if (args.Has(L"downloadtype")) {
+        m_DownloadType = args.GetInt(L"downloadtype");
     }
-    if (args.Has(L"-downloadscale")) {
-        // A value that is not a number keeps the scale already set: the
-        // progress arithmetic needs a number.
-        m_DownloadScale = args.GetDouble(L"-downloadscale", m_DownloadScale);
+    if (args.Has(L"downloadscale")) {
+        m_DownloadScale = args.GetDouble(L"downloadscale", m_DownloadScale);
     }
-    if (args.Has(L"-ischecknet")) {
-        m_IsCheckNet = args.GetBool(L"-ischecknet");
-    }
-    if (args.Has(L"-isenableappanalytics")) {
-        m_IsEnableAppAnalytics = args.GetBool(L"-isenableappanalytics");
-    }
-    if (args.Has(L"-dlappnamesuffix")) {
-        m_DlAppNameSuffix = args.GetString(L"-dlappnamesuffix");
-    }
-    if (args.Has(L"-dlappversion")) {
-        m_DlAppVersion = args.GetString(L"-dlappversion");
-    }
-    if (args.Has(L"-instcmd")) {
-        m_InstCmd = args.GetString(L"-instcmd");
-    }
-    if (args.Has(L"-agreementurl")) {
-        m_AgreementUrl = args.GetString(L"-agreementurl");
-    }
-    if (args.Has(L"-log")) {
-        m_LogFile = args.GetString(L"-log");
-    }
-    if (args.Has(L"-proxy")) {
-        m_Proxy = args.GetString(L"-proxy");
-    }
-    m_Silent = m_Silent || args.Has(L"-silent");
-    if (args.Has(L"-instdir")) {
-        m_InstDir = args.GetString(L"-instdir");
-    }
-    m_NoShortcuts = m_NoShortcuts || args.Has(L"-noshortcuts");
-    m_Launch = m_Launch || args.Has(L"-launch");
+    const auto flag = [&args](const wchar_t* name, bool& field) {
+        if (args.Has(name)) {
+            field = args.GetBool(name);
+        }
+    };
+    const auto text = [&args](const wchar_t* name, std::wstring& field) {
+        if (args.Has(name)) {
+            field = args.GetString(name);
+        }
+    };
+    flag(L"ischecknet", m_IsCheckNet);
+    flag(L"isenableappanalytics", m_IsEnableAppAnalytics);
+    text(L"dlappnamesuffix", m_DlAppNameSuffix);
+    text(L"dlappversion", m_DlAppVersion);
+    text(L"instcmd", m_InstCmd);
+    text(L"agreementurl", m_AgreementUrl);
+    text(L"log", m_LogFile);
+    text(L"proxy", m_Proxy);
+    flag(L"silent", m_Silent);
+    text(L"instdir", m_InstDir);
+    flag(L"noshortcuts", m_NoShortcuts);
+    flag(L"launch", m_Launch);
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& url)

@@ -14,25 +14,65 @@
 inline constexpr int ROUTE_X64_IDS[] = {267, 385, 257, 335, 318};
 inline constexpr int ROUTE_SELF_ID = 472;
 
-// Command-line options: "-key=value" arguments; anything else is a key with an
-// empty value. The first occurrence of a key wins.
+// The command line: "-key=value" or "/key=value", the key in any case. A
+// flag (CommandLineOption::Kind::Flag) stands alone for true or takes "=true",
+// "=false", "=1" or "=0"; every other option needs "=value". The first valid
+// occurrence of a key wins. Nothing is ever thrown: whatever cannot be taken
+// is kept as an issue, and a value that holds a quote (a path that ended in
+// "\" before its closing quote, which the Windows rules read as a quote kept
+// in the argument) as a warning. Who reads the record decides what an issue
+// means: an unattended run refuses to start, the window logs and ignores it.
+struct CommandLineOption {
+    enum class Kind { Text, Integer, Number, Flag };
+    const wchar_t* name;  // lower case, without the leading "-"
+    Kind kind;
+};
+
+// An argument the installer did not take.
+struct CommandLineIssue {
+    enum class Kind {
+        Unknown,    // not an option of the installer, or a word without "-" or "/"
+        Malformed,  // a known option with a missing or unusable value
+    };
+    Kind kind;
+    std::wstring option;   // the known option's name; empty when unknown
+    std::wstring message;  // for people: "unknown option -foo"
+};
+
 class CommandLineArgs {
 public:
+    // Every option the installer takes (aliases excluded).
+    static const std::vector<CommandLineOption>& KnownOptions();
+    // The argument list without the program name (spell the vector out: a
+    // braced single text picks the overload below).
     static CommandLineArgs SplitCommandLine(const std::vector<std::wstring>& arguments);
+    // A whole command line, program path first, split by the system's rules.
     static CommandLineArgs SplitCommandLine(const std::wstring& commandLine);
 
-    bool Has(const std::wstring& key) const { return m_Values.count(key) != 0; }
-    std::wstring GetString(const std::wstring& key) const;
-    // Base-10 from the start (white space and sign allowed); 0 when absent or
-    // not a number.
-    int32_t GetInt(const std::wstring& key) const;
-    bool GetBool(const std::wstring& key) const;
-    double GetDouble(const std::wstring& key, double fallback) const;
+    // Keys are the options' names: L"instdir", L"silent" ("/S", "-SILENT" and
+    // "/VERYSILENT" all arrive as L"silent", "/?" as L"help").
+    bool Has(const std::wstring& name) const { return m_Values.count(name) != 0; }
+    std::wstring GetString(const std::wstring& name) const;
+    // The whole value as a base-10 number; 0 when absent.
+    int32_t GetInt(const std::wstring& name) const;
+    // A flag that is present and true ("-silent", "/S", "-silent=1").
+    bool GetBool(const std::wstring& name) const;
+    double GetDouble(const std::wstring& name, double fallback) const;
+    // True when an occurrence of the known option was malformed.
+    bool IsMalformed(const std::wstring& name) const;
 
+    // Valid values by name; a flag's value is "true" or "false".
     const std::map<std::wstring, std::wstring>& Values() const { return m_Values; }
+    // In the order of the arguments.
+    const std::vector<CommandLineIssue>& Issues() const { return m_Issues; }
+    const std::vector<std::wstring>& Warnings() const { return m_Warnings; }
 
 private:
+    void Take(const std::wstring& argument);
+
     std::map<std::wstring, std::wstring> m_Values;
+    std::vector<CommandLineIssue> m_Issues;
+    std::vector<std::wstring> m_Warnings;
 };
 
 class InstallerSettings {
@@ -42,6 +82,7 @@ public:
     static constexpr const wchar_t* kConfigFileName = L"KorunInstallerConfig.ini";
     static constexpr const wchar_t* kConfigSection = L"Install";
     static constexpr const wchar_t* kRoutePlaceholder = L"${ROUTE}";
+    static constexpr const wchar_t* kVersion = L"" QUILLON_VERSION;
 
     // Defaults, then the configuration file beside the running executable.
     InstallerSettings();
@@ -49,8 +90,11 @@ public:
     explicit InstallerSettings(const std::wstring& modulePath);
 
     void LoadConfigFile(const std::wstring& modulePath);
+    // Takes the valid options over the record; issues and warnings are the
+    // caller's to report.
     void ApplyCommandLine();
     void ApplyCommandLine(const std::wstring& commandLine);
+    void ApplyCommandLine(const CommandLineArgs& args);
     void SetDownloadUrl(const std::wstring& url);
 
     // The url with every "${ROUTE}" replaced by the route for this system.
@@ -58,7 +102,9 @@ public:
     static std::wstring ResolveRoute(const std::wstring& url, const std::wstring& osVersionName, bool isWow64);
 
     std::wstring m_AppId = L"Quillon";
-    std::wstring m_Version = L"1.7.9";
+    // The installer's version as analytics reports it: the build's one
+    // version number, which the executable's version resource carries too.
+    std::wstring m_Version = kVersion;
     std::wstring m_ExeFileName = L"NULL";
     std::wstring m_DlAppNameSuffix = L".downloader";
     std::wstring m_DlAppVersion;
@@ -84,7 +130,7 @@ public:
     std::wstring m_Proxy;
     static constexpr const wchar_t* kDirectProxy = L"direct";
 
-    // Unattended installation, from the command line only: "-silent" runs
+    // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product
     // folder is appended as on the custom page), "-noshortcuts" creates none
     // and "-launch" starts the product when done.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "settings/installer_settings.h"
 #include "support/temp_dir.h"
@@ -111,23 +114,138 @@ TEST(Settings, RouteRewrite)
 TEST(CommandLine, SplitAndGetters)
 {
     const CommandLineArgs args = CommandLineArgs::SplitCommandLine(
-        L"\"C:\\dir\\SorvaneSetup.exe\" -downloadtype=3x -a=first -a=second -bare -instcmd=-k=v=w "
-        L"-n=  -12 -d=0.25 -x=abc \"-q=with space\" plain");
-    EXPECT_TRUE(args.Has(L"C:\\dir\\SorvaneSetup.exe"));
-    EXPECT_EQ(args.GetInt(L"-downloadtype"), 3);
-    EXPECT_EQ(args.GetString(L"-a"), L"first");
-    EXPECT_TRUE(args.Has(L"-bare"));
-    EXPECT_EQ(args.GetString(L"-bare"), L"");
-    EXPECT_EQ(args.GetString(L"-instcmd"), L"-k=v=w");
-    EXPECT_EQ(args.GetString(L"-n"), L"");
-    EXPECT_TRUE(args.Has(L"-12"));
-    EXPECT_DOUBLE_EQ(args.GetDouble(L"-d", 9.0), 0.25);
-    EXPECT_DOUBLE_EQ(args.GetDouble(L"-x", 9.0), 9.0);
-    EXPECT_EQ(args.GetInt(L"-x"), 0);
-    EXPECT_EQ(args.GetInt(L"-missing"), 0);
-    EXPECT_FALSE(args.GetBool(L"-missing"));
-    EXPECT_EQ(args.GetString(L"-q"), L"with space");
-    EXPECT_TRUE(args.Has(L"plain"));
+        L"\"C:\\dir\\SorvaneSetup.exe\" -downloadtype=3 -dlappversion=first -dlappversion=second "
+        L"-instcmd=-k=v=w -proxy=  -downloadscale=0.25 \"-agreementurl=with space\" -downloadtype=x");
+    EXPECT_FALSE(args.Has(L"C:\\dir\\SorvaneSetup.exe")) << "the program is not an option";
+    EXPECT_EQ(args.GetInt(L"downloadtype"), 3);
+    EXPECT_FALSE(args.IsMalformed(L"dlappversion"));
+    EXPECT_TRUE(args.IsMalformed(L"downloadtype")) << "the later -downloadtype=x";
+    EXPECT_EQ(args.GetString(L"dlappversion"), L"first");
+    EXPECT_EQ(args.GetString(L"instcmd"), L"-k=v=w");
+    EXPECT_TRUE(args.Has(L"proxy"));
+    EXPECT_EQ(args.GetString(L"proxy"), L"");
+    EXPECT_DOUBLE_EQ(args.GetDouble(L"downloadscale", 9.0), 0.25);
+    EXPECT_DOUBLE_EQ(args.GetDouble(L"missing", 9.0), 9.0);
+    EXPECT_EQ(args.GetInt(L"missing"), 0);
+    EXPECT_FALSE(args.GetBool(L"missing"));
+    EXPECT_EQ(args.GetString(L"agreementurl"), L"with space");
+    EXPECT_EQ(args.Warnings(), std::vector<std::wstring>{L"option -dlappversion repeated: the first value is used"});
+}
+
+// Every way an option can be typed, and what the record makes of it.
+TEST(CommandLine, StrictOptions)
+{
+    using Values = std::map<std::wstring, std::wstring>;
+    using Texts = std::vector<std::wstring>;
+    const struct {
+        const wchar_t* options;  // after the program name
+        Values values;           // every valid value
+        Texts issues;            // the messages, in order
+        size_t warnings;
+    } cases[] = {
+        // Case and "/" do not matter.
+        {L"-INSTDIR=D:\\Apps -NoShortcuts", {{L"instdir", L"D:\\Apps"}, {L"noshortcuts", L"true"}}, {}, 0},
+        {L"/instdir=D:\\Apps /Launch /DownloadType=2",
+         {{L"instdir", L"D:\\Apps"}, {L"launch", L"true"}, {L"downloadtype", L"2"}},
+         {},
+         0},
+        // The silent flag as deployment tools type it.
+        {L"/S", {{L"silent", L"true"}}, {}, 0},
+        {L"/SILENT", {{L"silent", L"true"}}, {}, 0},
+        {L"/VERYSILENT", {{L"silent", L"true"}}, {}, 0},
+        {L"-Silent", {{L"silent", L"true"}}, {}, 0},
+        // Flags take a value.
+        {L"-silent=false -ischecknet=0", {{L"silent", L"false"}, {L"ischecknet", L"false"}}, {}, 0},
+        {L"-launch=1 -noshortcuts=TRUE -isenableappanalytics=False",
+         {{L"launch", L"true"}, {L"noshortcuts", L"true"}, {L"isenableappanalytics", L"false"}},
+         {},
+         0},
+        {L"-silent=yes -ischecknet=",
+         {},
+         {L"malformed option -silent=yes (expected -silent alone, or =true, =false, =1 or =0)",
+          L"malformed option -ischecknet= (expected -ischecknet alone, or =true, =false, =1 or =0)"},
+         0},
+        // A value needs "=": a space leaves the value as a word of its own.
+        {L"-instdir D:\\Apps -noshortcuts",
+         {{L"noshortcuts", L"true"}},
+         {L"malformed option -instdir (expected -instdir=VALUE)", L"unexpected argument \"D:\\Apps\""},
+         0},
+        {L"-downloadtype=3x -downloadscale=half -downloadurl",
+         {},
+         {L"malformed option -downloadtype=3x (expected -downloadtype=NUMBER)",
+          L"malformed option -downloadscale=half (expected -downloadscale=NUMBER)",
+          L"malformed option -downloadurl (expected -downloadurl=VALUE)"},
+         0},
+        {L"-downloadurl= -downloadtype= 7 -downloadscale=0.5",
+         {{L"downloadurl", L""}, {L"downloadscale", L"0.5"}},
+         {L"malformed option -downloadtype= (expected -downloadtype=NUMBER)", L"unexpected argument \"7\""},
+         0},
+        // Unknown options and words.
+        {L"-foo -silent /bar=1 plain",
+         {{L"silent", L"true"}},
+         {L"unknown option -foo", L"unknown option /bar", L"unexpected argument \"plain\""},
+         0},
+        {L"- / -=x \"\"",
+         {},
+         {L"unknown option -", L"unknown option /", L"unknown option -", L"unexpected argument \"\""},
+         0},
+        {L"--silent -silentx /qn",
+         {},
+         {L"unknown option --silent", L"unknown option -silentx", L"unknown option /qn"},
+         0},
+        // A directory ending in "\" before its closing quote keeps the quote
+        // and swallows the next argument: the value is taken with a warning.
+        {L"\"-instdir=D:\\Apps\\\" -noshortcuts", {{L"instdir", L"D:\\Apps\" -noshortcuts"}}, {}, 1},
+        {L"\"-instdir=D:\\Apps\\\\\" -noshortcuts", {{L"instdir", L"D:\\Apps\\"}, {L"noshortcuts", L"true"}}, {}, 0},
+        // The first valid occurrence wins; a different later value is noted.
+        {L"-downloadtype=x -downloadtype=2 -DOWNLOADTYPE=3",
+         {{L"downloadtype", L"2"}},
+         {L"malformed option -downloadtype=x (expected -downloadtype=NUMBER)"},
+         1},
+        {L"/S -silent", {{L"silent", L"true"}}, {}, 0},
+        // Help and version.
+        {L"/? -Help=1 -version", {{L"help", L"true"}, {L"version", L"true"}}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToNarrow(c.options, 65001));
+        const CommandLineArgs args = CommandLineArgs::SplitCommandLine(std::wstring(L"setup.exe ") + c.options);
+        EXPECT_EQ(args.Values(), c.values);
+        Texts issues;
+        for (const CommandLineIssue& issue : args.Issues()) {
+            issues.push_back(issue.message);
+            EXPECT_EQ(issue.option.empty(), issue.kind == CommandLineIssue::Kind::Unknown)
+                << Utils::ToNarrow(issue.message, 65001);
+        }
+        EXPECT_EQ(issues, c.issues);
+        EXPECT_EQ(args.Warnings().size(), c.warnings);
+    }
+}
+
+TEST(CommandLine, AQuoteInAValueIsExplained)
+{
+    const CommandLineArgs args = CommandLineArgs::SplitCommandLine(L"setup.exe \"-instdir=D:\\Apps\\\" -noshortcuts");
+    ASSERT_EQ(args.Warnings().size(), 1u);
+    const std::wstring& warning = args.Warnings().front();
+    EXPECT_NE(warning.find(L"-instdir"), std::wstring::npos) << Utils::ToNarrow(warning, 65001);
+    EXPECT_NE(warning.find(L"D:\\Apps\" -noshortcuts"), std::wstring::npos) << Utils::ToNarrow(warning, 65001);
+    EXPECT_FALSE(args.Has(L"noshortcuts"));
+}
+
+TEST(CommandLine, EveryKnownOptionIsTakenInItsForm)
+{
+    for (const CommandLineOption& option : CommandLineArgs::KnownOptions()) {
+        const std::wstring name = option.name;
+        SCOPED_TRACE(Utils::ToNarrow(name, 65001));
+        const bool flag = option.kind == CommandLineOption::Kind::Flag;
+        const std::wstring good = L"/" + name + (flag ? L"" : L"=1");
+        const CommandLineArgs goodArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{good});
+        EXPECT_TRUE(goodArgs.Issues().empty());
+        EXPECT_TRUE(goodArgs.Has(name));
+        const std::wstring bad = L"-" + name + (flag ? L"=on" : L"");
+        const CommandLineArgs badArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{bad});
+        EXPECT_FALSE(badArgs.Has(name));
+        EXPECT_TRUE(badArgs.IsMalformed(name));
+    }
 }
 
 TEST(CommandLine, OptionsOverrideTheFile)
@@ -139,12 +257,12 @@ TEST(CommandLine, OptionsOverrideTheFile)
     ASSERT_TRUE(s.m_IsCheckNet);
     s.ApplyCommandLine(
         L"setup.exe -downloadurl=http://127.0.0.1:9/software/210 -downloadurl=http://ignored -downloadtype=3 "
-        L"-downloadscale=0.4 -ischecknet=yes -isenableappanalytics=true -dlappnamesuffix=.cli "
+        L"-downloadscale=0.4 -ischecknet=no -isenableappanalytics=true -dlappnamesuffix=.cli "
         L"-dlappversion=9 \"-instcmd=-lang=zh /x=1\"");
     EXPECT_EQ(s.m_DownloadUrl, L"http://127.0.0.1:9/software/210");
     EXPECT_EQ(s.m_DownloadType, 3);
     EXPECT_DOUBLE_EQ(s.m_DownloadScale, 0.4);
-    EXPECT_FALSE(s.m_IsCheckNet) << "anything but \"true\" turns it off";
+    EXPECT_TRUE(s.m_IsCheckNet) << "a flag value it does not take leaves the file's value";
     EXPECT_TRUE(s.m_IsEnableAppAnalytics);
     EXPECT_EQ(s.m_DlAppNameSuffix, L".cli");
     EXPECT_EQ(s.m_DlAppVersion, L"9");
@@ -185,9 +303,10 @@ TEST(CommandLine, ProxyFromTheFileAndTheOptions)
         {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=http://127.0.0.1:3128 -proxy=http://ignored",
          L"http://127.0.0.1:3128"},
         {"Proxy=http://10.1.2.3:8080\r\n", L"-proxy=direct", L"direct"},
-        {"Proxy=direct\r\n", L"-proxy", L""},  // a bare option falls back to the system's proxy
+        {"Proxy=direct\r\n", L"-proxy", L"direct"},  // without "=" it is malformed and ignored
         {"Proxy=direct\r\n", L"-proxy=", L""},
-        {"Proxy=direct\r\n", L"-Proxy=http://127.0.0.1:1", L"direct"},           // option keys are lower case
+        {"Proxy=direct\r\n", L"-Proxy=http://127.0.0.1:1", L"http://127.0.0.1:1"},  // option keys in any case
+        {"Proxy=direct\r\n", L"/proxy=http://127.0.0.1:2", L"http://127.0.0.1:2"},
         {"proxy=http://lower.case.key:1\r\n", L"", L"http://lower.case.key:1"},  // profile keys are not
     };
     for (const auto& c : cases) {
@@ -204,17 +323,17 @@ TEST(CommandLine, EdgeCases)
     TempDir dir;
     {
         InstallerSettings s = Load(dir, "[Install]\r\nIsCheckNet=true\r\n");
-        s.ApplyCommandLine(L"setup.exe -downloadurl -ischecknet -downloadtype=fast");
-        EXPECT_EQ(s.m_DownloadUrl, L"") << "a bare \"-downloadurl\" empties the address";
-        EXPECT_FALSE(s.m_IsCheckNet) << "a bare \"-ischecknet\" turns the check off";
-        EXPECT_EQ(s.m_DownloadType, 0);
+        s.ApplyCommandLine(L"setup.exe -downloadurl -ischecknet=maybe -downloadtype=fast");
+        EXPECT_EQ(s.m_DownloadUrl, L"http://dl.sorvane.example/software/210") << "a bare -downloadurl is ignored";
+        EXPECT_TRUE(s.m_IsCheckNet) << "a flag value it does not take is ignored";
+        EXPECT_EQ(s.m_DownloadType, 1) << "a type that is not a number is ignored";
     }
     {
         InstallerSettings s = Load(dir, nullptr);
-        s.ApplyCommandLine(L"setup.exe -downloadurl= -ischecknet= -DownloadType=3 -downloadscale=half");
+        s.ApplyCommandLine(L"setup.exe -downloadurl= -ischecknet -DownloadType=3 -downloadscale=half");
         EXPECT_EQ(s.m_DownloadUrl, L"") << "an empty value empties the address";
-        EXPECT_FALSE(s.m_IsCheckNet);
-        EXPECT_EQ(s.m_DownloadType, 1) << "option keys are lower case";
+        EXPECT_TRUE(s.m_IsCheckNet) << "a flag alone is true";
+        EXPECT_EQ(s.m_DownloadType, 3) << "option keys in any case";
         EXPECT_DOUBLE_EQ(s.m_DownloadScale, 0.7) << "a scale that is not a number keeps the current one";
         EXPECT_FALSE(std::isnan(s.m_DownloadScale));
     }
@@ -224,6 +343,23 @@ TEST(CommandLine, EdgeCases)
         EXPECT_EQ(s.m_DownloadUrl, InstallerSettings::ResolveRoute(L"http://h/${ROUTE}/210"));
         EXPECT_EQ(s.m_DownloadUrl.find(L"${ROUTE}"), std::wstring::npos);
     }
+    {
+        InstallerSettings s = Load(dir, nullptr);
+        s.ApplyCommandLine(L"setup.exe /S -NOSHORTCUTS=1 -launch=0 -silent=false");
+        EXPECT_TRUE(s.m_Silent) << "the first occurrence wins";
+        EXPECT_TRUE(s.m_NoShortcuts);
+        EXPECT_FALSE(s.m_Launch);
+        s.ApplyCommandLine(L"setup.exe -silent=0");
+        EXPECT_FALSE(s.m_Silent) << "=0 turns it off";
+    }
+}
+
+TEST(Settings, VersionIsTheBuildsOne)
+{
+    EXPECT_EQ(std::wstring(InstallerSettings::kVersion), std::to_wstring(QUILLON_VERSION_MAJOR) + L"." +
+                                                             std::to_wstring(QUILLON_VERSION_MINOR) + L"." +
+                                                             std::to_wstring(QUILLON_VERSION_PATCH))
+        << "the version resource's numbers and its text agree";
 }
 
 TEST(Settings, TheProcessRecordExists)

@@ -220,6 +220,23 @@ TEST_F(UnattendedSetup, FailuresEndWithTheirExitCodes)
 
 // A log file that cannot be opened is reported on the standard output and the
 // installation goes on.
+// A quoted directory ending in "\": by the Windows rules "\"" keeps the quote
+// and the argument runs on over -noshortcuts. The run says so before it
+// refuses the directory the quote is part of.
+TEST_F(UnattendedSetup, AQuoteKeptInTheDirectoryIsWarnedAbout)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const Outcome run = RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\\\" -noshortcuts");
+    ASSERT_FALSE(run.lines.empty());
+    const nlohmann::json first = nlohmann::json::parse(run.lines.front(), nullptr, false);
+    const std::string warning = first.value("warning", "");
+    EXPECT_NE(warning.find("-instdir"), std::string::npos) << run.lines.front();
+    EXPECT_NE(warning.find("Apps\" -noshortcuts"), std::string::npos) << run.lines.front();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.Last().value("reason", ""), "directory");
+    EXPECT_FALSE(Utils::DirectoryExists(m_Temp / L"Apps\" -noshortcuts"));
+}
+
 TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
 {
     ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";

@@ -1,11 +1,20 @@
 // The installer executable itself, run as a separate process.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winver.h>
 
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/silent_install.h"
+#include "settings/installer_settings.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
+#include "utils/process.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -56,6 +65,122 @@ DWORD RunInstaller(const std::wstring& arguments)
 {
     PROCESS_INFORMATION info{};
     return LaunchInstaller(arguments, info) ? FinishInstaller(info) : 0x12345678;
+}
+
+struct Output {
+    int exitCode = 0x12345678;
+    std::vector<std::string> lines;  // the standard output, line by line
+};
+
+// Runs the installer with its standard output a pipe, as a tool reading it
+// would.
+Output RunInstallerForOutput(const std::wstring& arguments)
+{
+    Output output;
+    Utils::Process process;
+    process.Start(L"\"" + Installer() + L"\" " + arguments);
+    std::string text;
+    char buffer[4096];
+    while (const size_t got = process.ReadOutput(buffer, sizeof buffer)) {
+        text.append(buffer, got);
+    }
+    output.exitCode = static_cast<int>(process.Wait());
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        output.lines.push_back(line);
+        begin = end + 1;
+    }
+    return output;
+}
+
+// The single-instance name, held by this test for as long as it lives.
+class HeldInstanceName {
+public:
+    HeldInstanceName() : m_Handle(::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon")) {}
+    ~HeldInstanceName()
+    {
+        if (m_Handle) {
+            ::ReleaseMutex(m_Handle);
+            ::CloseHandle(m_Handle);
+        }
+    }
+    HeldInstanceName(const HeldInstanceName&) = delete;
+    HeldInstanceName& operator=(const HeldInstanceName&) = delete;
+    bool Held() const { return m_Handle != nullptr; }
+
+private:
+    HANDLE m_Handle;
+};
+
+// Help and the version answer before the single-instance name is even asked
+// for: they work while another installer runs.
+TEST(Startup, HelpAndVersionAnswerOnTheOutputAndDoNothingElse)
+{
+    HeldInstanceName held;
+    ASSERT_TRUE(held.Held());
+    for (const wchar_t* help : {L"-help", L"/?", L"-HELP -silent -foo"}) {
+        SCOPED_TRACE(Utils::ToNarrow(help, 65001));
+        const Output run = RunInstallerForOutput(help);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.front(), std::string("Sorvane Setup ") + QUILLON_VERSION);
+        std::string text;
+        for (const std::string& line : run.lines) {
+            text += line + "\n";
+        }
+        for (const CommandLineOption& option : CommandLineArgs::KnownOptions()) {
+            EXPECT_NE(text.find("  -" + Utils::WideToUtf8(option.name)), std::string::npos)
+                << Utils::WideToUtf8(option.name);
+        }
+        EXPECT_NE(text.find("  6  "), std::string::npos) << text;
+        EXPECT_NE(text.find(" -1  "), std::string::npos) << text;
+    }
+    for (const wchar_t* version : {L"-version", L"/Version"}) {
+        SCOPED_TRACE(Utils::ToNarrow(version, 65001));
+        const Output run = RunInstallerForOutput(version);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines, std::vector<std::string>{QUILLON_VERSION});
+    }
+}
+
+// An unattended run with an option it cannot take ends before any work (the
+// single-instance name is held here, so anything later would end with -1)
+// with exit code 6 and one outcome line naming the option.
+TEST(Startup, UnattendedRunRefusesOptionsItCannotTake)
+{
+    HeldInstanceName held;
+    ASSERT_TRUE(held.Held());
+    const struct {
+        const wchar_t* arguments;
+        const char* message;
+    } cases[] = {
+        {L"-silent -foo", "unknown option -foo"},
+        {L"/S -instdir C:\\Apps", "malformed option -instdir (expected -instdir=VALUE)"},
+        {L"-silent=yes", "malformed option -silent=yes (expected -silent alone, or =true, =false, =1 or =0)"},
+        {L"/VERYSILENT -noshortcuts=no",
+         "malformed option -noshortcuts=no (expected -noshortcuts alone, or =true, "
+         "=false, =1 or =0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToNarrow(c.arguments, 65001));
+        const Output run = RunInstallerForOutput(c.arguments);
+        EXPECT_EQ(run.exitCode, kExitBadOption);
+        ASSERT_EQ(run.lines.size(), 1u);
+        const nlohmann::json line = nlohmann::json::parse(run.lines.front(), nullptr, false);
+        const nlohmann::json expected = {
+            {"outcome", "failed"}, {"reason", "option"}, {"exit", 6}, {"message", c.message}};
+        EXPECT_EQ(line, expected) << run.lines.front();
+    }
+    // Without -silent the same options do not end the run: it goes on to ask
+    // for the name.
+    EXPECT_EQ(RunInstallerForOutput(L"-foo -instdir C:\\Apps").exitCode, kExitAnotherInstaller);
+    EXPECT_EQ(RunInstallerForOutput(L"-silent=false -foo").exitCode, kExitAnotherInstaller);
 }
 
 TEST(Startup, SecondInstanceExitsWithMinusOne)
@@ -127,6 +252,67 @@ TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
     const std::string manifest(data, size);
     EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
     ::FreeLibrary(module);
+}
+
+TEST(Startup, AWindowRunShowsItsWindowOverOptionsItCannotTake)
+{
+    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false -foo -instdir D:\\Apps /ischecknet=maybe"), 0u);
+}
+
+// What Explorer's properties and PowerShell's VersionInfo read, in the
+// executable that ships and in this build's.
+TEST(Startup, ExecutableCarriesItsVersion)
+{
+    for (const std::wstring& exe : {Product(), Installer()}) {
+        SCOPED_TRACE(Utils::ToNarrow(exe, 65001));
+        DWORD ignored = 0;
+        const DWORD size = ::GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << "no version resource";
+        std::vector<char> block(size);
+        ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, size, block.data()));
+
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        const DWORD high = (QUILLON_VERSION_MAJOR << 16) | QUILLON_VERSION_MINOR;
+        const DWORD low = static_cast<DWORD>(QUILLON_VERSION_PATCH) << 16;
+        EXPECT_EQ(fixed->dwFileVersionMS, high);
+        EXPECT_EQ(fixed->dwFileVersionLS, low);
+        EXPECT_EQ(fixed->dwProductVersionMS, high);
+        EXPECT_EQ(fixed->dwProductVersionLS, low);
+        EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+        struct Translation {
+            WORD language;
+            WORD codePage;
+        }* translation = nullptr;
+        ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                                     reinterpret_cast<void**>(&translation), &length));
+        ASSERT_GE(length, sizeof(Translation));
+        std::wostringstream stringBlock;
+        stringBlock << L"\\StringFileInfo\\" << std::hex << std::setfill(L'0') << std::setw(4) << translation->language
+                    << std::setw(4) << translation->codePage << L"\\";
+        const std::wstring prefix = stringBlock.str();
+        const auto value = [&](const wchar_t* name) {
+            wchar_t* text = nullptr;
+            UINT chars = 0;
+            if (!::VerQueryValueW(block.data(), (prefix + std::wstring(name)).c_str(), reinterpret_cast<void**>(&text),
+                                  &chars) ||
+                !text) {
+                return std::string("(missing)");
+            }
+            return Utils::WideToUtf8(text);
+        };
+        EXPECT_EQ(value(L"ProductName"), "Sorvane");
+        EXPECT_EQ(value(L"ProductVersion"), QUILLON_VERSION);
+        EXPECT_EQ(value(L"FileVersion"), QUILLON_VERSION);
+        EXPECT_EQ(value(L"FileDescription"), "Sorvane Setup");
+        EXPECT_EQ(value(L"CompanyName"), "KoRunSoft");
+        EXPECT_EQ(value(L"OriginalFilename"), "SorvaneSetup.exe");
+        EXPECT_NE(value(L"LegalCopyright").find("Copyright"), std::string::npos) << value(L"LegalCopyright");
+    }
 }
 
 TEST(Startup, ImportsOnlySystemLibraries)
