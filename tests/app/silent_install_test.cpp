@@ -311,7 +311,10 @@ TEST_F(SilentRun, ACancelMidDownloadEndsTheRunAndLeavesNoPartFile)
     }
     for (const int type : {1, 3}) {
         SCOPED_TRACE(type);
-        const std::string name = QuillonTest::UniquePackageName("-" + std::to_string(type) + ".exe");
+        std::string suffix = "-";
+        suffix += std::to_string(type);
+        suffix += ".exe";
+        const std::string name = QuillonTest::UniquePackageName(suffix);
         const std::string md5 = server.MakePackage(name, 8 * 1048576);
         ASSERT_EQ(md5.size(), 32u);
         // About two minutes for the whole package: the cancel comes long before.
