@@ -86,6 +86,10 @@ protected:
         });
         m_RunForCancel = &run;
         const int exitCode = run.Run(options);
+        // A thread that cancels the run ends while the run is there.
+        if (m_Canceller.joinable()) {
+            m_Canceller.join();
+        }
         m_RunForCancel = nullptr;
         return exitCode;
     }
@@ -131,6 +135,7 @@ protected:
     // Called with each line as the run writes it (on the run's thread).
     std::function<void(const std::string& line)> m_OnLine;
     CSilentInstall* m_RunForCancel = nullptr;
+    std::thread m_Canceller;
 };
 
 TEST_F(SilentRun, InstallsIntoTheChosenDirectoryWithProgressLinesAndRecords)
@@ -323,21 +328,17 @@ TEST_F(SilentRun, ACancelMidDownloadEndsTheRunAndLeavesNoPartFile)
         m_Options.download.type = type;
         m_Options.download.proxy = DownloadOptions::kDirectProxy;
 
-        std::thread canceller;
-        m_OnLine = [this, &canceller](const std::string& line) {
+        m_OnLine = [this](const std::string& line) {
             const auto object = nlohmann::json::parse(line);
-            if (!canceller.joinable() && object.value("phase", "") == "download" && object.value("percent", 0) > 0) {
+            if (!m_Canceller.joinable() && object.value("phase", "") == "download" && object.value("percent", 0) > 0) {
                 CSilentInstall* run = m_RunForCancel;
-                canceller = std::thread([run] { run->Cancel(); });
+                m_Canceller = std::thread([run] { run->Cancel(); });
             }
         };
         CSilentInstall::Options options;
         options.instDir = Dir((L"cancelled" + std::to_wstring(type)).c_str());
         m_RealDownloader = true;
         const int exitCode = Run(options);
-        if (canceller.joinable()) {
-            canceller.join();
-        }
         m_OnLine = nullptr;
         EXPECT_EQ(exitCode, kExitCancelled);
         EXPECT_EQ(Last().value("outcome", ""), "cancelled");
