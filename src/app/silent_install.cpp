@@ -1,5 +1,7 @@
 #include "app/silent_install.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "utils/log.h"
@@ -11,8 +13,24 @@ std::string SilentProgress::JsonString(const std::wstring& text)
 {
     const std::string utf8 = Utils::WideToUtf8(text);
     std::string out = "\"";
-    for (const char ch : utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
         const auto c = static_cast<unsigned char>(ch);
+        // U+0085 (C2 85), U+2028 and U+2029 (E2 80 A8/A9) are line ends to
+        // some readers; escaped, a line stays one line everywhere.
+        const auto next = [&utf8, i](size_t at) {
+            return i + at < utf8.size() ? static_cast<unsigned char>(utf8[i + at]) : 0;
+        };
+        if (c == 0xC2 && next(1) == 0x85) {
+            out += "\\u0085";
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -42,6 +60,15 @@ std::string SilentProgress::JsonString(const std::wstring& text)
     return out + "\"";
 }
 
+std::optional<int> SilentProgress::Percent(double fraction)
+{
+    if (std::isnan(fraction)) {
+        return std::nullopt;
+    }
+    // Held to 0..1 before the cast: a package may report "inf" or "1e300".
+    return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+}
+
 void SilentProgress::Started(const std::wstring& directory)
 {
     m_Directory = directory;
@@ -50,14 +77,13 @@ void SilentProgress::Started(const std::wstring& directory)
 
 void SilentProgress::Phase(const char* phase, double fraction)
 {
-    int percent = static_cast<int>(fraction * 100);
-    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    if (m_Phase == phase && percent == m_Percent) {
-        return;
+    const std::optional<int> percent = Percent(fraction);
+    if (m_Phase == phase && (!percent || *percent <= m_Percent)) {
+        return;  // within a phase the percentage only grows
     }
     m_Phase = phase;
-    m_Percent = percent;
-    m_Sink("{\"phase\":\"" + m_Phase + "\",\"percent\":" + std::to_string(percent) + "}");
+    m_Percent = percent.value_or(0);
+    m_Sink("{\"phase\":\"" + m_Phase + "\",\"percent\":" + std::to_string(m_Percent) + "}");
 }
 
 void SilentProgress::Warn(const std::wstring& message)
@@ -65,21 +91,61 @@ void SilentProgress::Warn(const std::wstring& message)
     m_Sink("{\"warning\":" + JsonString(message) + "}");
 }
 
-int SilentProgress::Finish(int exitCode, const char* reason, const std::wstring& message)
+int SilentProgress::Finish(int exitCode, const char* reason, const std::string& message, const std::wstring& text)
 {
     std::string line;
     if (exitCode == kExitInstalled) {
         line = "{\"outcome\":\"installed\",\"exit\":0,\"directory\":" + JsonString(m_Directory) + "}";
     } else {
-        line =
-            std::string("{\"outcome\":\"failed\",\"reason\":\"") + reason + "\",\"exit\":" + std::to_string(exitCode);
+        line = std::string("{\"outcome\":\"") + (exitCode == kExitCancelled ? "cancelled" : "failed") + "\"";
+        if (exitCode != kExitCancelled) {
+            line += std::string(",\"reason\":\"") + reason + "\"";
+        }
+        line += ",\"exit\":" + std::to_string(exitCode);
         if (!message.empty()) {
-            line += ",\"message\":" + JsonString(message);
+            line += ",\"message\":" + JsonString(Utils::Utf8ToWide(message));
+        }
+        if (!text.empty()) {
+            line += ",\"text\":" + JsonString(text);
         }
         line += "}";
     }
     m_Sink(line);
     return exitCode;
+}
+
+int SilentProgress::Cancelled()
+{
+    return Finish(kExitCancelled, "cancelled", "the installation was cancelled");
+}
+
+std::optional<int> SilentProgress::Failed(const CInstallSession::Report& report)
+{
+    using Stage = CInstallSession::Phase;
+    const bool timedOut = report.value == kChildTimedOut;
+    switch (report.phase) {
+    case Stage::Install:
+        if (timedOut) {
+            return Finish(kExitTimedOut, "timeout", "the package ran past its time limit and was ended", report.text);
+        }
+        return Finish(kExitPackageFailed, "package", "the package failed",
+                      report.text.empty() ? L"安装失败" : report.text);
+    case Stage::Download: {
+        long long code = 0;
+        if (std::isfinite(report.value) && std::fabs(report.value) < 1e15) {
+            code = static_cast<long long>(report.value);
+        }
+        return Finish(kExitDownloadFailed, "download", "the download failed: error " + std::to_string(code),
+                      report.text);
+    }
+    case Stage::Uninstall:
+        if (timedOut) {
+            return Finish(kExitTimedOut, "timeout", "the uninstaller ran past its time limit and was ended",
+                          report.text);
+        }
+        return Finish(kExitUninstallFailed, "uninstall", "removing the older version failed", report.text);
+    }
+    return std::nullopt;
 }
 
 std::optional<int> SilentProgress::OnReport(const CInstallSession::Report& report)
@@ -108,25 +174,15 @@ std::optional<int> SilentProgress::OnReport(const CInstallSession::Report& repor
         Phase(phaseName(report.phase), 1.0);
         break;
     case Kind::Message:
-        m_Sink("{\"message\":" + JsonString(report.text) + "}");
+        m_Sink("{\"message\":\"a message from the package\",\"text\":" + JsonString(report.text) + "}");
         break;
     case Kind::Refused:
         return Refused(report.refusal);
     case Kind::Installed:
         Phase("install", 1.0);
-        return Finish(kExitInstalled, "", L"");
+        return Finish(kExitInstalled, "", "");
     case Kind::Failed:
-        switch (report.phase) {
-        case Stage::Install:
-            return Finish(kExitPackageFailed, "package", report.text.empty() ? L"安装失败" : report.text);
-        case Stage::Download:
-            return Finish(kExitDownloadFailed, "download",
-                          L"error " + std::to_wstring(static_cast<long long>(report.value)) +
-                              (report.text.empty() ? L"" : L" " + report.text));
-        case Stage::Uninstall:
-            return Finish(kExitUninstallFailed, "uninstall", report.text);
-        }
-        break;
+        return Failed(report);
     case Kind::None:
     case Kind::Started:
         break;
@@ -140,19 +196,20 @@ int SilentProgress::Refused(CInstallSession::Refusal refusal)
     switch (refusal) {
     case Refusal::UninstallerRunning:
     case Refusal::ProductRunning:
-        return Finish(kExitProductRunning, "running", L"Sorvane is running");
+        return Finish(kExitProductRunning, "running", "Sorvane is running");
     case Refusal::InvalidDirectory:
-        return Finish(kExitInvalidDirectory, "directory", L"无效路径");
+        return Finish(kExitInvalidDirectory, "directory", "invalid installation directory", L"无效路径");
     case Refusal::NotEnoughSpace:
-        return Finish(kExitInvalidDirectory, "disk-space", L"当前磁盘剩余空间低于1GB");
+        return Finish(kExitInvalidDirectory, "disk-space", "less than 1 GiB free on the installation disk",
+                      L"当前磁盘剩余空间低于1GB");
     case Refusal::PoorNetwork:
-        return Finish(kExitDownloadFailed, "network", L"当前网络环境较差");
+        return Finish(kExitDownloadFailed, "network", "the network is poor", L"当前网络环境较差");
     case Refusal::Busy:
     case Refusal::None:
         break;
     }
     // A fresh session is never busy; kept so every refusal has an outcome.
-    return Finish(kExitDownloadFailed, "busy", L"another installation is under way");
+    return Finish(kExitDownloadFailed, "busy", "another installation is under way");
 }
 
 // --- the run -------------------------------------------------------------------------
@@ -172,14 +229,70 @@ CSilentInstall::CSilentInstall(CInstallSession::Options sessionOptions, CInstall
 {
 }
 
+class CSilentInstall::QueueLink {
+public:
+    QueueLink(CSilentInstall& run, InstallEventQueue& queue) : m_Run(run)
+    {
+        std::lock_guard lock(m_Run.m_QueueMutex);
+        m_Run.m_Queue = &queue;
+    }
+    ~QueueLink()
+    {
+        std::lock_guard lock(m_Run.m_QueueMutex);
+        m_Run.m_Queue = nullptr;
+    }
+    QueueLink(const QueueLink&) = delete;
+    QueueLink& operator=(const QueueLink&) = delete;
+
+private:
+    CSilentInstall& m_Run;
+};
+
+std::chrono::milliseconds CSilentInstall::StallLimit(std::chrono::milliseconds childTimeLimit)
+{
+    return std::max(std::min(childTimeLimit, CStatusRunner::kLongestTimeLimit), kDownloadSilence) + kStallMargin;
+}
+
+void CSilentInstall::Cancel()
+{
+    m_Cancelled = true;
+    std::lock_guard lock(m_QueueMutex);
+    if (m_Queue) {
+        m_Queue->Push({EventCode::CancelRequested, 0.0, L"", 0});
+    }
+}
+
 int CSilentInstall::Run(const Options& options)
 {
     SilentProgress progress(m_Output);
     CInstallSession::Options sessionOptions = m_SessionOptions;
     sessionOptions.productStart =
         options.launch ? CInstallSession::Options::ProductStart::Always : CInstallSession::Options::ProductStart::Never;
-    CInstallSession session(sessionOptions, m_Services);
+    const std::chrono::milliseconds stallLimit =
+        options.stallLimit.count() > 0 ? std::min(options.stallLimit, StallLimit(CStatusRunner::kLongestTimeLimit))
+                                       : StallLimit(sessionOptions.childTimeLimit);
+    // The session ends (its downloaders stopped and their part files gone)
+    // before the outcome line is written: once a script reads it, the run is over.
+    std::optional<int> exitCode;
+    Stop stop = Stop::Stalled;
+    {
+        CInstallSession session(sessionOptions, m_Services);
+        const QueueLink link(*this, session.Events());
+        exitCode = Drive(session, progress, options, stallLimit, stop);
+    }
+    if (!exitCode) {
+        if (stop == Stop::Cancelled) {
+            return progress.Cancelled();
+        }
+        return progress.Finish(kExitStalled, "stalled",
+                               "nothing was reported for " + std::to_string(stallLimit.count() / 1000) + " s");
+    }
+    return *exitCode;
+}
 
+std::optional<int> CSilentInstall::Drive(CInstallSession& session, SilentProgress& progress, const Options& options,
+                                         std::chrono::milliseconds stallLimit, Stop& stop)
+{
     const std::wstring defaultDir = session.DefaultDirectory();
     std::wstring directory;
     if (session.AlreadyInstalled()) {
@@ -195,6 +308,10 @@ int CSilentInstall::Run(const Options& options)
     if (session.AlreadyInstalled() && !options.instDir.empty()) {
         progress.Warn(L"already installed: installing over " + directory);
     }
+    if (m_Cancelled) {
+        stop = Stop::Cancelled;
+        return std::nullopt;
+    }
 
     CInstallSession::Request request;
     request.directory = directory;
@@ -205,12 +322,24 @@ int CSilentInstall::Run(const Options& options)
         return progress.Refused(refusal);
     }
     for (;;) {
-        const CInstallSession::Report report = session.Handle(session.Events().Pop());
+        const std::optional<InstallEvent> event = session.Events().Pop(stallLimit);
+        if (m_Cancelled) {
+            QLOG(L"the silent installation is cancelled\r\n");
+            stop = Stop::Cancelled;
+            return std::nullopt;
+        }
+        if (!event) {
+            QLOG(L"nothing reported for %lld ms: the installation has stalled\r\n",
+                 static_cast<long long>(stallLimit.count()));
+            stop = Stop::Stalled;
+            return std::nullopt;
+        }
+        const CInstallSession::Report report = session.Handle(*event);
         if (report.kind == CInstallSession::Report::Kind::Installed) {
             session.StartProduct();
         }
         if (const std::optional<int> exit = progress.OnReport(report)) {
-            return *exit;
+            return exit;
         }
     }
 }

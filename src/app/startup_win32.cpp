@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -146,13 +147,54 @@ std::optional<int> AnswerBeforeStart(const StartDecision& decision)
     return std::nullopt;
 }
 
+// The unattended run the console's control handler cancels, and whether it
+// has written its outcome.
+std::mutex g_UnattendedMutex;
+CSilentInstall* g_UnattendedRun = nullptr;  // under g_UnattendedMutex
+std::atomic<bool> g_UnattendedEnded{false};
+
+// How long a closing console waits for the outcome line; the system ends the
+// process a few seconds after the close anyway.
+constexpr std::chrono::milliseconds kCloseBudget{4000};
+
+BOOL WINAPI OnConsoleControl(DWORD type)
+{
+    {
+        std::lock_guard lock(g_UnattendedMutex);
+        if (g_UnattendedRun) {
+            g_UnattendedRun->Cancel();
+        }
+    }
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+        return TRUE;  // the run ends on its own thread and the process returns its exit code
+    }
+    // Closing the console, logging off, shutting down: the process ends once
+    // this returns, so the run gets its moment to stop the download and say so.
+    const auto until = std::chrono::steady_clock::now() + kCloseBudget;
+    while (!g_UnattendedEnded && std::chrono::steady_clock::now() < until) {
+        ::Sleep(20);
+    }
+    return TRUE;
+}
+
 int RunUnattended(const InstallerSettings& settings)
 {
     CSilentInstall run(SessionOptionsFrom(settings), CInstallSession::Services::System(), [](const std::string& line) {
         Utils::WriteParentOutput(line);
         Utils::AppendLogFileLine(line);
     });
-    return run.Run(CSilentInstall::FromSettings(settings));
+    {
+        std::lock_guard lock(g_UnattendedMutex);
+        g_UnattendedRun = &run;
+    }
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    const int exitCode = run.Run(CSilentInstall::FromSettings(settings));
+    {
+        std::lock_guard lock(g_UnattendedMutex);
+        g_UnattendedRun = nullptr;
+    }
+    g_UnattendedEnded = true;
+    return exitCode;
 }
 
 }  // namespace
@@ -171,6 +213,10 @@ int RunInstaller(HINSTANCE instance)
         return *exitCode;
     }
     const bool silent = decision.unattended;
+    if (silent) {
+        // No one is at the screen: no system box for a missing disk or a crash.
+        ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    }
 
     InstallerSettings& settings = Settings();
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
@@ -187,7 +233,7 @@ int RunInstaller(HINSTANCE instance)
         if (silent) {
             SilentProgress([](const std::string& line) {
                 Utils::WriteParentOutput(line);
-            }).Finish(kExitAnotherInstaller, "another-installer", L"another installer is running");
+            }).Finish(kExitAnotherInstaller, "another-installer", "another installer is running");
         }
         return kExitAnotherInstaller;
     }

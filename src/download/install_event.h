@@ -23,7 +23,8 @@ enum class EventCode : int32_t {
     InstallProgress = 2002,  // fraction done
     InstallSuccess = 2003,   // 0.0 for a "State=Success" line, 1.0 for a clean exit without one
     InstallFail = 2004,      // 2.0 could not start, 1000.0 "Error=" line, 0.0 "State=Fail",
-                             // 3.0 ended without a terminal line and a non-zero exit code
+                             // 3.0 ended without a terminal line and a non-zero exit code,
+                             // 4.0 (kChildTimedOut) ran past its time limit and was ended
 
     // What the package reports about the installation (text or value).
     InfoInstallPath = 3000,
@@ -41,13 +42,21 @@ enum class EventCode : int32_t {
     UninstallProgress = 5002,  // the progress the uninstaller reported; 0.0 at its start
     UninstallSuccess = 5003,   // 0.0 for a "State=Success" line, 1.0 for a clean exit without one
     UninstallFail = 5004,      // 1.0 uninstaller missing, 2.0 could not start,
-                               // 3.0 ended without a terminal line and a non-zero exit code
+                               // 3.0 ended without a terminal line and a non-zero exit code,
+                               // 4.0 (kChildTimedOut) ran past its time limit and was ended
     UninstallError = 5005,     // the uninstaller reported a failure (text)
 
     // The installation session: the network check's result (value = the
     // status), raised on the check's own thread.
     NetworkChecked = 9001,
+    // A driver's request to stop (0.0), pushed from any thread so that the
+    // driver's loop wakes; the session itself ignores it.
+    CancelRequested = 9002,
 };
+
+// The value of InstallFail and UninstallFail for a child that was ended
+// because it ran past its time limit.
+inline constexpr double kChildTimedOut = 4.0;
 
 // Whether code is one of the package's 3000-range reports that the records
 // keep (everything from the installation path to the close delay; the

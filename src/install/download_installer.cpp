@@ -104,6 +104,7 @@ void CDownloadInstaller::Start()
         options.adminAccount = m_Job.adminAccount;
         options.processAdmin = m_Job.processAdmin;
         options.extraArguments = m_Job.packageArguments;
+        options.timeLimit = m_Job.childTimeLimit;
         m_PackageInstaller = std::make_unique<CPackageInstaller>(
             [this](EventCode code, double value, const wchar_t* text) { OnInstallEvent(code, value, text); },
             std::move(options));
@@ -124,7 +125,7 @@ void CDownloadInstaller::Start()
         m_UnInstaller.reset();
         m_UnInstaller = std::make_unique<CUnInstaller>(
             [this](EventCode code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); },
-            copyPath, oldInstallDir);
+            copyPath, oldInstallDir, m_Job.childTimeLimit);
         m_UnInstaller->Start();
         return;
     }

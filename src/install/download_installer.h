@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "download/downloader.h"
+#include "install/status_runner.h"
 
 class CUnInstaller;
 class CPackageInstaller;
@@ -38,6 +40,9 @@ public:
         bool processAdmin = true;
         // Extra arguments for the package (the "InstCmd" setting).
         std::wstring packageArguments;
+        // How long the uninstaller and the package may each run before they
+        // are ended as hung.
+        std::chrono::milliseconds childTimeLimit = CStatusRunner::kDefaultTimeLimit;
     };
 
     CDownloadInstaller(Job job, InstallEventCallback callback, DownloaderFactory factory = CreateDownloader);

@@ -157,6 +157,7 @@ void CInstallSession::StartInstaller()
     job.adminAccount = m_Records.m_AdminAccount;
     job.processAdmin = m_Records.m_ProcessAdmin;
     job.packageArguments = m_Options.packageArguments;
+    job.childTimeLimit = m_Options.childTimeLimit;
 
     // A retry starts afresh: a new orchestrator, downloader and package path
     // for this attempt's directory. The last attempt's has ended already.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ public:
             Never,
         };
         ProductStart productStart = ProductStart::AsThePackageAsks;
+        // How long the uninstaller and the package may each run before they
+        // are ended as hung (their phase then fails with kChildTimedOut).
+        std::chrono::milliseconds childTimeLimit = CStatusRunner::kDefaultTimeLimit;
     };
 
     // What the session asks of the system; tests replace any of them.

@@ -55,7 +55,7 @@ void ParseVersion(const std::wstring& value, CPackageInstaller::Version& version
 }  // namespace
 
 CPackageInstaller::CPackageInstaller(InstallEventCallback callback, Options options)
-    : CStatusRunner(std::move(callback)), m_Options(std::move(options))
+    : CStatusRunner(std::move(callback), options.timeLimit), m_Options(std::move(options))
 {
 }
 
@@ -165,5 +165,6 @@ void CPackageInstaller::Run()
     // A package fresh from the network may still need leave to run.
     Utils::MarkExecutable(m_Options.packagePath);
     RunChild(L"package", 100, {EventCode::InstallFail, 2.0, L""}, {EventCode::InstallSuccess, 1.0, L""},
-             {EventCode::InstallFail, kEndedWithoutOutcome, L"安装包异常退出"});
+             {EventCode::InstallFail, kEndedWithoutOutcome, L"安装包异常退出"},
+             {EventCode::InstallFail, kChildTimedOut, L"安装包运行超时"});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
         bool adminAccount = false;      // "-adminact"
         bool processAdmin = true;       // "-authorizationact"
         std::wstring extraArguments;    // the release engineer's, before the directory
+        // How long the package may run before it is ended as hung.
+        std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
     };
 
     CPackageInstaller(InstallEventCallback callback, Options options);

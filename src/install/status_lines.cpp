@@ -107,7 +107,8 @@ std::wstring DecodeStatusLine(const std::string& line, unsigned codePage)
     return text;
 }
 
-void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+                     std::chrono::steady_clock::time_point deadline,
                      const std::function<void(const std::wstring&)>& onLine)
 {
     StatusLineBuffer buffer;
@@ -128,7 +129,12 @@ void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
     // never held up by a full pipe, a quiet one costs next to nothing.
     const unsigned longest = pauseMilliseconds > 0 ? pauseMilliseconds : 10;
     unsigned idle = 1;
+    bool inTime = true;
     while (true) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            inTime = false;
+            break;
+        }
         size_t available = process.AvailableOutput();
         if (available == Utils::Process::kOutputEnded) {
             break;
@@ -158,6 +164,7 @@ void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
     if (buffer.TakeRest(line)) {
         onLine(DecodeStatusLine(line, codePage));
     }
+    return inTime;
 }
 
 void ForEachLine(const std::wstring& block, const std::function<bool(const std::wstring&)>& onLine)

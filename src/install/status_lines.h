@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,8 +46,10 @@ std::wstring DecodeStatusLine(const std::string& line, unsigned codePage);
 // page current when the line is reached, to onLine. Whatever the pipe holds is
 // read at once; the pause applies only when it is empty. Once the child has
 // exited, what is left in the pipe is read and reading ends, even when a
-// process the child left behind still holds the pipe open.
-void ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+// process the child left behind still holds the pipe open. Reading also ends
+// at the deadline: false then (the child may still run), true otherwise.
+bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+                     std::chrono::steady_clock::time_point deadline,
                      const std::function<void(const std::wstring&)>& onLine);
 
 // Splits a decoded block into lines at line feeds; a trailing empty piece

@@ -1,5 +1,8 @@
 #include "install/status_runner.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "install/install_events.h"
 #include "install/status_lines.h"
 #include "utils/exception.h"
@@ -7,7 +10,31 @@
 #include "utils/process.h"
 #include "utils/thread.h"
 
-CStatusRunner::CStatusRunner(InstallEventCallback callback) : m_Callback(std::move(callback)) {}
+namespace {
+
+// Waits for the child's end until the deadline; false when it still runs.
+// Its output may end before it does (it closed or handed on its handle).
+bool WaitForExit(Utils::Process& process, std::chrono::steady_clock::time_point deadline)
+{
+    auto pause = std::chrono::milliseconds(1);
+    while (!process.HasExited()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+}  // namespace
+
+CStatusRunner::CStatusRunner(InstallEventCallback callback, std::chrono::milliseconds timeLimit)
+    : m_Callback(std::move(callback)),
+      m_TimeLimit(std::clamp(timeLimit, std::chrono::milliseconds(0), kLongestTimeLimit))
+{
+}
 
 CStatusRunner::~CStatusRunner()
 {
@@ -71,12 +98,13 @@ int CStatusRunner::ParseOutput(const std::wstring& block)
 }
 
 void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                             const StatusEvent& cleanExit, const StatusEvent& crashed)
+                             const StatusEvent& cleanExit, const StatusEvent& crashed, const StatusEvent& timedOut)
 {
     if (m_Process) {
         m_Process->Close();
     }
     m_Process = std::make_unique<Utils::Process>();
+    const auto deadline = std::chrono::steady_clock::now() + m_TimeLimit;
     try {
         m_Process->Start(m_CommandLine);
     } catch (const Utils::Exception& error) {
@@ -89,24 +117,32 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
     // package on it (a running program keeps its file locked), and the
     // download must not race an uninstaller still removing files.
     std::optional<StatusEvent> outcome;
-    ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return;
-        }
-        std::optional<StatusEvent> event;
-        if (ParseLine(line, event) != kParseNone) {
-            m_TerminalSeen = true;
-            outcome = std::move(event);
-        } else if (event) {
-            Raise(*event);
-        }
-    });
+    const bool read =
+        ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, deadline, [&](const std::wstring& line) {
+            if (m_TerminalSeen) {
+                return;
+            }
+            std::optional<StatusEvent> event;
+            if (ParseLine(line, event) != kParseNone) {
+                m_TerminalSeen = true;
+                outcome = std::move(event);
+            } else if (event) {
+                Raise(*event);
+            }
+        });
+    const bool inTime = read && WaitForExit(*m_Process, deadline);
+    if (!inTime) {
+        QLOG(L"%s still runs after %lld ms: ending it\r\n", what, static_cast<long long>(m_TimeLimit.count()));
+        m_Process->Terminate(1);
+    }
     const uint32_t exitCode = m_Process->Wait();
     m_Process->Close();
     QLOG(L"%s ended with %u\r\n", what, exitCode);
 
     if (outcome) {
         Raise(*outcome);
+    } else if (!inTime) {
+        Raise(timedOut);
     } else if (exitCode == 0) {
         Raise(cleanExit);
     } else {

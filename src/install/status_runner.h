@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,17 @@ class Thread;
 // What the package runner and the uninstall runner share: a worker thread
 // that runs one child program, reads its status lines to the end of its
 // output and raises their events, the outcome last, once the child has ended.
+// A child is given a time limit: one that runs past it is ended, so an
+// installation never waits for ever on a hung package or uninstaller.
 class CStatusRunner {
 public:
+    // Long enough for the largest package on a slow disk behind a virus
+    // scanner; a child still running after it is taken for hung.
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit = std::chrono::minutes(30);
+    // A longer limit given (from a configuration, say) counts as this one:
+    // a deadline beyond the clock's range would never come.
+    static constexpr std::chrono::milliseconds kLongestTimeLimit = std::chrono::hours(24 * 366);
+
     virtual ~CStatusRunner();
     CStatusRunner(const CStatusRunner&) = delete;
     CStatusRunner& operator=(const CStatusRunner&) = delete;
@@ -32,7 +42,7 @@ public:
     unsigned CodePage() const { return m_CodePage; }
 
 protected:
-    explicit CStatusRunner(InstallEventCallback callback);
+    CStatusRunner(InstallEventCallback callback, std::chrono::milliseconds timeLimit);
 
     // One line: its event (if any) and its parse result.
     virtual int ParseLine(const std::wstring& line, std::optional<StatusEvent>& event) = 0;
@@ -46,9 +56,11 @@ protected:
     // child's end; without a terminal line it is cleanExit when the child's
     // exit code is 0 and crashed otherwise (a child that was killed or
     // crashed said nothing about its work). A child that cannot start raises
-    // startFailure instead.
+    // startFailure instead. A child still running at the time limit is ended
+    // and raises timedOut, unless it had reported its outcome already (it did
+    // its work and only failed to leave).
     void RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                  const StatusEvent& cleanExit, const StatusEvent& crashed);
+                  const StatusEvent& cleanExit, const StatusEvent& crashed, const StatusEvent& timedOut);
 
     // The value of the failure raised for a child that ended without a
     // terminal line and with a non-zero exit code.
@@ -60,6 +72,7 @@ protected:
 
 private:
     InstallEventCallback m_Callback;
+    const std::chrono::milliseconds m_TimeLimit;
     std::wstring m_CommandLine;
     bool m_TerminalSeen = false;
     std::unique_ptr<Utils::Thread> m_Thread;

@@ -19,8 +19,9 @@ const wchar_t* BoolText(bool value)
 
 }  // namespace
 
-CUnInstaller::CUnInstaller(InstallEventCallback callback, std::wstring uninstallerPath, std::wstring oldInstallDir)
-    : CStatusRunner(std::move(callback)),
+CUnInstaller::CUnInstaller(InstallEventCallback callback, std::wstring uninstallerPath, std::wstring oldInstallDir,
+                           std::chrono::milliseconds timeLimit)
+    : CStatusRunner(std::move(callback), timeLimit),
       m_UninstallerPath(std::move(uninstallerPath)),
       m_OldInstallDir(std::move(oldInstallDir))
 {
@@ -95,5 +96,6 @@ void CUnInstaller::Run()
     }
     Raise({EventCode::UninstallProgress, 0.0, L""});
     RunChild(L"uninstaller", 0, {EventCode::UninstallFail, 2.0, L""}, {EventCode::UninstallSuccess, 1.0, L""},
-             {EventCode::UninstallFail, kEndedWithoutOutcome, L"卸载程序异常退出"});
+             {EventCode::UninstallFail, kEndedWithoutOutcome, L"卸载程序异常退出"},
+             {EventCode::UninstallFail, kChildTimedOut, L"卸载程序运行超时"});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,9 @@
 // turns its status lines into 5000-range events on its own worker thread.
 class CUnInstaller : public CStatusRunner {
 public:
-    CUnInstaller(InstallEventCallback callback, std::wstring uninstallerPath, std::wstring oldInstallDir);
+    // timeLimit: how long the uninstaller may run before it is ended as hung.
+    CUnInstaller(InstallEventCallback callback, std::wstring uninstallerPath, std::wstring oldInstallDir,
+                 std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
     ~CUnInstaller() override;
 
     // Builds the command line and starts the worker thread "UnInstaller".

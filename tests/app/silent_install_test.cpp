@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/silent_install.h"
+#include "download/package_server.h"
 #include "install/install_records.h"
 #include "install/product.h"
 #include "install/test_downloader.h"
@@ -51,11 +57,13 @@ protected:
         CInstallSession::Services services = CInstallSession::Services::System();
         services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.isProcessRunning = [this](const std::wstring& name) { return name == m_Running; };
-        services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                                            std::wstring path) -> std::unique_ptr<CDownloader> {
-            return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
-                                                    m_Script);
-        };
+        if (!m_RealDownloader) {
+            services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
+                                                std::wstring path) -> std::unique_ptr<CDownloader> {
+                return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"),
+                                                        path, m_Script);
+            };
+        }
         // A network that is never good enough: only runs that check it see it.
         services.checkNetwork = [] { return Utils::MakeNetworkStatus(Utils::kNetworkNoInternet, 1); };
         services.startProduct = [this](const CInstallRecords& records, const CInstallRecords::MessagePump&) {
@@ -70,8 +78,20 @@ protected:
         m_Lines.clear();
         EnvScope package(L"QUILLON_DEMO_PACKAGE", packageOptions);
         EnvScope uninstaller(L"QUILLON_DEMO_UNINSTALLER", uninstallerOptions);
-        CSilentInstall run(m_Options, Services(), [this](const std::string& line) { m_Lines.push_back(line); });
-        return run.Run(options);
+        CSilentInstall run(m_Options, Services(), [this](const std::string& line) {
+            m_Lines.push_back(line);
+            if (m_OnLine) {
+                m_OnLine(line);
+            }
+        });
+        m_RunForCancel = &run;
+        const int exitCode = run.Run(options);
+        // A thread that cancels the run ends while the run is there.
+        if (m_Canceller.joinable()) {
+            m_Canceller.join();
+        }
+        m_RunForCancel = nullptr;
+        return exitCode;
     }
 
     // Every line is one JSON object; the last one.
@@ -108,9 +128,14 @@ protected:
     std::optional<uint64_t> m_FreeBytes = uint64_t{8} << 30;
     std::wstring m_Running;
     TestDownloader::Script m_Script = TestDownloader::Script::Succeed;
+    bool m_RealDownloader = false;  // the downloader the options select, in place of the script
     std::vector<std::string> m_Lines;
     std::wstring m_Launched;
     CInstallSession::Options m_Options;
+    // Called with each line as the run writes it (on the run's thread).
+    std::function<void(const std::string& line)> m_OnLine;
+    CSilentInstall* m_RunForCancel = nullptr;
+    std::thread m_Canceller;
 };
 
 TEST_F(SilentRun, InstallsIntoTheChosenDirectoryWithProgressLinesAndRecords)
@@ -234,6 +259,116 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
     }
 }
 
+// A package or an uninstaller that hangs is ended at the session's time limit,
+// and the run fails with its own reason and exit code.
+TEST_F(SilentRun, AChildPastItsTimeLimitEndsTheRunAsTimedOut)
+{
+    CSilentInstall::Options first;
+    first.instDir = Dir(L"first");
+    m_Options.childTimeLimit = std::chrono::milliseconds(500);
+    EXPECT_EQ(Run(first, L"slow=60000"), kExitTimedOut);
+    EXPECT_EQ(Last().value("reason", ""), "timeout");
+    EXPECT_EQ(Last().value("exit", 99), kExitTimedOut);
+    EXPECT_EQ(Last().value("text", ""), "安装包运行超时");
+    EXPECT_FALSE(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath"));
+
+    m_Options.childTimeLimit = CStatusRunner::kDefaultTimeLimit;
+    ASSERT_EQ(Run(first), kExitInstalled);
+    m_Options.childTimeLimit = std::chrono::milliseconds(500);
+    EXPECT_EQ(Run(first, L"", L"slow=60000"), kExitTimedOut);
+    EXPECT_EQ(Last().value("reason", ""), "timeout");
+    EXPECT_EQ(Last().value("text", ""), "卸载程序运行超时");
+}
+
+// A downloader that never reports cannot hold the run for ever.
+TEST_F(SilentRun, ASessionThatStopsReportingEndsTheRunAsStalled)
+{
+    m_Script = TestDownloader::Script::Silent;
+    CSilentInstall::Options options;
+    options.instDir = Dir(L"stalled");
+    options.stallLimit = std::chrono::milliseconds(300);
+    EXPECT_EQ(Run(options), kExitStalled);
+    EXPECT_EQ(Last().value("outcome", ""), "failed");
+    EXPECT_EQ(Last().value("reason", ""), "stalled");
+    EXPECT_EQ(Last().value("exit", 99), kExitStalled);
+}
+
+TEST(SilentStallLimit, OutlastsTheChildTimeLimitAndTheDownloadersSilence)
+{
+    for (const auto limit : {std::chrono::milliseconds(500), std::chrono::milliseconds(std::chrono::minutes(30)),
+                             std::chrono::milliseconds(std::chrono::hours(3)), CStatusRunner::kLongestTimeLimit}) {
+        EXPECT_GT(CSilentInstall::StallLimit(limit), limit);
+        EXPECT_GT(CSilentInstall::StallLimit(limit), CSilentInstall::kDownloadSilence);
+    }
+    // A limit beyond any clock counts as the longest one, never as a wrap-around.
+    EXPECT_EQ(CSilentInstall::StallLimit(std::chrono::milliseconds::max()),
+              CSilentInstall::StallLimit(CStatusRunner::kLongestTimeLimit));
+}
+
+// Cancelled from another thread mid-download, with each libcurl downloader:
+// the outcome line and its exit code, and neither the package nor a part of
+// it is left behind.
+TEST_F(SilentRun, ACancelMidDownloadEndsTheRunAndLeavesNoPartFile)
+{
+    QuillonTest::PackageServer server;
+    if (!server.Ok()) {
+        GTEST_SKIP() << "the package server fixture is not running";
+    }
+    for (const int type : {1, 3}) {
+        SCOPED_TRACE(type);
+        std::string suffix = "-";
+        suffix += std::to_string(type);
+        suffix += ".exe";
+        const std::string name = QuillonTest::UniquePackageName(suffix);
+        const std::string md5 = server.MakePackage(name, 8 * 1048576);
+        ASSERT_EQ(md5.size(), 32u);
+        // About two minutes for the whole package: the cancel comes long before.
+        server.AddFault("/packages/" + md5 + "/" + name, "method=GET&trickle=65536&times=-1");
+        m_Options.downloadUrl = server.Url("/software/" + name);
+        m_Options.download.type = type;
+        m_Options.download.proxy = DownloadOptions::kDirectProxy;
+
+        m_OnLine = [this](const std::string& line) {
+            const auto object = nlohmann::json::parse(line);
+            if (!m_Canceller.joinable() && object.value("phase", "") == "download" && object.value("percent", 0) > 0) {
+                CSilentInstall* run = m_RunForCancel;
+                m_Canceller = std::thread([run] { run->Cancel(); });
+            }
+        };
+        CSilentInstall::Options options;
+        options.instDir = Dir((L"cancelled" + std::to_wstring(type)).c_str());
+        m_RealDownloader = true;
+        const int exitCode = Run(options);
+        m_OnLine = nullptr;
+        EXPECT_EQ(exitCode, kExitCancelled);
+        EXPECT_EQ(Last().value("outcome", ""), "cancelled");
+        EXPECT_EQ(Last().value("exit", 99), kExitCancelled);
+        EXPECT_FALSE(Percents("download").empty());
+
+        const std::wstring directory = Utils::JoinPath(options.instDir, L"Quillon");
+        std::vector<std::string> left;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Utils::WideToUtf8(directory), error)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_FALSE(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath"));
+    }
+}
+
+// A cancel that comes before the run has begun ends it before anything starts.
+TEST_F(SilentRun, ACancelBeforeTheRunEndsItAtOnce)
+{
+    CSilentInstall run(m_Options, Services(), [this](const std::string& line) { m_Lines.push_back(line); });
+    run.Cancel();
+    CSilentInstall::Options options;
+    options.instDir = Dir(L"never");
+    EXPECT_EQ(run.Run(options), kExitCancelled);
+    EXPECT_EQ(Last().value("outcome", ""), "cancelled");
+    EXPECT_TRUE(Percents("download").empty());
+    EXPECT_FALSE(Utils::PathExists(Utils::JoinPath(Dir(L"never"), L"Quillon")));
+}
+
 TEST(SilentProgressLines, TextsAreEscapedAsJson)
 {
     std::vector<std::string> lines;
@@ -246,7 +381,146 @@ TEST(SilentProgressLines, TextsAreEscapedAsJson)
     progress.OnReport(failure);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(lines[0]).at("directory"), "C:\\Program Files (x86)\\\"Quillon\"");
-    EXPECT_EQ(nlohmann::json::parse(lines[1]).at("message"), "安装失败\r\n\t\x01");
+    EXPECT_EQ(nlohmann::json::parse(lines[1]).at("text"), "安装失败\r\n\t\x01");
+}
+
+// Characters some readers take for line ends never appear raw in a line.
+TEST(SilentProgressLines, UnicodeLineEndsAreEscaped)
+{
+    const struct Case {
+        std::wstring text;
+        const char* escaped;
+    } cases[] = {
+        {L"a\u2028b", "\"a\\u2028b\""},
+        {L"\u2029", "\"\\u2029\""},
+        {L"x\u0085y", "\"x\\u0085y\""},
+        {L"磁盘\u2028\u2029\u0085已满\u00e9", "\"磁盘\\u2028\\u2029\\u0085已满\u00e9\""},
+    };
+    for (const Case& c : cases) {
+        const std::string json = SilentProgress::JsonString(c.text);
+        EXPECT_EQ(json, c.escaped);
+        EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), Utils::WideToUtf8(c.text));
+    }
+}
+
+TEST(SilentProgressLines, PercentOfAnyFraction)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case {
+        double fraction;
+        std::optional<int> percent;
+    } cases[] = {
+        {nan, std::nullopt}, {inf, 100},  {-inf, 0}, {1e300, 100}, {-1e300, 0},
+        {2.0, 100},          {0.355, 35}, {0.0, 0},  {1.0, 100},   {-0.5, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SilentProgress::Percent(c.fraction), c.percent) << c.fraction;
+    }
+}
+
+// A downloader's retry starts its run again: the percentage written stays
+// where it was, and a package's nonsense leaves no trace.
+TEST(SilentProgressLines, PercentagesNeverGoBack)
+{
+    using Kind = CInstallSession::Report::Kind;
+    using Stage = CInstallSession::Phase;
+    std::vector<std::string> lines;
+    SilentProgress progress([&lines](const std::string& line) { lines.push_back(line); });
+    const auto report = [&progress](Kind kind, Stage phase, double fraction) {
+        CInstallSession::Report r;
+        r.kind = kind;
+        r.phase = phase;
+        r.fraction = fraction;
+        progress.OnReport(r);
+    };
+    report(Kind::PhaseStarted, Stage::Download, 0.0);
+    report(Kind::Progress, Stage::Download, 0.5);
+    report(Kind::PhaseStarted, Stage::Download, 0.0);  // the retry's DownloadStart
+    report(Kind::Progress, Stage::Download, 0.2);
+    report(Kind::Progress, Stage::Download, 0.7);
+    report(Kind::PhaseDone, Stage::Download, 0.0);
+    report(Kind::PhaseStarted, Stage::Install, 0.0);
+    report(Kind::Progress, Stage::Install, std::numeric_limits<double>::quiet_NaN());
+    report(Kind::Progress, Stage::Install, 1e300);
+    std::vector<std::pair<std::string, int>> seen;
+    for (const std::string& line : lines) {
+        const auto object = nlohmann::json::parse(line);
+        seen.emplace_back(object.at("phase"), object.at("percent"));
+    }
+    const std::vector<std::pair<std::string, int>> expected = {{"download", 0},   {"download", 50}, {"download", 70},
+                                                               {"download", 100}, {"install", 0},   {"install", 100}};
+    EXPECT_EQ(seen, expected);
+}
+
+// Every line's "message" is English whatever the language of the texts, so
+// scripts can match it; the original text travels beside it.
+TEST(SilentProgressLines, MessagesAreEnglishWithTheOriginalTextBeside)
+{
+    using Kind = CInstallSession::Report::Kind;
+    using Stage = CInstallSession::Phase;
+    using Refusal = CInstallSession::Refusal;
+    const struct Case {
+        Kind kind;
+        Stage phase;
+        Refusal refusal;
+        double value;
+        std::wstring text;
+        const char* reason;  // "" for a line that is no outcome
+        int exit;
+        const char* expectedText;  // nullptr: no "text" field
+    } cases[] = {
+        {Kind::Refused, Stage::Download, Refusal::InvalidDirectory, 0, L"", "directory", kExitInvalidDirectory,
+         "无效路径"},
+        {Kind::Refused, Stage::Download, Refusal::NotEnoughSpace, 0, L"", "disk-space", kExitInvalidDirectory,
+         "当前磁盘剩余空间低于1GB"},
+        {Kind::Refused, Stage::Download, Refusal::PoorNetwork, 0, L"", "network", kExitDownloadFailed,
+         "当前网络环境较差"},
+        {Kind::Refused, Stage::Download, Refusal::ProductRunning, 0, L"", "running", kExitProductRunning, nullptr},
+        {Kind::Failed, Stage::Install, Refusal::None, 0, L"安装包安装失败", "package", kExitPackageFailed,
+         "安装包安装失败"},
+        {Kind::Failed, Stage::Install, Refusal::None, 1000, L"", "package", kExitPackageFailed, "安装失败"},
+        {Kind::Failed, Stage::Install, Refusal::None, kChildTimedOut, L"安装包运行超时", "timeout", kExitTimedOut,
+         "安装包运行超时"},
+        {Kind::Failed, Stage::Uninstall, Refusal::None, kChildTimedOut, L"卸载程序运行超时", "timeout", kExitTimedOut,
+         "卸载程序运行超时"},
+        {Kind::Failed, Stage::Uninstall, Refusal::None, 0, L"卸载失败", "uninstall", kExitUninstallFailed, "卸载失败"},
+        {Kind::Failed, Stage::Download, Refusal::None, 28, L"下载超时", "download", kExitDownloadFailed, "下载超时"},
+        {Kind::Failed, Stage::Download, Refusal::None, std::numeric_limits<double>::infinity(), L"", "download",
+         kExitDownloadFailed, nullptr},
+        {Kind::Message, Stage::Install, Refusal::None, 0, L"磁盘已满", "", 0, "磁盘已满"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reason) + " " + Utils::WideToUtf8(c.text));
+        std::vector<std::string> lines;
+        SilentProgress progress([&lines](const std::string& line) { lines.push_back(line); });
+        CInstallSession::Report report;
+        report.kind = c.kind;
+        report.phase = c.phase;
+        report.refusal = c.refusal;
+        report.value = c.value;
+        report.text = c.text;
+        const std::optional<int> exit = progress.OnReport(report);
+        ASSERT_EQ(lines.size(), 1u);
+        const auto object = nlohmann::json::parse(lines[0]);
+        const std::string message = object.value("message", "");
+        EXPECT_FALSE(message.empty());
+        for (const char ch : message) {
+            EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << message;
+        }
+        if (c.expectedText) {
+            EXPECT_EQ(object.value("text", ""), c.expectedText);
+        } else {
+            EXPECT_FALSE(object.contains("text")) << lines[0];
+        }
+        if (*c.reason != '\0') {
+            EXPECT_EQ(exit, c.exit);
+            EXPECT_EQ(object.value("reason", ""), c.reason);
+            EXPECT_EQ(object.value("exit", 99), c.exit);
+        } else {
+            EXPECT_FALSE(exit);
+        }
+    }
 }
 
 }  // namespace

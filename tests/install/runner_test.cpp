@@ -25,6 +25,7 @@ struct PackageRun {
     TempDir temp;
     std::wstring package = temp / L"__Package_Quillon.exe";
     std::wstring installDir = temp / L"Sorvane Q";
+    std::chrono::milliseconds timeLimit = CStatusRunner::kDefaultTimeLimit;
     EventRecorder recorder;
 
     std::vector<RecordedEvent> Run(const std::wstring& options, const std::wstring& packagePath = {})
@@ -38,6 +39,7 @@ struct PackageRun {
         runnerOptions.secondShortcut = false;
         runnerOptions.adminAccount = true;
         runnerOptions.processAdmin = true;
+        runnerOptions.timeLimit = timeLimit;
         CPackageInstaller runner(recorder.Callback(), runnerOptions);
         runner.Start();
         runner.Join();
@@ -180,6 +182,7 @@ struct UninstallRun {
     TempDir temp;
     std::wstring oldDir = temp / L"old install";
     std::wstring copy = temp / L"Quillon_un_asa.exe";
+    std::chrono::milliseconds timeLimit = CStatusRunner::kDefaultTimeLimit;
     EventRecorder recorder;
 
     UninstallRun()
@@ -194,7 +197,7 @@ struct UninstallRun {
     std::vector<RecordedEvent> Run(const std::wstring& options)
     {
         EnvScope env(L"QUILLON_DEMO_UNINSTALLER", options);
-        CUnInstaller runner(recorder.Callback(), copy, oldDir);
+        CUnInstaller runner(recorder.Callback(), copy, oldDir, timeLimit);
         runner.Start();
         runner.Join();
         return recorder.Events();
@@ -274,6 +277,45 @@ TEST(UninstallRunner, MissingCopyAndStartFailure)
         run.oldDir = run.temp / std::wstring(1100, L'o');
         EXPECT_EQ(run.Run(L""),
                   (std::vector<RecordedEvent>{{EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallFail, 2.0, L""}}));
+    }
+}
+
+// A child that is still busy at its time limit is ended and its phase fails
+// with its own value; the runner's thread ends with it. A child that ends in
+// time is not touched by a short limit.
+TEST(Runners, AChildPastItsTimeLimitIsEnded)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        bool package;
+        std::wstring options;
+        milliseconds limit;
+        RecordedEvent last;
+    };
+    const Case cases[] = {
+        {true, L"slow=60000", milliseconds(300), {EventCode::InstallFail, kChildTimedOut, L"安装包运行超时"}},
+        {false, L"slow=60000", milliseconds(300), {EventCode::UninstallFail, kChildTimedOut, L"卸载程序运行超时"}},
+        {true, L"", std::chrono::seconds(60), {EventCode::InstallSuccess, 0.0, L""}},
+        {false, L"", std::chrono::seconds(60), {EventCode::UninstallSuccess, 0.0, L""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options.begin(), c.options.end()) + (c.package ? " package" : " uninstaller"));
+        std::vector<RecordedEvent> events;
+        if (c.package) {
+            PackageRun run;
+            run.timeLimit = c.limit;
+            events = run.Run(c.options);
+        } else {
+            UninstallRun run;
+            run.timeLimit = c.limit;
+            events = run.Run(c.options);
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.last);
+        const int outcomes = CountCode(events, EventCode::InstallSuccess) + CountCode(events, EventCode::InstallFail) +
+                             CountCode(events, EventCode::UninstallSuccess) +
+                             CountCode(events, EventCode::UninstallFail) + CountCode(events, EventCode::UninstallError);
+        EXPECT_EQ(outcomes, 1);
     }
 }
 

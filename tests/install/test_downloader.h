@@ -16,7 +16,8 @@ namespace QuillonTest {
 // real downloader does (start, progress, then success, retry or failure).
 class TestDownloader : public CDownloader {
 public:
-    enum class Script { Succeed, Fail, RetryOnceThenSucceed };
+    // Silent: starts and never reports anything (a downloader that hangs).
+    enum class Script { Succeed, Fail, RetryOnceThenSucceed, Silent };
 
     TestDownloader(InstallEventCallback callback, std::wstring source, std::wstring packagePath, Script script)
         : m_Callback(std::move(callback)),
@@ -48,6 +49,9 @@ public:
     void Start() override
     {
         const int run = ++m_Runs;
+        if (m_Script == Script::Silent) {
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Threads.emplace_back([this, run] { Run(run); });
     }
@@ -73,6 +77,8 @@ private:
             break;
         case Script::Fail:
             Raise(EventCode::DownloadFail, 28.0, L"Timeout was reached");
+            break;
+        case Script::Silent:
             break;
         case Script::RetryOnceThenSucceed:
             if (run == 1) {
