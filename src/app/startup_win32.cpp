@@ -138,7 +138,7 @@ std::optional<int> AnswerBeforeStart(const StartDecision& decision)
         if (Utils::AttachParentOutput()) {
             SilentProgress([](const std::string& line) {
                 Utils::WriteParentOutput(line);
-            }).Finish(kExitBadOption, "option", decision.text);
+            }).Finish(kExitBadOption, "option", Utils::WideToUtf8(decision.text));
         }
         return kExitBadOption;
     case StartDecision::Action::Run:
