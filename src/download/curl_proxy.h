@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "download/install_event.h"
 #include "utils/system_proxy.h"
 
 typedef void CURL;
@@ -13,7 +14,7 @@ namespace DownloadDetail {
 
 // Result of a transfer that a proxy refused for want of credentials (407). No
 // repeated attempt can pass it: the downloaders give up at once.
-inline constexpr int kProxyAuthRequired = -995;
+inline constexpr int kProxyAuthRequired = static_cast<int>(kDownloadProxyAuthRequired);
 // The text of the failure notification in that case; it becomes part of the
 // download failure reason.
 inline constexpr const wchar_t* kProxyAuthFailText = L"LibCurl：代理服务器要求身份验证(HTTP 407)";

@@ -71,6 +71,10 @@ constexpr int32_t CodeNumber(EventCode code)
     return static_cast<int32_t>(code);
 }
 
+// The value of a DownloadFail when a proxy demanded credentials (HTTP 407)
+// that the download could not give: no retry can pass it.
+inline constexpr double kDownloadProxyAuthRequired = -995.0;
+
 // The callable through which downloaders and runners report. The text is
 // valid only during the call and never null.
 using InstallEventCallback = std::function<void(EventCode code, double value, const wchar_t* text)>;

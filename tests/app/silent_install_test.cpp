@@ -228,6 +228,8 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
          kExitPackageFailed, "package"},
         {"download", Dir(L"b"), uint64_t{8} << 30, L"", TestDownloader::Script::Fail, L"", false, kExitDownloadFailed,
          "download"},
+        {"proxy credentials", Dir(L"p"), uint64_t{8} << 30, L"", TestDownloader::Script::ProxyRefuses, L"", false,
+         kExitDownloadFailed, "proxy-auth"},
         {"network", Dir(L"c"), uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", true, kExitDownloadFailed,
          "network"},
         {"directory", tooLong, uint64_t{8} << 30, L"", TestDownloader::Script::Succeed, L"", false,

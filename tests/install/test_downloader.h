@@ -17,7 +17,7 @@ namespace QuillonTest {
 class TestDownloader : public CDownloader {
 public:
     // Silent: starts and never reports anything (a downloader that hangs).
-    enum class Script { Succeed, Fail, RetryOnceThenSucceed, Silent };
+    enum class Script { Succeed, Fail, RetryOnceThenSucceed, Silent, ProxyRefuses };
 
     TestDownloader(InstallEventCallback callback, std::wstring source, std::wstring packagePath, Script script)
         : m_Callback(std::move(callback)),
@@ -77,6 +77,9 @@ private:
             break;
         case Script::Fail:
             Raise(EventCode::DownloadFail, 28.0, L"Timeout was reached");
+            break;
+        case Script::ProxyRefuses:
+            Raise(EventCode::DownloadFail, kDownloadProxyAuthRequired, L"LibCurl：代理服务器要求身份验证(HTTP 407)");
             break;
         case Script::Silent:
             break;
