@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         auto downloader = CreateDownloader(
             options,
             [&](EventCode code, double v, const wchar_t*) {
-                if (code == EventCode::DownloadSuccess || code == EventCode::DownloadFail || code == EventCode::DownloadRetry) {
+                if (code == EventCode::DownloadSuccess || code == EventCode::DownloadFail ||
+                    code == EventCode::DownloadRetry) {
                     std::lock_guard lock(mutex);
                     last = CodeNumber(code);
                     value = v;

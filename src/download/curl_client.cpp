@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "download/curl_proxy.h"
-#include "download/downloader.h"
 #include "download/curl_transfer.h"
+#include "download/downloader.h"
 #include "download/failure_report.h"
 #include "utils/file_system.h"
 #include "utils/log.h"

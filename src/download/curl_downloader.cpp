@@ -15,7 +15,10 @@
 // never touches freed memory.
 struct CCurlDownloader::State {
     State(InstallEventCallback cb, std::wstring u, std::wstring path, const DownloadOptions& options)
-        : callback(std::move(cb)), filePath(std::move(path)), url(std::move(u)), client(url, filePath, this, options.proxy)
+        : callback(std::move(cb)),
+          filePath(std::move(path)),
+          url(std::move(u)),
+          client(url, filePath, this, options.proxy)
     {
     }
 

@@ -18,7 +18,8 @@ std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, In
         break;
 #endif
     case 3:
-        return std::make_unique<CMTCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath), options);
+        return std::make_unique<CMTCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath),
+                                                   options);
     default:
         break;
     }

@@ -27,9 +27,9 @@ CInstallSession::Services CInstallSession::Services::System()
         records.LaunchProduct(pump);
     };
     services.tickMilliseconds = [] {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     };
     return services;
 }

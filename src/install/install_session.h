@@ -91,15 +91,15 @@ public:
     // What an event means to the driver.
     struct Report {
         enum class Kind {
-            None,       // nothing to show (a record, a note, a stale event)
+            None,          // nothing to show (a record, a note, a stale event)
             Started,       // the network check passed: the installation runs now
             Refused,       // the network check found the network poor
             PhaseStarted,  // the download or the package run began
             PhaseDone,     // the download is complete
             Progress,      // phase and fraction
-            Message,    // a message of the package for the user (text)
-            Installed,  // the package reported success
-            Failed,     // phase failed: value and text say why
+            Message,       // a message of the package for the user (text)
+            Installed,     // the package reported success
+            Failed,        // phase failed: value and text say why
         };
         Kind kind = Kind::None;
         Phase phase = Phase::Download;

@@ -68,8 +68,8 @@ std::optional<std::wstring> AutoProxyForUrl(const SystemProxyConfig& config, con
 
     std::optional<std::wstring> answer;
     SessionHandle session;
-    session.handle = WinHttpOpen(L"Sorvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0);
+    session.handle =
+        WinHttpOpen(L"Sorvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (session.handle == nullptr) {
         QLOG(L"no WinHTTP session for the proxy script: %lu\r\n", GetLastError());
     } else {

@@ -223,7 +223,8 @@ TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
+                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
     for (const auto& event : events.Events()) {
         if (event.code == EventCode::DownloadNote) {
             EXPECT_EQ(event.text, L"curl文件md5校验失败");
@@ -251,7 +252,8 @@ TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
     CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(),
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"curl获取url-md5失败");
     ExpectPackage(destination, 1048576);
 }
@@ -283,7 +285,11 @@ TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCod
          {"reset=1048576&times=1", "ignorerange=1&times=-1"},
          {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {"", "bytes=1048576-", ""}},
-        {"digest mismatch", false, {}, {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry}, {""}},
+        {"digest mismatch",
+         false,
+         {},
+         {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry},
+         {""}},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -41,8 +41,8 @@ TEST(CreateDownloader, TheDownloadTypeChoosesTheVariant)
     for (const auto& c : cases) {
         DownloadOptions options;
         options.type = c.type;
-        auto downloader =
-            CreateDownloader(options, [](EventCode, double, const wchar_t*) {}, L"http://127.0.0.1:9/x", dir / L"p.exe");
+        auto downloader = CreateDownloader(
+            options, [](EventCode, double, const wchar_t*) {}, L"http://127.0.0.1:9/x", dir / L"p.exe");
         ASSERT_NE(downloader, nullptr);
         EXPECT_EQ(KindOf(downloader.get()), c.kind) << "type " << c.type;
     }

@@ -114,7 +114,8 @@ private:
     {
         int ends = 0;
         for (const DownloadEvent& event : m_Events) {
-            ends += event.code == EventCode::DownloadSuccess || event.code == EventCode::DownloadFail || event.code == EventCode::DownloadRetry;
+            ends += event.code == EventCode::DownloadSuccess || event.code == EventCode::DownloadFail ||
+                    event.code == EventCode::DownloadRetry;
         }
         return ends;
     }

@@ -132,7 +132,8 @@ TEST_F(MTCurlDownloaderTest, AfterASegmentFailureWithProgressTheCompleteSegmentI
     downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry,
+                                                      EventCode::DownloadStart, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.Events()[0].code, EventCode::DownloadStart);
     for (const auto& event : events.Events()) {
         if (event.code == EventCode::DownloadRetry) {
@@ -176,7 +177,8 @@ TEST_F(MTCurlDownloaderTest, SegmentFailuresRetryOnceThenFail)
     downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadFail}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry,
+                                                      EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_EQ(events.Last().value, 22.0);
     EXPECT_EQ(GetRanges(server.Requests(path)).size(), 14u) << "seven attempts in each run";
     EXPECT_FALSE(Utils::PathExists(destination));
@@ -227,7 +229,8 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     downloader->Start();
     ASSERT_TRUE(events.WaitForEnds(2));
     EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry, EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
+                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
     EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"mtcurl文件md5校验失败");
     EXPECT_EQ(events.Last().value, 0.0);
     EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
@@ -237,7 +240,8 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
     noDigest.Start();
     ASSERT_TRUE(plain.WaitForEnds(1));
-    EXPECT_EQ(plain.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(plain.Codes(),
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
     EXPECT_EQ(plain.FirstText(EventCode::DownloadNote), L"mtcurl获取url-md5失败");
     ExpectPackage(destination, 300000);
 }
@@ -422,7 +426,12 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
          {"reset=1048576&times=1", "ignorerange=1&times=-1"},
          {EventCode::DownloadStart, EventCode::DownloadSuccess},
          {{"", 1}}},
-        {"digest mismatch", 300000, false, {}, {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry}, {{"bytes=0-299999", 1}}},
+        {"digest mismatch",
+         300000,
+         false,
+         {},
+         {EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry},
+         {{"bytes=0-299999", 1}}},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -137,7 +137,8 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     EXPECT_EQ(server.Get("/_control/spare?open=1"), spare);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail, EventCode::DownloadStart, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail,
+                                                      EventCode::DownloadStart, EventCode::DownloadSuccess}));
     const std::string bytes = ReadFileBytes(destination);
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);

@@ -25,8 +25,9 @@ using QuillonTest::TestDownloader;
 
 namespace {
 
-constexpr std::initializer_list<EventCode> kEndCodes = {EventCode::InstallSuccess, EventCode::InstallFail, EventCode::DownloadFail, EventCode::UninstallFail,
-                                                  EventCode::UninstallError};
+constexpr std::initializer_list<EventCode> kEndCodes = {EventCode::InstallSuccess, EventCode::InstallFail,
+                                                        EventCode::DownloadFail, EventCode::UninstallFail,
+                                                        EventCode::UninstallError};
 
 // One orchestrator run in a fresh folder, with the temporary folder, the
 // demo programs' options and the downloader under the test's control.
@@ -69,7 +70,8 @@ struct Chain {
                 bool observed = false;
                 if (code == EventCode::DownloadStart) {
                     observed = Utils::DirectoryExists(installDir);
-                } else if (code == EventCode::InstallSuccess || code == EventCode::InstallFail || code == EventCode::DownloadFail) {
+                } else if (code == EventCode::InstallSuccess || code == EventCode::InstallFail ||
+                           code == EventCode::DownloadFail) {
                     observed = Utils::FileExists(packagePath);
                 }
                 {
@@ -126,11 +128,12 @@ std::vector<EventCode> CodesOf(const std::vector<RecordedEvent>& events)
     return codes;
 }
 
-const std::vector<EventCode> kDownloadCodes = {EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadSuccess};
-const std::vector<EventCode> kInstallCodes = {EventCode::InstallStart,    EventCode::InstallProgress,  EventCode::InstallProgress,
-                                        EventCode::InstallProgress, EventCode::InstallProgress,  EventCode::InfoInstallPath,
-                                        EventCode::InfoExe,      EventCode::InfoUninstallerEp, EventCode::InfoStartupStyle,
-                                        EventCode::InstallProgress, EventCode::InstallSuccess};
+const std::vector<EventCode> kDownloadCodes = {EventCode::DownloadStart, EventCode::DownloadProgress,
+                                               EventCode::DownloadProgress, EventCode::DownloadSuccess};
+const std::vector<EventCode> kInstallCodes = {
+    EventCode::InstallStart,     EventCode::InstallProgress, EventCode::InstallProgress, EventCode::InstallProgress,
+    EventCode::InstallProgress,  EventCode::InfoInstallPath, EventCode::InfoExe,         EventCode::InfoUninstallerEp,
+    EventCode::InfoStartupStyle, EventCode::InstallProgress, EventCode::InstallSuccess};
 
 std::vector<EventCode> Concat(std::initializer_list<std::vector<EventCode>> parts)
 {
@@ -163,8 +166,9 @@ TEST(DownloadInstaller, PreviousVersionIsUninstalledBeforeTheDownload)
     Chain chain;
     chain.InstallOldVersion();
     const auto events = chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"));
-    const std::vector<EventCode> uninstall = {EventCode::UninstallProgress, EventCode::UninstallProgress, EventCode::UninstallProgress,
-                                        EventCode::UninstallProgress, EventCode::UninstallSuccess};
+    const std::vector<EventCode> uninstall = {EventCode::UninstallProgress, EventCode::UninstallProgress,
+                                              EventCode::UninstallProgress, EventCode::UninstallProgress,
+                                              EventCode::UninstallSuccess};
     EXPECT_EQ(CodesOf(events), Concat({uninstall, kDownloadCodes, kInstallCodes}));
     EXPECT_FALSE(Utils::PathExists(chain.oldDir));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
@@ -196,7 +200,8 @@ TEST(DownloadInstaller, DownloadFailureDeletesThePackageAndInstallsNothing)
 {
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::Fail, L"");
-    EXPECT_EQ(CodesOf(events), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadFail}));
+    EXPECT_EQ(CodesOf(events), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadProgress,
+                                                       EventCode::DownloadProgress, EventCode::DownloadFail}));
     EXPECT_EQ(events.back(), (RecordedEvent{EventCode::DownloadFail, 28.0, L"Timeout was reached"}));
     EXPECT_TRUE(chain.SeenAtForward(EventCode::DownloadFail));
     EXPECT_FALSE(Utils::FileExists(chain.packagePath));
@@ -207,7 +212,9 @@ TEST(DownloadInstaller, RetryStartsTheDownloaderAgainAndUnknownCodesAreForwarded
 {
     Chain chain;
     const auto events = chain.Run(TestDownloader::Script::RetryOnceThenSucceed, L"");
-    const std::vector<EventCode> firstRun = {EventCode::DownloadStart, EventCode::DownloadProgress, EventCode::DownloadProgress, EventCode::DownloadNote, EventCode::DownloadRetry};
+    const std::vector<EventCode> firstRun = {EventCode::DownloadStart, EventCode::DownloadProgress,
+                                             EventCode::DownloadProgress, EventCode::DownloadNote,
+                                             EventCode::DownloadRetry};
     EXPECT_EQ(CodesOf(events), Concat({firstRun, kDownloadCodes, kInstallCodes}));
     EXPECT_EQ(chain.runs, 2);
 }
@@ -258,7 +265,8 @@ TEST(DownloadInstaller, DestroyedMidChainInEveryPhase)
             job.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/pkg.exe";
             job.previousUninstaller = Utils::JoinPath(chain.oldDir, L"uninst.ep");
             job.installDir = chain.installDir;
-            CDownloadInstaller installer(job, [&events](EventCode, double, const wchar_t*) { ++events; }, factory);
+            CDownloadInstaller installer(
+                job, [&events](EventCode, double, const wchar_t*) { ++events; }, factory);
             installer.Start();
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         }  // destroyed here, whatever phase runs

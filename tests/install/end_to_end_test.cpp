@@ -70,8 +70,8 @@ struct HeadlessWindow {
             job.processAdmin = records.m_ProcessAdmin;
             CDownloadInstaller installer(job, recorder.Callback(), factory);
             installer.Start();
-            EXPECT_TRUE(
-                recorder.WaitFor({EventCode::InstallSuccess, EventCode::InstallFail, EventCode::DownloadFail, EventCode::UninstallFail, EventCode::UninstallError}));
+            EXPECT_TRUE(recorder.WaitFor({EventCode::InstallSuccess, EventCode::InstallFail, EventCode::DownloadFail,
+                                          EventCode::UninstallFail, EventCode::UninstallError}));
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
@@ -197,7 +197,8 @@ TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
         ASSERT_FALSE(codes.empty()) << "type " << type;
         EXPECT_EQ(codes.front(), EventCode::DownloadStart) << "type " << type;
         EXPECT_EQ(codes.back(), EventCode::InstallSuccess) << "type " << type;
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadNote), 0) << "the digest matched, type " << type;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadNote), 0)
+            << "the digest matched, type " << type;
         EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe"))) << "type " << type;
         EXPECT_FALSE(Utils::FileExists(dir + L"\\__Package_Quillon.exe")) << "type " << type;
     }

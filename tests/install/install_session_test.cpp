@@ -114,8 +114,8 @@ protected:
             if (!m_Scripts.empty()) {
                 m_Scripts.erase(m_Scripts.begin());
             }
-            return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"),
-                                                    path, script);
+            return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
+                                                    script);
         };
         services.checkNetwork = [this] { return m_Network.Check(); };
         services.startProduct = [this](const CInstallRecords& records, const CInstallRecords::MessagePump&) {
@@ -349,7 +349,8 @@ TEST_F(InstallSessionTest, ARetryReusesTheFirstAttemptsDirectoryAndFlags)
     ASSERT_EQ(RunToEnd(session).back().kind, Kind::Installed);
     ASSERT_EQ(m_PackagePaths.size(), 2u);
     for (const std::wstring& packagePath : m_PackagePaths) {
-        EXPECT_TRUE(SamePath(Utils::DirectoryOf(packagePath), custom)) << std::string(packagePath.begin(), packagePath.end());
+        EXPECT_TRUE(SamePath(Utils::DirectoryOf(packagePath), custom))
+            << std::string(packagePath.begin(), packagePath.end());
         EXPECT_EQ(Utils::FileNameOf(packagePath), L"__Package_Quillon.exe");
     }
     const std::string command = QuillonTest::ReadFileBytes(commandFile);

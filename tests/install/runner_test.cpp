@@ -64,10 +64,12 @@ TEST(PackageRunner, InstallsAndReportsEveryLineInOrder)
     const std::wstring exe = (std::filesystem::path(run.installDir) / L"Quillon.exe").wstring();
     const std::wstring uninst = (std::filesystem::path(run.installDir) / L"uninst.ep").wstring();
     const std::vector<RecordedEvent> expected = {
-        {EventCode::InstallStart, 0.0, L""},    {EventCode::InstallProgress, 0.0, L""},     {EventCode::InstallProgress, 0.1, L""},
-        {EventCode::InstallProgress, 0.4, L""}, {EventCode::InstallProgress, 0.9, L""},     {EventCode::InfoInstallPath, 0.0, run.installDir},
-        {EventCode::InfoExe, 0.0, exe},      {EventCode::InfoUninstallerEp, 0.0, uninst}, {EventCode::InfoStartupStyle, 0.0, L""},
-        {EventCode::InstallProgress, 1.0, L""}, {EventCode::InstallSuccess, 0.0, L""},
+        {EventCode::InstallStart, 0.0, L""},     {EventCode::InstallProgress, 0.0, L""},
+        {EventCode::InstallProgress, 0.1, L""},  {EventCode::InstallProgress, 0.4, L""},
+        {EventCode::InstallProgress, 0.9, L""},  {EventCode::InfoInstallPath, 0.0, run.installDir},
+        {EventCode::InfoExe, 0.0, exe},          {EventCode::InfoUninstallerEp, 0.0, uninst},
+        {EventCode::InfoStartupStyle, 0.0, L""}, {EventCode::InstallProgress, 1.0, L""},
+        {EventCode::InstallSuccess, 0.0, L""},
     };
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(Utils::FileExists(exe));
@@ -163,8 +165,9 @@ TEST(PackageRunner, StartFailures)
     {
         PackageRun run;
         const auto events = run.Run(L"", run.temp / L"missing.exe");
-        const std::vector<RecordedEvent> expected = {
-            {EventCode::InstallStart, 0.0, L""}, {EventCode::InstallProgress, 0.0, L""}, {EventCode::InstallFail, 2.0, L""}};
+        const std::vector<RecordedEvent> expected = {{EventCode::InstallStart, 0.0, L""},
+                                                     {EventCode::InstallProgress, 0.0, L""},
+                                                     {EventCode::InstallFail, 2.0, L""}};
         EXPECT_EQ(events, expected);
     }
     {
@@ -209,8 +212,9 @@ TEST(UninstallRunner, RemovesTheOldInstallation)
     UninstallRun run;
     const auto events = run.Run(L"");
     const std::vector<RecordedEvent> expected = {
-        {EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallProgress, 0.1, L""}, {EventCode::UninstallProgress, 0.8, L""},
-        {EventCode::UninstallProgress, 1.0, L""}, {EventCode::UninstallSuccess, 0.0, L""},
+        {EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallProgress, 0.1, L""},
+        {EventCode::UninstallProgress, 0.8, L""}, {EventCode::UninstallProgress, 1.0, L""},
+        {EventCode::UninstallSuccess, 0.0, L""},
     };
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(Utils::PathExists(run.oldDir));
@@ -275,8 +279,8 @@ TEST(UninstallRunner, MissingCopyAndStartFailure)
     {
         UninstallRun run;
         run.oldDir = run.temp / std::wstring(1100, L'o');
-        EXPECT_EQ(run.Run(L""),
-                  (std::vector<RecordedEvent>{{EventCode::UninstallProgress, 0.0, L""}, {EventCode::UninstallFail, 2.0, L""}}));
+        EXPECT_EQ(run.Run(L""), (std::vector<RecordedEvent>{{EventCode::UninstallProgress, 0.0, L""},
+                                                            {EventCode::UninstallFail, 2.0, L""}}));
     }
 }
 

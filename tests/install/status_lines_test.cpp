@@ -53,7 +53,10 @@ TEST(PackageStatusLines, TableOfLines)
     const std::wstring longValue(900, L'v');
     const std::vector<LineCase> cases = {
         {L"Progress=0.25", {{EventCode::InstallProgress, 0.25, L""}}, 0, 0},
-        {L"InstPath=C:\\Program Files\\Quillon\r", {{EventCode::InfoInstallPath, 0.0, L"C:\\Program Files\\Quillon"}}, 0, 0},
+        {L"InstPath=C:\\Program Files\\Quillon\r",
+         {{EventCode::InfoInstallPath, 0.0, L"C:\\Program Files\\Quillon"}},
+         0,
+         0},
         {L"State=Success", {{EventCode::InstallSuccess, 0.0, L""}}, 1, 0},
         {L"State=\tFail \r", {{EventCode::InstallFail, 0.0, L"安装包安装失败"}}, 1000, 0},
         {L"State=success", {}, 0, 0},
@@ -112,8 +115,9 @@ TEST(PackageStatusLines, BlockRaisesInLineOrderAndOnlyTheFirstTerminalLineCounts
     EventRecorder recorder;
     CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
     EXPECT_EQ(runner.ParseOutput(L"Progress=0.5\nInstPath=D:\\Q\nState=Success\nError=late\nProgress=0.9\n"), 1);
-    const std::vector<RecordedEvent> expected = {
-        {EventCode::InstallProgress, 0.5, L""}, {EventCode::InfoInstallPath, 0.0, L"D:\\Q"}, {EventCode::InstallSuccess, 0.0, L""}};
+    const std::vector<RecordedEvent> expected = {{EventCode::InstallProgress, 0.5, L""},
+                                                 {EventCode::InfoInstallPath, 0.0, L"D:\\Q"},
+                                                 {EventCode::InstallSuccess, 0.0, L""}};
     EXPECT_EQ(recorder.Events(), expected);
     // Later blocks of the same run are ignored as well.
     EXPECT_EQ(runner.ParseOutput(L"State=Fail\n"), 0);

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -116,8 +116,8 @@ protected:
         CMainWnd::Services services = CMainWnd::Services::System();
         services.session.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.session.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
-        services.session.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback,
-                                                    std::wstring, std::wstring path) -> std::unique_ptr<CDownloader> {
+        services.session.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
+                                                    std::wstring path) -> std::unique_ptr<CDownloader> {
             return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Scripts, m_Downloads);
         };
         services.session.checkNetwork = [this] { return m_NetworkCheck ? m_NetworkCheck() : 0u; };

@@ -75,7 +75,8 @@ int main()
         const CInstallRecords& records = session.Records();
         const std::wstring previous = records.m_RecordedUninstallerPath;
         std::printf("address   %s\ntype      %d\ndirectory %s\nprevious  %s\n", Utf8(settings.m_DownloadUrl).c_str(),
-                    settings.m_DownloadType, Utf8(directory).c_str(), previous.empty() ? "(none)" : Utf8(previous).c_str());
+                    settings.m_DownloadType, Utf8(directory).c_str(),
+                    previous.empty() ? "(none)" : Utf8(previous).c_str());
 
         CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
         if (session.Begin({directory, true, true}, &refusal) == CInstallSession::Start::Refused) {
