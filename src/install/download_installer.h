@@ -58,7 +58,6 @@ public:
     // the code name and ".exe".
     static std::wstring PackagePathFor(const std::wstring& installDir);
     const std::wstring& PackagePath() const { return m_PackagePath; }
-    const Job& GetJob() const { return m_Job; }
 
     // The failure reports sent for a failed download (DownloadFail), a failed
     // install (InstallFail) or a downloader's note (DownloadNote).

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -146,8 +145,6 @@ public:
     void Abandon();
     bool Checking() const { return m_State == State::Checking; }
     bool Running() const { return m_State == State::Running; }
-    // The request of the last Begin (the normalised directory).
-    const Request& LastRequest() const { return m_Request; }
 
     // The queue the workers report to; SetWake on it wakes a window.
     InstallEventQueue& Events() { return m_Queue; }

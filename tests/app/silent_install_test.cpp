@@ -16,6 +16,7 @@
 #include "install/product.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
+#include "install/user_world.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
@@ -33,24 +34,7 @@ namespace {
 // demo package "downloaded" by copying it, and nothing else runs.
 class SilentRun : public testing::Test {
 protected:
-    SilentRun()
-        : m_Config(L"XDG_CONFIG_HOME", m_Temp / L"config"),
-          m_AppData(L"APPDATA", m_Temp / L"appdata"),
-          m_TmpDir(L"TMPDIR", m_Temp / L"tmp"),
-          m_Tmp(L"TMP", m_Temp / L"tmp"),
-          m_TmpWin(L"TEMP", m_Temp / L"tmp")
-    {
-        Utils::CreateDirectories(m_Temp / L"tmp");
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
-        m_Options.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/SorvaneFull.exe";
-    }
-
-    ~SilentRun() override
-    {
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
-    }
+    SilentRun() { m_Options.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/SorvaneFull.exe"; }
 
     CInstallSession::Services Services()
     {
@@ -120,11 +104,7 @@ protected:
     std::wstring Dir(const wchar_t* name) { return m_Temp / name; }
 
     TempDir m_Temp;
-    EnvScope m_Config;
-    EnvScope m_AppData;
-    EnvScope m_TmpDir;
-    EnvScope m_Tmp;
-    EnvScope m_TmpWin;
+    QuillonTest::UserWorld m_World{m_Temp};
     std::optional<uint64_t> m_FreeBytes = uint64_t{8} << 30;
     std::wstring m_Running;
     TestDownloader::Script m_Script = TestDownloader::Script::Succeed;

@@ -18,6 +18,7 @@
 #include "install/product.h"
 #include "install/test_downloader.h"
 #include "install/test_env.h"
+#include "install/user_world.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/profile.h"
@@ -82,22 +83,8 @@ private:
 class InstallSessionTest : public testing::Test {
 protected:
     InstallSessionTest()
-        : m_Config(L"XDG_CONFIG_HOME", m_Temp / L"config"),
-          m_AppData(L"APPDATA", m_Temp / L"appdata"),
-          m_TmpDir(L"TMPDIR", m_Temp / L"tmp"),
-          m_Tmp(L"TMP", m_Temp / L"tmp"),
-          m_TmpWin(L"TEMP", m_Temp / L"tmp")
     {
-        Utils::CreateDirectories(m_Temp / L"tmp");
-        ClearRecords();
         m_Options.downloadUrl = L"http://127.0.0.1:1/0123456789abcdef0123456789abcdef/SorvaneFull.exe";
-    }
-    ~InstallSessionTest() override { ClearRecords(); }
-
-    static void ClearRecords()
-    {
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
     }
 
     CInstallSession::Services Services()
@@ -170,11 +157,7 @@ protected:
     static bool SamePath(const std::wstring& a, const std::wstring& b) { return Utils::RelativePath(a, b) == L"."; }
 
     TempDir m_Temp;
-    EnvScope m_Config;
-    EnvScope m_AppData;
-    EnvScope m_TmpDir;
-    EnvScope m_Tmp;
-    EnvScope m_TmpWin;
+    QuillonTest::UserWorld m_World{m_Temp};
     CInstallSession::Options m_Options;
     std::optional<uint64_t> m_FreeBytes = 8 * kGiB;
     std::wstring m_Running;
