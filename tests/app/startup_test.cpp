@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winver.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -73,7 +74,8 @@ struct Output {
 };
 
 // Runs the installer with its standard output a pipe, as a tool reading it
-// would.
+// would. A run that has not ended within a minute fails the test and is ended,
+// so that no installer outlives the test holding the single-instance name.
 Output RunInstallerForOutput(const std::wstring& arguments)
 {
     Output output;
@@ -81,8 +83,21 @@ Output RunInstallerForOutput(const std::wstring& arguments)
     process.Start(L"\"" + Installer() + L"\" " + arguments);
     std::string text;
     char buffer[4096];
-    while (const size_t got = process.ReadOutput(buffer, sizeof buffer)) {
-        text.append(buffer, got);
+    const ULONGLONG deadline = ::GetTickCount64() + 60000;
+    for (;;) {
+        const size_t ready = process.AvailableOutput();
+        if (ready == Utils::Process::kOutputEnded) {
+            break;
+        }
+        if (ready > 0) {
+            text.append(buffer, process.ReadOutput(buffer, std::min(ready, sizeof buffer)));
+        } else if (::GetTickCount64() > deadline) {
+            ADD_FAILURE() << "the installer did not end";
+            process.Terminate(0x1234);
+            break;
+        } else {
+            ::Sleep(20);
+        }
     }
     output.exitCode = static_cast<int>(process.Wait());
     size_t begin = 0;
@@ -99,10 +114,21 @@ Output RunInstallerForOutput(const std::wstring& arguments)
     return output;
 }
 
+// The installer's single-instance name: global, so that installers of every
+// session see each other.
+constexpr const wchar_t* kInstanceName = L"Global\\D1A547DB89C0BC61_Installer_Quillon";
+
 // The single-instance name, held by this test for as long as it lives.
 class HeldInstanceName {
 public:
-    HeldInstanceName() : m_Handle(::CreateMutexW(nullptr, TRUE, L"D1A547DB89C0BC61_Installer_Quillon")) {}
+    HeldInstanceName() : m_Handle(::CreateMutexW(nullptr, TRUE, kInstanceName))
+    {
+        if (m_Handle && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            // Someone else holds it: this test would prove nothing.
+            ::CloseHandle(m_Handle);
+            m_Handle = nullptr;
+        }
+    }
     ~HeldInstanceName()
     {
         if (m_Handle) {
@@ -185,12 +211,9 @@ TEST(Startup, UnattendedRunRefusesOptionsItCannotTake)
 
 TEST(Startup, SecondInstanceExitsWithMinusOne)
 {
-    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
-    ASSERT_NE(held, nullptr);
-    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    HeldInstanceName held;
+    ASSERT_TRUE(held.Held());
     EXPECT_EQ(RunInstaller(L"-downloadtype=3"), 0xFFFFFFFFu);
-    ::ReleaseMutex(held);
-    ::CloseHandle(held);
 }
 
 // Starts the installer, waits for its main window and closes it as the title
@@ -220,11 +243,7 @@ TEST(Startup, ShowsItsWindowRunsThroughAndReleasesTheName)
 {
     EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false"), 0u);
     // The name is free again once the installer has ended.
-    HANDLE probe = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
-    ASSERT_NE(probe, nullptr);
-    EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    ::ReleaseMutex(probe);
-    ::CloseHandle(probe);
+    EXPECT_TRUE(HeldInstanceName().Held());
 }
 
 TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
