@@ -1,5 +1,7 @@
 #include "app/session_settings.h"
 
+#include <algorithm>
+
 CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
 {
     CInstallSession::Options options;
@@ -10,6 +12,11 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.packageArguments = settings.m_InstCmd;
     options.checkNetwork = settings.m_IsCheckNet;
     options.abGroup = settings.m_AbGroup;
+    if (settings.m_ChildTimeLimitMinutes > 0) {
+        const auto longest = std::chrono::duration_cast<std::chrono::minutes>(CStatusRunner::kLongestTimeLimit);
+        options.childTimeLimit =
+            std::chrono::minutes(std::min<int64_t>(settings.m_ChildTimeLimitMinutes, longest.count()));
+    }
     return options;
 }
 

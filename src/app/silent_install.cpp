@@ -216,6 +216,34 @@ int SilentProgress::Refused(CInstallSession::Refusal refusal)
     return Finish(kExitDownloadFailed, "busy", "another installation is under way");
 }
 
+// --- a window run's outcome ------------------------------------------------------------
+
+WindowRunOutcome::WindowRunOutcome(SilentProgress::LineSink lines)
+    : m_Progress(lines ? std::move(lines) : [](const std::string&) {})
+{
+}
+
+void WindowRunOutcome::Began(const std::wstring& directory)
+{
+    // A retry goes where the first attempt went: one start line.
+    if (!m_Began) {
+        m_Began = true;
+        m_Progress.Started(directory);
+    }
+}
+
+void WindowRunOutcome::Reported(const CInstallSession::Report& report)
+{
+    if (const std::optional<int> exit = m_Progress.OnReport(report)) {
+        m_Exit = exit;
+    }
+}
+
+int WindowRunOutcome::End()
+{
+    return m_Exit ? *m_Exit : m_Progress.Cancelled();
+}
+
 // --- the run -------------------------------------------------------------------------
 
 CSilentInstall::Options CSilentInstall::FromSettings(const InstallerSettings& settings)

@@ -26,7 +26,8 @@ enum SilentExitCode : int {
     kExitBadOption = 6,          // an unknown or malformed option (unattended only)
     kExitTimedOut = 7,           // the package or the uninstaller ran past its time limit and was ended
     kExitStalled = 8,            // the installation reported nothing for longer than any phase may be silent
-    kExitCancelled = 9,          // Ctrl+C, Ctrl+Break or the console was closed
+    kExitCancelled = 9,          // Ctrl+C, Ctrl+Break, the console was closed, or a window closed before installing
+    kExitCrashed = 10,           // the installer itself failed (an unhandled exception)
     kExitAnotherInstaller = -1,  // another installer holds the single-instance mutex
 };
 
@@ -73,6 +74,27 @@ private:
     std::string m_Phase;
     int m_Percent = -1;
     std::wstring m_Directory;
+};
+
+// How a window run ends, in the unattended run's terms: the exit code, and
+// for a passive run the same JSON lines. The last outcome counts (a retry
+// that installs after a failed download ends with 0); a window closed before
+// any outcome was cancelled.
+class WindowRunOutcome {
+public:
+    // lines may be empty: no lines, only the exit code.
+    explicit WindowRunOutcome(SilentProgress::LineSink lines);
+
+    void Began(const std::wstring& directory);
+    void Reported(const CInstallSession::Report& report);
+    // The exit code once the window has closed (a "cancelled" line when
+    // nothing else ended the run).
+    int End();
+
+private:
+    SilentProgress m_Progress;
+    std::optional<int> m_Exit;
+    bool m_Began = false;
 };
 
 // The unattended run: the session without a window, its progress as JSON

@@ -1,7 +1,10 @@
 #include "app/startup_hooks.h"
 
+#include <memory>
+
 #include "analytics/installer/installer_analytics.h"
 #include "app/session_settings.h"
+#include "app/silent_install.h"
 #include "download/failure_report.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
@@ -39,7 +42,8 @@ void StartAnalytics(const InstallerSettings& settings)
     });
 }
 
-int RunMainWindow(void* moduleInstance, const InstallerSettings& settings)
+int RunMainWindow(void* moduleInstance, const InstallerSettings& settings,
+                  const std::function<void(const std::string& line)>& lines)
 {
     const auto instance = static_cast<HINSTANCE>(moduleInstance);
     CWindowHostUI::SetResourceInstance(instance);
@@ -50,12 +54,27 @@ int RunMainWindow(void* moduleInstance, const InstallerSettings& settings)
     options.session = SessionOptionsFrom(settings);
     options.agreementUrl = settings.m_AgreementUrl;
     options.downloadScale = settings.m_DownloadScale;
-    MainWindow() = std::make_unique<CMainWnd>(std::move(options), CMainWnd::Services::System());
+    options.instDir = settings.m_InstDir;
+    options.noShortcuts = settings.m_NoShortcuts;
+    options.passive = settings.m_Passive;
+    using ProductStart = CInstallSession::Options::ProductStart;
+    if (settings.m_Launch) {
+        options.session.productStart = ProductStart::Always;
+    } else if (settings.m_Passive) {
+        options.session.productStart = ProductStart::Never;  // as an unattended run
+    }
+    // Shared with the window, which outlives this function (analytics stops
+    // first).
+    const auto outcome = std::make_shared<WindowRunOutcome>(settings.m_Passive ? lines : SilentProgress::LineSink());
+    CMainWnd::Services services = CMainWnd::Services::System();
+    services.began = [outcome](const std::wstring& directory) { outcome->Began(directory); };
+    services.reported = [outcome](const CInstallSession::Report& report) { outcome->Reported(report); };
+    MainWindow() = std::make_unique<CMainWnd>(std::move(options), std::move(services));
     if (!MainWindow()->Run()) {
         QLOG(L"nothing was shown: the installer ends\r\n");
         return 1;
     }
-    return 0;
+    return outcome->End();
 }
 
 void StopAnalytics()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "settings/installer_settings.h"
 
 // What the installer process does between its start-up and its shut-down,
@@ -12,9 +15,11 @@ void ReportTransferLibraryFailure();
 // transfer client's failure reasons travel as task events.
 void StartAnalytics(const InstallerSettings& settings);
 // Prepares the toolkit, creates the main window from the settings and runs
-// it until it closes. Returns the process exit code: 0, or 1 when the window
-// could not be created.
-int RunMainWindow(void* moduleInstance, const InstallerSettings& settings);
+// it until it closes. Returns the process exit code as an unattended run
+// would give it (1 when the window could not be created); a passive run also
+// writes the unattended run's JSON lines to lines.
+int RunMainWindow(void* moduleInstance, const InstallerSettings& settings,
+                  const std::function<void(const std::string& line)>& lines);
 // Flushes and stops analytics.
 void StopAnalytics();
 // Destroys the main window object (after analytics has stopped).

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
 #include "app/usage.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/single_instance.h"
@@ -45,43 +47,85 @@ void HardenDllSearchPath()
     }
 }
 
+namespace {
+
 // The faulting thread may hold any lock the report takes (analytics, the
 // queue, a post in flight): the report runs on a thread of its own and the
 // filter waits for it no longer than this. A hung process would keep the
 // single-instance mutex and turn every later start away.
 constexpr std::chrono::milliseconds kCrashReportBudget{1000};
 
-LONG WINAPI CrashFilter(EXCEPTION_POINTERS* /*exception*/)
+// Where a run whose outcome is JSON lines (unattended or passive) writes them.
+void WriteOutcomeLine(const std::string& line)
+{
+    Utils::WriteParentOutput(line);
+    Utils::AppendLogFileLine(line);
+}
+
+// Set once start-up knows the run reports its outcome as lines.
+std::atomic<bool> g_OutcomeLines{false};
+
+}  // namespace
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception)
 {
     // A crash inside the report itself is not reported again.
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true)) {
-        Utils::RunWithin(kCrashReportBudget, ReportCrash);
+        const DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
+        Utils::RunWithin(kCrashReportBudget, [code] {
+            QLOG(L"the installer crashed: exception 0x%08x, exit code %d\r\n", static_cast<unsigned>(code),
+                 static_cast<int>(kExitCrashed));
+            if (g_OutcomeLines) {
+                char message[64];
+                std::snprintf(message, sizeof message, "the installer crashed (exception 0x%08X)",
+                              static_cast<unsigned>(code));
+                SilentProgress(WriteOutcomeLine).Finish(kExitCrashed, "crash", message);
+            }
+            ReportCrash();
+        });
     }
-    return EXCEPTION_CONTINUE_SEARCH;
+    // Ends here with the documented code, with no system box and no wait for
+    // a debugger: the caller reads the code, and the single-instance name is
+    // free at once.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(kExitCrashed));
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 namespace {
 
-// Opens the copy of the diagnostic log the settings ask for. A path that
-// cannot be opened is reported once and the installation goes on; an
-// unattended run that then has nowhere at all to report ends at once.
-bool OpenLogFile(const InstallerSettings& settings, bool parentOutput)
+// Opens the copy of the diagnostic log the settings ask for; the exit code
+// when the run ends here. A relative path is refused (it would resolve
+// against whatever directory a deployment agent runs in): an unattended run
+// ends, a window run logs it and goes on without. A path that cannot be
+// opened is reported once and the installation goes on; an unattended run
+// that then has nowhere at all to report ends.
+std::optional<int> OpenLogFile(const InstallerSettings& settings, bool outcomeLines, bool parentOutput)
 {
-    if (settings.m_LogFile.empty() || Utils::SetLogFile(settings.m_LogFile)) {
-        return true;
+    const std::wstring& path = settings.m_LogFile;
+    if (path.empty()) {
+        return std::nullopt;
     }
-    QLOG(L"the log file %s cannot be opened\r\n", settings.m_LogFile);
-    if (!settings.m_Silent) {
-        return true;
+    if (!Utils::IsAbsolutePath(path)) {
+        QLOG(L"the log file %s is refused: not an absolute path\r\n", path);
+        if (!settings.m_Silent) {
+            return std::nullopt;
+        }
+        return SilentProgress(Utils::WriteParentOutput)
+            .Finish(kExitInvalidDirectory, "log", "the log file must be an absolute path", path);
     }
-    if (!parentOutput) {
-        return false;
+    if (Utils::SetLogFile(path)) {
+        return std::nullopt;
     }
-    SilentProgress([](const std::string& line) {
-        Utils::WriteParentOutput(line);
-    }).Warn(L"the log file cannot be opened: " + settings.m_LogFile);
-    return true;
+    QLOG(L"the log file %s cannot be opened\r\n", path);
+    if (!outcomeLines) {
+        return std::nullopt;
+    }
+    if (settings.m_Silent && !parentOutput) {
+        return kExitInvalidDirectory;
+    }
+    SilentProgress(Utils::WriteParentOutput).Warn(L"the log file cannot be opened: " + path);
+    return std::nullopt;
 }
 
 // Help and the version go to the console of whoever started the installer,
@@ -107,10 +151,7 @@ void ShowText(const std::wstring& text, const std::wstring& boxText)
 // window run logs it and ignores it.
 void ReportOptionNotes(const CommandLineArgs& args, bool unattended)
 {
-    SilentProgress notes([](const std::string& line) {
-        Utils::WriteParentOutput(line);
-        Utils::AppendLogFileLine(line);
-    });
+    SilentProgress notes(WriteOutcomeLine);
     for (const CommandLineIssue& issue : args.Issues()) {
         QLOG(L"command line: %s, ignored\r\n", issue.message);
     }
@@ -179,10 +220,7 @@ BOOL WINAPI OnConsoleControl(DWORD type)
 
 int RunUnattended(const InstallerSettings& settings)
 {
-    CSilentInstall run(SessionOptionsFrom(settings), CInstallSession::Services::System(), [](const std::string& line) {
-        Utils::WriteParentOutput(line);
-        Utils::AppendLogFileLine(line);
-    });
+    CSilentInstall run(SessionOptionsFrom(settings), CInstallSession::Services::System(), WriteOutcomeLine);
     {
         std::lock_guard lock(g_UnattendedMutex);
         g_UnattendedRun = &run;
@@ -212,46 +250,52 @@ int RunInstaller(HINSTANCE instance)
     if (const std::optional<int> exitCode = AnswerBeforeStart(decision)) {
         return *exitCode;
     }
+    InstallerSettings& settings = Settings();
+    settings.ApplyCommandLine(args);
     const bool silent = decision.unattended;
-    if (silent) {
-        // No one is at the screen: no system box for a missing disk or a crash.
+    // Unattended and passive runs report as JSON lines and show no system box
+    // (a missing disk, a crash): a deployment tool reads them, nobody answers.
+    const bool outcomeLines = silent || settings.m_Passive;
+    if (outcomeLines) {
         ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     }
+    const bool parentOutput = outcomeLines && Utils::AttachParentOutput();
 
-    InstallerSettings& settings = Settings();
+    // The log opens before anything can end the run, so that its file shows
+    // how this run ended, whatever ended it.
+    if (const std::optional<int> exitCode = OpenLogFile(settings, outcomeLines, parentOutput)) {
+        QLOG(L"exit code %d\r\n", *exitCode);
+        return *exitCode;
+    }
+    g_OutcomeLines = outcomeLines;
+
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
         settings.m_CurlReady = false;
         ReportTransferLibraryFailure();
     }
 
-    // An unattended run answers on its parent's console from the start.
-    const bool parentOutput = silent && Utils::AttachParentOutput();
-
     Utils::SingleInstance instanceGuard(kInstallerInstanceName);
     instanceGuard.Acquire();
     if (!instanceGuard.IsAcquired()) {
-        if (silent) {
-            SilentProgress([](const std::string& line) {
-                Utils::WriteParentOutput(line);
-            }).Finish(kExitAnotherInstaller, "another-installer", "another installer is running");
+        QLOG(L"another installer is running: exit code %d\r\n", static_cast<int>(kExitAnotherInstaller));
+        if (outcomeLines) {
+            SilentProgress(WriteOutcomeLine)
+                .Finish(kExitAnotherInstaller, "another-installer", "another installer is running");
         }
+        curl_global_cleanup();
         return kExitAnotherInstaller;
     }
 
-    settings.ApplyCommandLine(args);
     StartAnalytics(settings);
+    ReportOptionNotes(args, outcomeLines);
     int exitCode = kExitInstalled;
-    if (!OpenLogFile(settings, parentOutput)) {
-        exitCode = kExitInvalidDirectory;
+    if (silent) {
+        MarkUnattendedRun();
+        exitCode = RunUnattended(settings);
     } else {
-        ReportOptionNotes(args, silent);
-        if (settings.m_Silent) {
-            MarkUnattendedRun();
-            exitCode = RunUnattended(settings);
-        } else {
-            exitCode = RunMainWindow(instance, settings);
-        }
+        exitCode = RunMainWindow(instance, settings, WriteOutcomeLine);
     }
+    QLOG(L"exit code %d\r\n", exitCode);
 
     if (settings.m_IsEnableAppAnalytics) {
         StopAnalytics();

@@ -34,10 +34,13 @@ std::wstring UsageText()
                         L"\n"
                         L"  -silent                 install with no window and no message box\n"
                         L"                          (also /S, /SILENT, /VERYSILENT)\n"
+                        L"  -passive                the window's progress only, no question and no box;\n"
+                        L"                          exit codes and lines as -silent\n"
                         L"  -instdir=DIR            install into DIR (the folder Quillon is appended)\n"
                         L"  -noshortcuts            no desktop or start-menu shortcuts\n"
                         L"  -launch                 start Sorvane once installed\n"
-                        L"  -log=PATH               also append the diagnostic log to PATH\n"
+                        L"  -log=PATH               also append the diagnostic log to PATH (absolute)\n"
+                        L"  -childtimelimit=MIN     minutes the package and the uninstaller may each run\n"
                         L"  -downloadurl=URL        package address\n"
                         L"  -downloadtype=N         1 one connection, 2 the system's download,\n"
                         L"                          3 two connections\n"
@@ -61,9 +64,13 @@ std::wstring UsageText()
         {kExitPackageFailed, L"the package reported failure"},
         {kExitDownloadFailed, L"the download failed, or no usable network"},
         {kExitUninstallFailed, L"removing the older version failed"},
-        {kExitInvalidDirectory, L"invalid directory, less than 1 GiB free, or nowhere to report"},
+        {kExitInvalidDirectory, L"invalid directory or log path, less than 1 GiB free, or nowhere to report"},
         {kExitProductRunning, L"Sorvane or its uninstaller is running"},
         {kExitBadOption, L"unknown or malformed option (unattended)"},
+        {kExitTimedOut, L"the package or the uninstaller ran past its time limit"},
+        {kExitStalled, L"nothing was reported for too long (stalled)"},
+        {kExitCancelled, L"cancelled (Ctrl+C, the console closed, the window closed first)"},
+        {kExitCrashed, L"the installer crashed"},
         {kExitAnotherInstaller, L"another installer is running"},
     };
     for (const auto& exit : exits) {

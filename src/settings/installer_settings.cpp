@@ -110,22 +110,12 @@ std::optional<std::wstring> FlagValue(const std::wstring& text)
 const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
 {
     static const std::vector<CommandLineOption> options = {
-        {L"silent", Kind::Flag},
-        {L"instdir", Kind::Text},
-        {L"noshortcuts", Kind::Flag},
-        {L"launch", Kind::Flag},
-        {L"log", Kind::Text},
-        {L"downloadurl", Kind::Text},
-        {L"downloadtype", Kind::Integer},
-        {L"proxy", Kind::Text},
-        {L"downloadscale", Kind::Number},
-        {L"ischecknet", Kind::Flag},
-        {L"isenableappanalytics", Kind::Flag},
-        {L"dlappnamesuffix", Kind::Text},
-        {L"dlappversion", Kind::Text},
-        {L"instcmd", Kind::Text},
-        {L"agreementurl", Kind::Text},
-        {L"help", Kind::Flag},
+        {L"silent", Kind::Flag},          {L"instdir", Kind::Text},           {L"noshortcuts", Kind::Flag},
+        {L"launch", Kind::Flag},          {L"passive", Kind::Flag},           {L"log", Kind::Text},
+        {L"downloadurl", Kind::Text},     {L"downloadtype", Kind::Integer},   {L"proxy", Kind::Text},
+        {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},        {L"isenableappanalytics", Kind::Flag},
+        {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},      {L"instcmd", Kind::Text},
+        {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Integer}, {L"help", Kind::Flag},
         {L"version", Kind::Flag},
     };
     return options;
@@ -272,6 +262,8 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
         m_LogFile = read(L"LogFile", L"");
         m_Proxy = read(L"Proxy", L"");
+        m_ChildTimeLimitMinutes =
+            Utils::ReadProfileInt(file, kConfigSection, L"ChildTimeLimit", kDefaultChildTimeLimitMinutes);
     }
     m_AppId = L"Quillon";
     m_Version = kVersion;
@@ -294,6 +286,9 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     }
     if (args.Has(L"downloadtype")) {
         m_DownloadType = args.GetInt(L"downloadtype");
+    }
+    if (args.Has(L"childtimelimit")) {
+        m_ChildTimeLimitMinutes = args.GetInt(L"childtimelimit");
     }
     if (args.Has(L"downloadscale")) {
         m_DownloadScale = args.GetDouble(L"downloadscale", m_DownloadScale);
@@ -320,6 +315,7 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     text(L"instdir", m_InstDir);
     flag(L"noshortcuts", m_NoShortcuts);
     flag(L"launch", m_Launch);
+    flag(L"passive", m_Passive);
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& url)

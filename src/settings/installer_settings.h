@@ -129,6 +129,11 @@ public:
     // is the proxy's address ("http://host:port") for every transfer.
     std::wstring m_Proxy;
     static constexpr const wchar_t* kDirectProxy = L"direct";
+    // How long the uninstaller and the package may each run, in minutes
+    // ("ChildTimeLimit", "-childtimelimit"); one that runs longer is ended and
+    // the installation fails. Below 1 means the default.
+    static constexpr int32_t kDefaultChildTimeLimitMinutes = 30;
+    int32_t m_ChildTimeLimitMinutes = kDefaultChildTimeLimitMinutes;
 
     // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product
@@ -138,6 +143,10 @@ public:
     std::wstring m_InstDir;
     bool m_NoShortcuts = false;
     bool m_Launch = false;
+    // "-passive": the window, from the progress page on, with no question
+    // and no box; the outcome as an unattended run gives it. -instdir,
+    // -noshortcuts and -launch apply to every window run.
+    bool m_Passive = false;
 
 private:
     void AssignDefaults();

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
+constexpr const wchar_t* kInstallFailedText = L"安装失败";
+constexpr const wchar_t* kPoorNetworkRetryText = L"当前网络环境较差，请在网络通畅时进行重试";
 constexpr UINT kMainStyle = 0x10CF0000;
 constexpr UINT kIconId = 145;
 
@@ -47,6 +49,27 @@ template <typename T>
 T* As(CControlUI* control, const wchar_t* tag)
 {
     return control ? static_cast<T*>(control->QueryFacet(tag)) : nullptr;
+}
+
+// What the window says of a start it refused; empty when it says nothing.
+const wchar_t* RefusalText(CInstallSession::Refusal refusal)
+{
+    using Refusal = CInstallSession::Refusal;
+    switch (refusal) {
+    case Refusal::UninstallerRunning:
+    case Refusal::ProductRunning:
+        return kProcessRunningText;
+    case Refusal::InvalidDirectory:
+        return L"无效路径";
+    case Refusal::NotEnoughSpace:
+        return L"当前磁盘剩余空间低于1GB，请修改安装路径";
+    case Refusal::PoorNetwork:
+        return L"当前网络环境较差，请在网络通畅时进行安装";
+    case Refusal::Busy:
+    case Refusal::None:
+        break;
+    }
+    return L"";
 }
 
 }  // namespace
@@ -115,12 +138,26 @@ void CMainWnd::InitWindow()
     m_Session->Events().SetWake([window] { ::PostMessageW(window, MSG_INSTALL_EVENT, 0, 0); });
 
     m_AlreadyInstalled = m_Session->AlreadyInstalled();
-    if (m_InstallDirEdit) {
-        m_InstallDirEdit->SetText(m_Session->DefaultDirectory());
-    }
+    PrefillChoices();
     CenterWindow();
-    if (m_AlreadyInstalled) {
+    if (m_Options.passive) {
+        StartPassive();
+    } else if (m_AlreadyInstalled) {
         OfferExistingInstallation();
+    }
+}
+
+void CMainWnd::PrefillChoices()
+{
+    if (m_InstallDirEdit) {
+        m_InstallDirEdit->SetText(m_Options.instDir.empty() ? m_Session->DefaultDirectory() : m_Options.instDir);
+    }
+    if (m_Options.noShortcuts) {
+        for (COptionUI* box : {m_CreateDSCb, m_CreateQSCb}) {
+            if (box) {
+                box->Select(false);
+            }
+        }
     }
 }
 
@@ -173,6 +210,8 @@ void CMainWnd::FitProductNames()
 void CMainWnd::OfferExistingInstallation()
 {
     if (m_Session->ProductRunning()) {
+        Report({CInstallSession::Report::Kind::Refused, CInstallSession::Phase::Download, 0.0,
+                CInstallSession::Refusal::ProductRunning});
         ShowProcessRunning();
         Close(1);
         return;
@@ -291,6 +330,9 @@ void CMainWnd::OnTimer(UiNotification& msg)
     } else if (msg.sender == root && msg.wParam == CInstallRecords::kFinishCloseTimer) {
         Close(1);
         m_pm.KillTimer(root, CInstallRecords::kFinishCloseTimer);
+    } else if (msg.sender == root && msg.wParam == kPassiveCloseTimer) {
+        m_pm.KillTimer(root, kPassiveCloseTimer);
+        Close(1);
     }
 }
 
@@ -336,7 +378,12 @@ void CMainWnd::OnClick(UiNotification& msg)
             m_pm.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
         }
     } else if (name == L"closebtn") {
-        if (CurrentPage() == kFinishedPage || ShowBox(L"ExitTipWnd.xml") == CMessageBoxWnd::kResultOk) {
+        if (m_Options.passive) {
+            // Nothing to ask: the window goes once the run has ended.
+            if (CurrentPage() == kFinishedPage || m_PassiveEnded) {
+                Close(1);
+            }
+        } else if (CurrentPage() == kFinishedPage || ShowBox(L"ExitTipWnd.xml") == CMessageBoxWnd::kResultOk) {
             AbandonStart();
             Close(1);
         }
@@ -361,7 +408,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
 
 LRESULT CMainWnd::OnClose(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
-    if (CurrentPage() == kProgressPage) {
+    if (CurrentPage() == kProgressPage && !m_PassiveEnded) {
         // An installation cannot be abandoned from the window.
         handled = true;
         return 0;
@@ -390,6 +437,36 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
 {
     using Kind = CInstallSession::Report::Kind;
     using Phase = CInstallSession::Phase;
+    Report(report);
+    if (m_Options.passive) {
+        switch (report.kind) {
+        case Kind::Refused:
+            EndPassive(RefusalText(report.refusal));
+            return;
+        case Kind::Message:
+            QLOG(L"a message of the package: %s\r\n", report.text);
+            return;
+        case Kind::Failed:
+            switch (report.phase) {
+            case Phase::Download:
+                EndPassive(kPoorNetworkRetryText);
+                break;
+            case Phase::Install:
+                EndPassive(report.text.empty() ? kInstallFailedText : report.text);
+                break;
+            case Phase::Uninstall:
+                EndPassive(kProcessRunningText);
+                break;
+            }
+            return;
+        case Kind::Installed:
+            OnInstallSucceeded();
+            EndPassive(L"");
+            return;
+        default:
+            break;  // progress as in any window
+        }
+    }
     switch (report.kind) {
     case Kind::Started:
         EnterProgressPage();
@@ -453,7 +530,7 @@ void CMainWnd::OnDownloadFailed()
 
 void CMainWnd::OnInstallFailed(const std::wstring& reason)
 {
-    ShowBox(L"MessageBox2Wnd.xml", reason.empty() ? L"安装失败" : reason.c_str(), kTipCaption);
+    ShowBox(L"MessageBox2Wnd.xml", reason.empty() ? kInstallFailedText : reason.c_str(), kTipCaption);
     if (m_InstallPrg && m_InstallPrg->GetValue() > 69) {
         if (m_ProgressLb) {
             m_ProgressLb->SetText(kInitialProgressText);
@@ -526,7 +603,44 @@ void CMainWnd::StartInstallation(const CInstallSession::Request& request)
 {
     CInstallSession::Refusal refusal = CInstallSession::Refusal::None;
     const CInstallSession::Start start = m_Session->Begin(request, &refusal);
+    if (start != CInstallSession::Start::Refused && m_Services.began) {
+        m_Services.began(request.directory);
+    }
     OnStart(start, refusal);
+}
+
+void CMainWnd::StartPassive()
+{
+    SelectPage(kProgressPage);
+    std::wstring directory;
+    if (m_AlreadyInstalled) {
+        // As the update question's "install over" would.
+        directory = m_Session->Records().m_RecordedInstallPath;
+    } else if (!m_Options.instDir.empty()) {
+        directory = m_Session->CustomDirectory(m_Options.instDir);
+    } else {
+        directory = m_Session->DefaultDirectory();
+    }
+    QLOG(L"passive installation into %s\r\n", directory);
+    StartInstallation({directory, !m_Options.noShortcuts, !m_Options.noShortcuts});
+}
+
+void CMainWnd::EndPassive(const std::wstring& text)
+{
+    m_PassiveEnded = true;
+    if (!text.empty() && m_ProgressLb) {
+        m_ProgressLb->SetText(text);
+    }
+    if (CControlUI* root = m_pm.GetRoot()) {
+        m_pm.SetTimer(root, kPassiveCloseTimer, static_cast<UINT>(m_Options.passiveCloseDelay.count()));
+    }
+}
+
+void CMainWnd::Report(const CInstallSession::Report& report)
+{
+    if (m_Services.reported) {
+        m_Services.reported(report);
+    }
 }
 
 void CMainWnd::OnStart(CInstallSession::Start start, CInstallSession::Refusal refusal)
@@ -540,7 +654,14 @@ void CMainWnd::OnStart(CInstallSession::Start start, CInstallSession::Refusal re
         SetStartEnabled(false);
         break;
     case CInstallSession::Start::Refused:
-        ShowRefusal(refusal);
+        if (refusal != CInstallSession::Refusal::Busy) {
+            Report({CInstallSession::Report::Kind::Refused, CInstallSession::Phase::Download, 0.0, refusal});
+        }
+        if (m_Options.passive) {
+            EndPassive(RefusalText(refusal));
+        } else {
+            ShowRefusal(refusal);
+        }
         break;
     }
 }
@@ -582,13 +703,9 @@ void CMainWnd::ShowRefusal(CInstallSession::Refusal refusal)
         Close(1);
         break;
     case Refusal::InvalidDirectory:
-        ShowBox(L"MessageBox2Wnd.xml", L"无效路径", kTipCaption);
-        break;
     case Refusal::NotEnoughSpace:
-        ShowBox(L"MessageBox2Wnd.xml", L"当前磁盘剩余空间低于1GB，请修改安装路径", kTipCaption);
-        break;
     case Refusal::PoorNetwork:
-        ShowBox(L"MessageBox2Wnd.xml", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", RefusalText(refusal), kTipCaption);
         break;
     case Refusal::Busy:
         return;  // the check under way keeps the buttons as they are

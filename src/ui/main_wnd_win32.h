@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     // Timers: the carousel on "winCtn", the two after-success timers on the root.
     static constexpr UINT kCarouselTimer = 4396;
     static constexpr UINT kCarouselPeriod = 10000;
+    // The root's timer that closes a passive window once its run has ended.
+    static constexpr UINT kPassiveCloseTimer = 12;
 
     // What the release engineer configured.
     struct Options {
@@ -41,6 +44,16 @@ public:
         std::wstring agreementUrl;
         // Share of the progress bar the download takes.
         double downloadScale = 0.7;
+        // The command line's choices: the custom page's folder (the product
+        // folder is appended as to a folder the user picks) and its shortcut
+        // boxes start from them.
+        std::wstring instDir;
+        bool noShortcuts = false;
+        // Passive: the progress page from the start, an installed product
+        // installed over, no question and no box; the window closes by itself
+        // passiveCloseDelay after the outcome, which it shows on the page.
+        bool passive = false;
+        std::chrono::milliseconds passiveCloseDelay{5000};
     };
 
     // What the window needs from outside; tests replace parts of it.
@@ -53,6 +66,11 @@ public:
         std::function<std::wstring(HWND owner)> browseFolder;
         // The shell's "open" (the licence agreement, the installed product).
         std::function<void(const std::wstring& target, const std::wstring& directory, bool maximized)> shellOpen;
+        // How the run goes, for whoever turns it into an exit code: where an
+        // installation goes as it starts, then every report the window acts
+        // on, a refused start included. Either may be empty.
+        std::function<void(const std::wstring& directory)> began;
+        std::function<void(const CInstallSession::Report& report)> reported;
         static Services System();
     };
 
@@ -81,7 +99,11 @@ protected:
 private:
     void FindControls();
     void FitProductNames();
+    void PrefillChoices();
     void OfferExistingInstallation();
+    // Passive: starts at once, and ends showing text, then closes by itself.
+    void StartPassive();
+    void EndPassive(const std::wstring& text);
 
     // The notifications, in the order they are tested.
     void OnSelectChanged(UiNotification& msg);
@@ -103,6 +125,7 @@ private:
     void AbandonStart();
     void EnterProgressPage();
     void ShowRefusal(CInstallSession::Refusal refusal);
+    void Report(const CInstallSession::Report& report);
     void SetStartEnabled(bool enabled);
     void PumpMessages();
     void SelectPage(int page);
@@ -147,4 +170,5 @@ private:
     bool m_AlreadyInstalled = false;
     int m_OriginPage = kWelcomePage;
     bool m_ProgressFormatLogged = false;
+    bool m_PassiveEnded = false;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "utils/file_system.h"
 #include "utils/strings.h"
 
 namespace Utils {
@@ -263,6 +264,10 @@ bool SetLogFile(const std::wstring& path)
     g_LogFile.Close();
     if (path.empty()) {
         return true;
+    }
+    const std::wstring folder = DirectoryOf(path);
+    if (!folder.empty() && !DirectoryExists(folder) && !CreateDirectories(folder)) {
+        return false;
     }
     if (!g_LogFile.Open(path)) {
         return false;

@@ -123,8 +123,9 @@ void LogAt(std::string_view function, int line, const wchar_t* format, const Arg
         now.milliseconds, function, line, args...);
 }
 
-// Also appends every line, as UTF-8, to this file (created when missing,
-// shared for reading, written through per line). An empty path stops it.
+// Also appends every line, as UTF-8, to this file (created with its folder
+// when missing, shared for reading, written through per line; never through
+// a link at its last component). An empty path stops it.
 // False when the file cannot be opened; lines then go to the debug output
 // only. Meant for start-up, before other threads log.
 bool SetLogFile(const std::wstring& path);

@@ -96,7 +96,9 @@ std::wstring GetShortPath(const std::wstring& path);
 // A file that lines are appended to: created when missing, shared for
 // reading and writing while open (a log another program follows), every
 // Append written through at once, so a crash loses nothing already appended
-// and appends of different threads never interleave within one call.
+// and appends of different threads never interleave within one call. Open
+// refuses a symbolic link or junction at the last component and a file with
+// more than one name.
 class AppendFile {
 public:
     AppendFile() = default;

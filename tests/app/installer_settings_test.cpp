@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/session_settings.h"
 #include "settings/installer_settings.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
@@ -287,6 +289,47 @@ TEST(CommandLine, UnattendedOptions)
     EXPECT_TRUE(s.m_NoShortcuts);
     EXPECT_TRUE(s.m_Launch);
     EXPECT_EQ(s.m_LogFile, L"D:\\a b.log") << "the option overrides the file";
+}
+
+// The time limit of the package and the uninstaller: minutes in the file or
+// on the command line, reaching the session; nothing usable keeps the default.
+TEST(CommandLine, ChildTimeLimitFromTheFileAndTheOptions)
+{
+    using std::chrono::minutes;
+    const struct {
+        const char* file;
+        const wchar_t* options;
+        minutes expected;
+    } cases[] = {
+        {nullptr, L"", minutes(30)},
+        {"ChildTimeLimit=90\r\n", L"", minutes(90)},
+        {"ChildTimeLimit=90\r\n", L"-childtimelimit=5", minutes(5)},
+        {nullptr, L"/ChildTimeLimit=120", minutes(120)},
+        {"ChildTimeLimit=0\r\n", L"", minutes(30)},
+        {nullptr, L"-childtimelimit=-4", minutes(30)},
+        {nullptr, L"-childtimelimit=soon", minutes(30)},
+        {nullptr, L"-childtimelimit=2000000000", std::chrono::duration_cast<minutes>(CStatusRunner::kLongestTimeLimit)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " | " + Utils::ToNarrow(c.options, 65001));
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file ? (std::string("[Install]\r\n") + c.file).c_str() : nullptr);
+        s.ApplyCommandLine(std::wstring(L"setup.exe ") + c.options);
+        EXPECT_EQ(SessionOptionsFrom(s).childTimeLimit, c.expected);
+    }
+}
+
+TEST(CommandLine, PassiveIsAWindowRunFlag)
+{
+    TempDir dir;
+    InstallerSettings s = Load(dir, nullptr);
+    EXPECT_FALSE(s.m_Passive);
+    s.ApplyCommandLine(L"setup.exe /PASSIVE \"-instdir=D:\\Apps\" -noshortcuts");
+    EXPECT_TRUE(s.m_Passive);
+    EXPECT_FALSE(s.m_Silent);
+    EXPECT_EQ(s.m_InstDir, L"D:\\Apps");
+    s.ApplyCommandLine(L"setup.exe -passive=false");
+    EXPECT_FALSE(s.m_Passive);
 }
 
 TEST(CommandLine, ProxyFromTheFileAndTheOptions)

@@ -506,3 +506,45 @@ TEST(SilentProgressLines, MessagesAreEnglishWithTheOriginalTextBeside)
 }
 
 }  // namespace
+
+// A window run ends with the unattended run's codes: the last outcome counts,
+// and a window closed before any outcome was cancelled. Only a passive run
+// writes the lines.
+TEST(WindowRunOutcomeTest, TheLastOutcomeGivesTheExitCode)
+{
+    using Report = CInstallSession::Report;
+    using Kind = Report::Kind;
+    using Phase = CInstallSession::Phase;
+    const Report downloadFailed{Kind::Failed, Phase::Download, 0.0, CInstallSession::Refusal::None, 28.0};
+    const Report installed{Kind::Installed, Phase::Install};
+    const Report running{Kind::Refused, Phase::Download, 0.0, CInstallSession::Refusal::ProductRunning};
+    const Report progress{Kind::Progress, Phase::Download, 0.5};
+    const struct {
+        const char* name;
+        std::vector<Report> reports;
+        int exit;
+    } cases[] = {
+        {"closed first", {}, kExitCancelled},
+        {"closed mid-way", {progress}, kExitCancelled},
+        {"installed", {progress, installed}, kExitInstalled},
+        {"a retry installs", {downloadFailed, progress, installed}, kExitInstalled},
+        {"the download failed", {progress, downloadFailed}, kExitDownloadFailed},
+        {"the product runs", {running}, kExitProductRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        WindowRunOutcome outcome([&lines](const std::string& line) { lines.push_back(line); });
+        outcome.Began(L"C:\\Apps\\Quillon");
+        for (const Report& report : c.reports) {
+            outcome.Reported(report);
+        }
+        EXPECT_EQ(outcome.End(), c.exit);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front(), "{\"phase\":\"start\",\"directory\":\"C:\\\\Apps\\\\Quillon\"}");
+        EXPECT_NE(lines.back().find("\"exit\":" + std::to_string(c.exit)), std::string::npos) << lines.back();
+    }
+    WindowRunOutcome quiet(nullptr);
+    quiet.Reported(installed);
+    EXPECT_EQ(quiet.End(), kExitInstalled);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -240,7 +241,9 @@ TEST_F(UnattendedSetup, AQuoteKeptInTheDirectoryIsWarnedAbout)
 TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
 {
     ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
-    const std::wstring log = m_Temp / L"no such folder\\setup.log";
+    // A file stands where the log's folder would be made.
+    m_Temp.WriteFile(L"not a folder", "x");
+    const std::wstring log = m_Temp / L"not a folder\\setup.log";
     const Outcome run =
         RunSetup(Common(Package()) + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" \"-log=" + log + L"\"");
     EXPECT_EQ(run.exitCode, 0);
@@ -254,3 +257,112 @@ TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
 }
 
 }  // namespace
+
+// The log opens before anything can end the run: its file tells how every
+// run ended, a run refused for another installer included. A relative path
+// is refused before any work, as a relative directory is.
+TEST_F(UnattendedSetup, TheLogTellsHowTheRunEnded)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::wstring dir = L" \"-instdir=" + (m_Temp / L"Apps") + L"\"";
+    {
+        const std::wstring log = m_Temp / L"logs\\today\\setup.log";  // the folders are made
+        HANDLE held = ::CreateMutexW(nullptr, TRUE, L"Global\\D1A547DB89C0BC61_Installer_Quillon");
+        ASSERT_NE(held, nullptr);
+        const Outcome run = RunSetup(Common(Package()) + dir + L" \"-log=" + log + L"\"");
+        ::ReleaseMutex(held);
+        ::CloseHandle(held);
+        EXPECT_EQ(run.exitCode, -1);
+        const std::string text = QuillonTest::ReadFileBytes(log);
+        EXPECT_NE(text.find("exit code -1"), std::string::npos) << text;
+        const std::vector<std::string> logLines = SplitLines(text);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(logLines.back(), run.lines.back());
+    }
+    {
+        const Outcome run = RunSetup(Common(Package()) + dir + L" -log=logs\\setup.log");
+        EXPECT_EQ(run.exitCode, 4);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(run.Last().value("reason", ""), "log");
+        EXPECT_EQ(run.Last().value("text", ""), "logs\\setup.log");
+        EXPECT_FALSE(Utils::DirectoryExists(m_Temp / L"Apps"));
+    }
+}
+
+// A crash of the installer itself (here: a thread started in it at an
+// address that holds no code) ends the run with its own code and outcome
+// line, and no system box waits for anyone. It comes mid-download, while the
+// installer has no child.
+TEST_F(UnattendedSetup, ACrashEndsWithItsCodeAndAnOutcomeLine)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::string name = QuillonTest::UniquePackageName(".exe");
+    const std::string md5 = m_Server.MakePackage(name, 8 * 1048576);
+    ASSERT_EQ(md5.size(), 32u);
+    m_Server.AddFault("/packages/" + md5 + "/" + name, "method=GET&trickle=65536&times=-1");
+    Utils::Process process;
+    process.Start(L"\"" + QuillonTest::BinProgram(L"SorvaneSetup") + L"\" " + Common("/software/" + name) +
+                  L" \"-instdir=" + (m_Temp / L"Apps") + L"\"");
+    std::string output;
+    char buffer[4096];
+    bool crashed = false;
+    while (const size_t got = process.ReadOutput(buffer, sizeof buffer)) {
+        output.append(buffer, got);
+        if (!crashed && output.find("\"phase\":\"download\"") != std::string::npos) {
+            HANDLE target = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, process.ProcessId());
+            ASSERT_NE(target, nullptr);
+            HANDLE thread = ::CreateRemoteThread(target, nullptr, 0,
+                                                 reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<uintptr_t>(0x10)),
+                                                 nullptr, 0, nullptr);
+            ASSERT_NE(thread, nullptr) << ::GetLastError();
+            ::CloseHandle(thread);
+            ::CloseHandle(target);
+            crashed = true;
+        }
+    }
+    Outcome run;
+    run.exitCode = static_cast<int>(process.Wait());
+    run.lines = SplitLines(output);
+    ASSERT_TRUE(crashed) << output;
+    EXPECT_EQ(run.exitCode, 10);
+    const nlohmann::json last = run.Last();
+    EXPECT_EQ(last.value("outcome", ""), "failed") << output;
+    EXPECT_EQ(last.value("reason", ""), "crash");
+    EXPECT_EQ(last.value("exit", -9), 10);
+    EXPECT_EQ(last.value("message", ""), "the installer crashed (exception 0xC0000005)");
+}
+
+// Passive: the window goes through the installation with no question and
+// closes by itself; exit code and lines are the unattended run's.
+TEST_F(UnattendedSetup, APassiveRunEndsAsAnUnattendedRunDoes)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const std::wstring common =
+        L"-passive -isenableappanalytics=false -ischecknet=false -downloadtype=1 "
+        L"\"-downloadurl=" +
+        m_Server.Url(Package()) + L"\"";
+    {
+        const std::wstring arguments = m_Temp / L"arguments.txt";
+        EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
+        const Outcome run = RunSetup(common + L" \"-instdir=" + (m_Temp / L"Apps") + L"\" -noshortcuts");
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.lines.empty());
+        const std::wstring installed = Utils::JoinPath(m_Temp / L"Apps", L"Quillon");
+        const nlohmann::json first = nlohmann::json::parse(run.lines.front(), nullptr, false);
+        EXPECT_EQ(first.value("phase", ""), "start") << run.lines.front();
+        EXPECT_EQ(Utils::RelativePath(Utils::Utf8ToWide(first.value("directory", "")), installed), L".");
+        EXPECT_EQ(run.Last().value("outcome", ""), "installed");
+        EXPECT_EQ(run.Percents("install").back(), 100);
+        EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(installed, L"Quillon.exe")));
+        const std::string line = QuillonTest::ReadFileBytes(arguments);
+        EXPECT_NE(line.find("-dsc=false"), std::string::npos) << line;
+        EXPECT_NE(line.find("-ssc=false"), std::string::npos) << line;
+    }
+    ForgetInstallation();
+    {
+        EnvScope failing(L"QUILLON_DEMO_PACKAGE", std::wstring(L"fail"));
+        const Outcome run = RunSetup(common + L" \"-instdir=" + (m_Temp / L"Other") + L"\"");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.Last().value("reason", ""), "package");
+    }
+}

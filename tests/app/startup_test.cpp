@@ -239,9 +239,11 @@ DWORD RunInstallerAndClose(const std::wstring& arguments)
     return FinishInstaller(info);
 }
 
+// A window closed before anything was installed ends as cancelled, with the
+// code an unattended run gives a cancel.
 TEST(Startup, ShowsItsWindowRunsThroughAndReleasesTheName)
 {
-    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false"), 0u);
+    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false"), static_cast<DWORD>(kExitCancelled));
     // The name is free again once the installer has ended.
     EXPECT_TRUE(HeldInstanceName().Held());
 }
@@ -275,7 +277,8 @@ TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
 
 TEST(Startup, AWindowRunShowsItsWindowOverOptionsItCannotTake)
 {
-    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false -foo -instdir D:\\Apps /ischecknet=maybe"), 0u);
+    EXPECT_EQ(RunInstallerAndClose(L"-isenableappanalytics=false -foo -instdir D:\\Apps /ischecknet=maybe"),
+              static_cast<DWORD>(kExitCancelled));
 }
 
 // What Explorer's properties and PowerShell's VersionInfo read, in the

@@ -143,6 +143,8 @@ protected:
         services.shellOpen = [this](const std::wstring& target, const std::wstring&, bool) {
             m_Opened.push_back(target);
         };
+        services.began = [this](const std::wstring& directory) { m_Began.push_back(directory); };
+        services.reported = [this](const CInstallSession::Report& report) { m_Reports.push_back(report); };
         return services;
     }
 
@@ -242,6 +244,8 @@ protected:
     std::vector<BoxCall> m_Boxes;
     std::deque<int> m_Answers;
     std::vector<std::wstring> m_Opened;
+    std::vector<std::wstring> m_Began;
+    std::vector<CInstallSession::Report> m_Reports;
     std::atomic<uint64_t> m_Now{1000000};
     int m_Downloads = 0;
 };
@@ -705,3 +709,118 @@ TEST_F(MainWindowTest, OneWakeBringsABatchOfEventsAndNoneAfterTheWindowWent)
 }
 
 }  // namespace
+
+namespace {
+
+using ReportKind = CInstallSession::Report::Kind;
+
+bool Ends(ReportKind kind)
+{
+    return kind == ReportKind::Installed || kind == ReportKind::Failed || kind == ReportKind::Refused;
+}
+
+}  // namespace
+
+// Passive: the progress page from the start, the command line's directory and
+// shortcuts, no box at all, and the window closes by itself once installed.
+TEST_F(MainWindowTest, APassiveRunInstallsWithNoQuestionAndClosesByItself)
+{
+    TempDir temp;
+    const std::wstring arguments = temp / L"arguments.txt";
+    EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
+    m_Options.passive = true;
+    m_Options.instDir = temp.Path();
+    m_Options.noShortcuts = true;
+    m_Options.passiveCloseDelay = std::chrono::milliseconds(300);
+    m_Options.session.productStart = CInstallSession::Options::ProductStart::Always;  // -launch
+    int starts = 0;
+    m_StartProduct = [&starts](const CInstallRecords::MessagePump&) { ++starts; };
+    CMainWnd& window = Open();
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kProgressPage);
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000))
+        << "page " << window.CurrentPage();
+    ASSERT_TRUE(PumpUntil([&] { return Closed(); }, 5000)) << "the finished window stays";
+    EXPECT_TRUE(m_Boxes.empty());
+
+    const std::wstring installed = temp.Path() + L"\\Quillon";
+    EXPECT_EQ(m_Began, std::vector<std::wstring>{installed});
+    ASSERT_FALSE(m_Reports.empty());
+    EXPECT_EQ(m_Reports.back().kind, ReportKind::Installed);
+    EXPECT_TRUE(Utils::FileExists(installed + L"\\Quillon.exe"));
+    const std::string line = QuillonTest::ReadFileBytes(arguments);
+    EXPECT_NE(line.find("-dsc=false"), std::string::npos) << line;
+    EXPECT_NE(line.find("-ssc=false"), std::string::npos) << line;
+    EXPECT_EQ(starts, 1) << "-launch starts the product";
+}
+
+// Every way a passive run ends without installing: no box, no question, the
+// reason on the progress page, then the window closes by itself.
+TEST_F(MainWindowTest, APassiveRunEndsEveryFailureWithoutABox)
+{
+    TempDir temp;
+    const struct {
+        const char* name;
+        TestDownloader::Script script;
+        uint64_t freeBytes;
+        bool installedAndRunning;
+        ReportKind kind;
+        const wchar_t* text;
+    } cases[] = {
+        {"download", TestDownloader::Script::Fail, 100 * kGiB, false, ReportKind::Failed,
+         L"当前网络环境较差，请在网络通畅时进行重试"},
+        {"disk space", TestDownloader::Script::Succeed, kGiB - 1, false, ReportKind::Refused,
+         L"当前磁盘剩余空间低于1GB，请修改安装路径"},
+        {"running over an installation", TestDownloader::Script::Succeed, 100 * kGiB, true, ReportKind::Refused,
+         kProcessRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Boxes.clear();
+        m_Reports.clear();
+        m_Script = c.script;
+        m_FreeBytes = c.freeBytes;
+        m_Running.clear();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
+        if (c.installedAndRunning) {
+            ASSERT_TRUE(Utils::WriteUserValue(CInstallRecords::kRegistryKey, L"InstallPath", temp.Path()));
+            m_Running = {L"Quillon.exe"};
+        }
+        m_Options.passive = true;
+        m_Options.instDir = temp.Path();
+        m_Options.passiveCloseDelay = std::chrono::milliseconds(500);
+        CMainWnd& window = Open();
+        ASSERT_TRUE(PumpUntil([&] { return !m_Reports.empty() && Ends(m_Reports.back().kind); }, 20000));
+        Pump();
+        EXPECT_EQ(m_Reports.back().kind, c.kind);
+        if (!Closed()) {
+            EXPECT_EQ(window.CurrentPage(), CMainWnd::kProgressPage);
+            EXPECT_EQ(ProgressText(), c.text);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return Closed(); }, 5000)) << "the window stays";
+        EXPECT_TRUE(m_Boxes.empty()) << m_Boxes.front().file;
+        m_Window.reset();
+    }
+}
+
+// A window run takes -instdir and -noshortcuts as the custom page's first
+// choices, and still asks nothing before the user does.
+TEST_F(MainWindowTest, TheCommandLinePrefillsTheCustomPage)
+{
+    TempDir temp;
+    const std::wstring arguments = temp / L"arguments.txt";
+    EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
+    m_Options.instDir = temp.Path();
+    m_Options.noShortcuts = true;
+    CMainWnd& window = Open();
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
+    Click(L"customeBtn");
+    ASSERT_EQ(window.CurrentPage(), CMainWnd::kCustomPage);
+    EXPECT_EQ(Find(L"installDirEdit")->GetText(), temp.Path());
+    EXPECT_FALSE(static_cast<COptionUI*>(Find(L"createDSCb"))->IsSelected());
+    EXPECT_FALSE(static_cast<COptionUI*>(Find(L"createQSCb"))->IsSelected());
+    Click(L"customeInstallBtn");
+    ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000));
+    EXPECT_TRUE(Utils::FileExists(temp.Path() + L"\\Quillon\\Quillon.exe"));
+    const std::string line = QuillonTest::ReadFileBytes(arguments);
+    EXPECT_NE(line.find("-dsc=false"), std::string::npos) << line;
+}

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <regex>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
 
@@ -138,8 +145,52 @@ TEST(Log, LogFileIsAppendedLineByLineAndReadableMeanwhile)
     EXPECT_TRUE(afterTwo.ends_with(": 第二行 два\r\n")) << afterTwo;
     EXPECT_EQ(QuillonTest::ReadFileBytes(path), afterTwo);
 
-    EXPECT_FALSE(Utils::SetLogFile(temp / L"no such folder/setup.log"));
+    // A missing folder is made; a folder that cannot be (a file stands in
+    // its way) refuses the path, and logging goes on without it.
+    const std::wstring nested = temp / L"logs/today/setup.log";
+    ASSERT_TRUE(Utils::SetLogFile(nested));
+    QLOG(L"in a new folder\r\n");
+    EXPECT_TRUE(Utils::SetLogFile(L""));
+    EXPECT_TRUE(QuillonTest::ReadFileBytes(nested).ends_with(": in a new folder\r\n"));
+    EXPECT_FALSE(Utils::SetLogFile(temp / L"setup log.txt/setup.log"));
     QLOG(L"still logged\r\n");
+}
+
+// An elevated installer appends to the log a user names: never through a
+// link at its last component, nor to a second name of some other file.
+TEST(Log, LogFileIsNeverALinkToAnotherFile)
+{
+    QuillonTest::TempDir temp;
+    const std::wstring target = temp.WriteFile(L"protected.txt", "precious\n");
+    const std::wstring symbolic = temp / L"symbolic.log";
+    const std::wstring hard = temp / L"hard.log";
+#ifdef _WIN32
+    const bool haveSymbolic = ::CreateSymbolicLinkW(symbolic.c_str(), target.c_str(), 0) != 0;
+    const bool haveHard = ::CreateHardLinkW(hard.c_str(), target.c_str(), nullptr) != 0;
+#else
+    const bool haveSymbolic = ::symlink(Utils::NarrowPath(target).c_str(), Utils::NarrowPath(symbolic).c_str()) == 0;
+    const bool haveHard = ::link(Utils::NarrowPath(target).c_str(), Utils::NarrowPath(hard).c_str()) == 0;
+#endif
+    ASSERT_TRUE(haveHard) << "this file system makes no hard links";
+    EXPECT_FALSE(Utils::SetLogFile(hard));
+    QLOG(L"not in the protected file\r\n");
+    EXPECT_EQ(QuillonTest::ReadFileBytes(target), "precious\n");
+    if (haveSymbolic) {
+        // Windows opens the link itself (Wine a file of its own), POSIX
+        // refuses it; either way nothing reaches the file it points to.
+        const bool opened = Utils::SetLogFile(symbolic);
+        QLOG(L"not in the protected file either\r\n");
+        EXPECT_EQ(QuillonTest::ReadFileBytes(target), "precious\n");
+#ifndef _WIN32
+        EXPECT_FALSE(opened);
+#else
+        (void)opened;
+#endif
+    }
+    EXPECT_TRUE(Utils::SetLogFile(L""));
+#ifndef _WIN32
+    EXPECT_TRUE(haveSymbolic) << "symbolic links are made everywhere on POSIX";
+#endif
 }
 
 }  // namespace
