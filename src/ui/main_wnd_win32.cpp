@@ -19,6 +19,7 @@ constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
 constexpr const wchar_t* kInstallFailedText = L"安装失败";
 constexpr const wchar_t* kPoorNetworkRetryText = L"当前网络环境较差，请在网络通畅时进行重试";
+constexpr const wchar_t* kProxyAuthText = L"代理服务器要求身份验证，请检查代理设置后重试";
 constexpr UINT kMainStyle = 0x10CF0000;
 constexpr UINT kIconId = 145;
 
@@ -449,7 +450,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
         case Kind::Failed:
             switch (report.phase) {
             case Phase::Download:
-                EndPassive(kPoorNetworkRetryText);
+                EndPassive(report.value == kDownloadProxyAuthRequired ? kProxyAuthText : kPoorNetworkRetryText);
                 break;
             case Phase::Install:
                 EndPassive(report.text.empty() ? kInstallFailedText : report.text);
@@ -490,7 +491,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
     case Kind::Failed:
         switch (report.phase) {
         case Phase::Download:
-            OnDownloadFailed();
+            OnDownloadFailed(report.value == kDownloadProxyAuthRequired);
             break;
         case Phase::Install:
             OnInstallFailed(report.text);
@@ -507,8 +508,14 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
     }
 }
 
-void CMainWnd::OnDownloadFailed()
+void CMainWnd::OnDownloadFailed(bool proxyAuth)
 {
+    if (proxyAuth) {
+        // A retry would meet the same demand: say what is wrong instead.
+        ShowBox(L"MessageBox2Wnd.xml", kProxyAuthText, kTipCaption);
+        SelectPage(m_OriginPage);
+        return;
+    }
     const int answer = ShowBox(L"NetworkTipWnd.xml");
     if (answer == CMessageBoxWnd::kResultCancel && m_AlreadyInstalled) {
         Close(1);

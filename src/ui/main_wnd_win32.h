@@ -113,7 +113,8 @@ private:
     // Takes every event the session queued and shows its report.
     void DrainSessionEvents();
     void OnSessionReport(const CInstallSession::Report& report);
-    void OnDownloadFailed();
+    // proxyAuth: a proxy demanded credentials the installer cannot give.
+    void OnDownloadFailed(bool proxyAuth);
     void OnInstallFailed(const std::wstring& reason);
     void OnUninstallFailed();
     void OnInstallSucceeded();

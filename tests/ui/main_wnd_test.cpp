@@ -437,6 +437,24 @@ TEST_F(MainWindowTest, DownloadFailureOffersARetry)
     EXPECT_EQ(m_Downloads, 2);
 }
 
+// A proxy that demands credentials is named as the reason, with no retry
+// offered: the next attempt would meet the same demand.
+TEST_F(MainWindowTest, AProxyDemandingCredentialsIsNamedWithoutARetry)
+{
+    TempDir temp;
+    m_Script = TestDownloader::Script::ProxyRefuses;
+    CMainWnd& window = Open();
+    InstallFromCustomPage(temp.Path());
+    ASSERT_TRUE(PumpUntil([&] { return !m_Boxes.empty(); }));
+    Pump();
+    EXPECT_TRUE(BoxShown(L"MessageBox2Wnd.xml", L"代理服务器要求身份验证，请检查代理设置后重试"));
+    EXPECT_FALSE(BoxShown(L"NetworkTipWnd.xml"));
+    EXPECT_EQ(window.CurrentPage(), CMainWnd::kCustomPage);
+    EXPECT_EQ(m_Downloads, 1);
+    ASSERT_FALSE(m_Reports.empty());
+    EXPECT_EQ(m_Reports.back().value, kDownloadProxyAuthRequired);
+}
+
 // A retry whose own checks refuse goes back to the page it came from with the
 // reason shown, instead of leaving the user on the progress page, whose close
 // is ignored.
