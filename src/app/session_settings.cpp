@@ -13,9 +13,10 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.checkNetwork = settings.m_IsCheckNet;
     options.abGroup = settings.m_AbGroup;
     if (settings.m_ChildTimeLimitMinutes > 0) {
-        const auto longest = std::chrono::duration_cast<std::chrono::minutes>(CStatusRunner::kLongestTimeLimit);
-        options.childTimeLimit =
-            std::chrono::minutes(std::min<int64_t>(settings.m_ChildTimeLimitMinutes, longest.count()));
+        // At least a second; held to the longest limit before the cast.
+        const double longest = static_cast<double>(CStatusRunner::kLongestTimeLimit.count());
+        const double milliseconds = std::clamp(settings.m_ChildTimeLimitMinutes * 60000.0, 1000.0, longest);
+        options.childTimeLimit = std::chrono::milliseconds(static_cast<int64_t>(milliseconds));
     }
     return options;
 }

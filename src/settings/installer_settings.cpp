@@ -110,12 +110,12 @@ std::optional<std::wstring> FlagValue(const std::wstring& text)
 const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
 {
     static const std::vector<CommandLineOption> options = {
-        {L"silent", Kind::Flag},          {L"instdir", Kind::Text},           {L"noshortcuts", Kind::Flag},
-        {L"launch", Kind::Flag},          {L"passive", Kind::Flag},           {L"log", Kind::Text},
-        {L"downloadurl", Kind::Text},     {L"downloadtype", Kind::Integer},   {L"proxy", Kind::Text},
-        {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},        {L"isenableappanalytics", Kind::Flag},
-        {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},      {L"instcmd", Kind::Text},
-        {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Integer}, {L"help", Kind::Flag},
+        {L"silent", Kind::Flag},          {L"instdir", Kind::Text},          {L"noshortcuts", Kind::Flag},
+        {L"launch", Kind::Flag},          {L"passive", Kind::Flag},          {L"log", Kind::Text},
+        {L"downloadurl", Kind::Text},     {L"downloadtype", Kind::Integer},  {L"proxy", Kind::Text},
+        {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},       {L"isenableappanalytics", Kind::Flag},
+        {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},     {L"instcmd", Kind::Text},
+        {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Number}, {L"help", Kind::Flag},
         {L"version", Kind::Flag},
     };
     return options;
@@ -262,8 +262,10 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
         m_LogFile = read(L"LogFile", L"");
         m_Proxy = read(L"Proxy", L"");
-        m_ChildTimeLimitMinutes =
-            Utils::ReadProfileInt(file, kConfigSection, L"ChildTimeLimit", kDefaultChildTimeLimitMinutes);
+        double limit = 0.0;
+        m_ChildTimeLimitMinutes = Utils::ParseLeadingDouble(read(L"ChildTimeLimit", L""), limit) && std::isfinite(limit)
+                                      ? limit
+                                      : kDefaultChildTimeLimitMinutes;
     }
     m_AppId = L"Quillon";
     m_Version = kVersion;
@@ -288,7 +290,7 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
         m_DownloadType = args.GetInt(L"downloadtype");
     }
     if (args.Has(L"childtimelimit")) {
-        m_ChildTimeLimitMinutes = args.GetInt(L"childtimelimit");
+        m_ChildTimeLimitMinutes = args.GetDouble(L"childtimelimit", m_ChildTimeLimitMinutes);
     }
     if (args.Has(L"downloadscale")) {
         m_DownloadScale = args.GetDouble(L"downloadscale", m_DownloadScale);

@@ -130,10 +130,11 @@ public:
     std::wstring m_Proxy;
     static constexpr const wchar_t* kDirectProxy = L"direct";
     // How long the uninstaller and the package may each run, in minutes
-    // ("ChildTimeLimit", "-childtimelimit"); one that runs longer is ended and
-    // the installation fails. Below 1 means the default.
-    static constexpr int32_t kDefaultChildTimeLimitMinutes = 30;
-    int32_t m_ChildTimeLimitMinutes = kDefaultChildTimeLimitMinutes;
+    // ("ChildTimeLimit", "-childtimelimit"; fractions allowed); one that runs
+    // longer is ended and the installation fails. Zero or less means the
+    // default.
+    static constexpr double kDefaultChildTimeLimitMinutes = 30;
+    double m_ChildTimeLimitMinutes = kDefaultChildTimeLimitMinutes;
 
     // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product

@@ -295,11 +295,12 @@ TEST(CommandLine, UnattendedOptions)
 // on the command line, reaching the session; nothing usable keeps the default.
 TEST(CommandLine, ChildTimeLimitFromTheFileAndTheOptions)
 {
+    using std::chrono::milliseconds;
     using std::chrono::minutes;
     const struct {
         const char* file;
         const wchar_t* options;
-        minutes expected;
+        milliseconds expected;
     } cases[] = {
         {nullptr, L"", minutes(30)},
         {"ChildTimeLimit=90\r\n", L"", minutes(90)},
@@ -308,7 +309,11 @@ TEST(CommandLine, ChildTimeLimitFromTheFileAndTheOptions)
         {"ChildTimeLimit=0\r\n", L"", minutes(30)},
         {nullptr, L"-childtimelimit=-4", minutes(30)},
         {nullptr, L"-childtimelimit=soon", minutes(30)},
-        {nullptr, L"-childtimelimit=2000000000", std::chrono::duration_cast<minutes>(CStatusRunner::kLongestTimeLimit)},
+        {nullptr, L"-childtimelimit=0.05", milliseconds(3000)},
+        {nullptr, L"-childtimelimit=0.000001", milliseconds(1000)},
+        {"ChildTimeLimit=1.5\r\n", L"", milliseconds(90000)},
+        {nullptr, L"-childtimelimit=1e300", CStatusRunner::kLongestTimeLimit},
+        {nullptr, L"-childtimelimit=nan", minutes(30)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " | " + Utils::ToNarrow(c.options, 65001));

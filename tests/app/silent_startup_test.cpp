@@ -5,10 +5,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "download/loopback_proxy.h"
+#include "download/scoped_system_proxy.h"
 #include "install/install_records.h"
 #include "install/test_env.h"
 #include "package_server.h"
@@ -364,5 +368,67 @@ TEST_F(UnattendedSetup, APassiveRunEndsAsAnUnattendedRunDoes)
         const Outcome run = RunSetup(common + L" \"-instdir=" + (m_Temp / L"Other") + L"\"");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.Last().value("reason", ""), "package");
+    }
+}
+
+// A package that hangs is ended at the time limit the command line gives and
+// the run fails as timed out.
+TEST_F(UnattendedSetup, APackageThatHangsIsEndedAtItsTimeLimit)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    EnvScope hanging(L"QUILLON_DEMO_PACKAGE", std::wstring(L"slow=600000"));
+    const Outcome run = RunSetup(Common(Package()) + L" -childtimelimit=0.05 \"-instdir=" + (m_Temp / L"Apps") + L"\"");
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.Last().value("reason", ""), "timeout");
+    EXPECT_FALSE(Utils::FileExists(Utils::JoinPath(m_Temp / L"Apps", L"Quillon\\Quillon.exe")));
+}
+
+// Through the loopback proxy's port that demands credentials: the automatic
+// configuration script of the system settings sends the download there, and
+// a password given in -proxy never reaches the log. Both end with their
+// reason, proxy-auth.
+TEST_F(UnattendedSetup, ProxiesOfTheScriptAndTheCommandLine)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const QuillonTest::LoopbackProxy proxy;
+    ASSERT_TRUE(proxy.Ok()) << "the loopback proxy fixture is not running";
+    proxy.Clear();
+    const std::string base = m_Server.Base();
+    const std::wstring byName =
+        Utils::ToWide("http://localhost:" + base.substr(base.rfind(':') + 1) + Package(), Utils::kCodePageUtf8);
+    const std::wstring options = L"-silent -isenableappanalytics=false -ischecknet=false -downloadtype=1 \"-instdir=" +
+                                 (m_Temp / L"Apps") + L"\" \"-downloadurl=" + byName + L"\"";
+    {
+        const std::string script = QuillonTest::UniquePackageName(".pac");
+        std::ofstream(std::filesystem::path(QuillonTest::BinDir()) / ".." / "download-server" / "root" / script,
+                      std::ios::binary)
+            << "function FindProxyForURL(url, host) {\n"
+               "  if (host == \"localhost\") return \"PROXY "
+            << proxy.AuthAddress().substr(7) << "\";\n  return \"DIRECT\";\n}\n";
+        const QuillonTest::ScopedSystemProxy set(
+            QuillonTest::ScopedSystemProxy::kDirect | QuillonTest::ScopedSystemProxy::kScript, "",
+            QuillonTest::kOthersBypass, base + "/files/" + script);
+        const Outcome run = RunSetup(options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.Last().value("reason", ""), "proxy-auth") << run.lines.back();
+        bool throughTheProxy = false;
+        for (const QuillonTest::ProxiedRequest& request : proxy.RequestsFor(m_Name)) {
+            throughTheProxy = throughTheProxy || request.port == "auth";
+        }
+        EXPECT_TRUE(throughTheProxy) << "the script's proxy was not asked";
+    }
+    {
+        const std::wstring log = m_Temp / L"proxy.log";
+        const std::wstring proxyWithPassword =
+            L"http://deploy:S3cret-Word@127.0.0.1:" + std::to_wstring(proxy.AuthPort());
+        const Outcome run = RunSetup(options + L" \"-proxy=" + proxyWithPassword + L"\" \"-log=" + log + L"\"");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.Last().value("reason", ""), "proxy-auth");
+        const std::string text = QuillonTest::ReadFileBytes(log);
+        EXPECT_NE(text.find("127.0.0.1:" + std::to_string(proxy.AuthPort())), std::string::npos) << text;
+        EXPECT_EQ(text.find("S3cret-Word"), std::string::npos) << "the password is in the log";
+        for (const std::string& line : run.lines) {
+            EXPECT_EQ(line.find("S3cret-Word"), std::string::npos) << line;
+        }
     }
 }
