@@ -275,6 +275,12 @@ bool AttachParentOutput()
         DWORD mode = 0;
         g_ParentOutputIsConsole = ::GetConsoleMode(given, &mode) != 0;
         g_ParentOutput = given;
+        // Output redirected from a console: Ctrl+C typed there, or the
+        // console closing, still reaches this process. Without one (a
+        // service, a deployment agent) this does nothing.
+        if (!g_ParentOutputIsConsole) {
+            ::AttachConsole(ATTACH_PARENT_PROCESS);
+        }
         return true;
     }
     if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {

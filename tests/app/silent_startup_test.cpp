@@ -432,3 +432,4 @@ TEST_F(UnattendedSetup, ProxiesOfTheScriptAndTheCommandLine)
         }
     }
 }
+
