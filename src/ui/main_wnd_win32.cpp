@@ -60,7 +60,7 @@ CMainWnd::Services CMainWnd::Services::System()
     };
     services.browseFolder = BrowseFolder;
     services.shellOpen = [](const std::wstring& target, const std::wstring& directory, bool maximized) {
-        Utils::ShellOpen(target, maximized, directory);
+        Utils::ShellOpenAsUser(target, maximized, directory);
     };
     return services;
 }
@@ -582,6 +582,7 @@ void CMainWnd::ShowRefusal(CInstallSession::Refusal refusal)
         Close(1);
         break;
     case Refusal::InvalidDirectory:
+    case Refusal::SystemProfile:  // the default directory of the system account: another must be chosen
         ShowBox(L"MessageBox2Wnd.xml", L"无效路径", kTipCaption);
         break;
     case Refusal::NotEnoughSpace:
