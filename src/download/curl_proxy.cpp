@@ -358,7 +358,7 @@ ProxyAuth ProxyAuthFor(const std::string& proxy, unsigned features)
     // answers it, with no password in the installer's hands.
     auth.set = true;
     auth.schemes = CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
-    auth.userPassword = ":";
+    auth.userPassword = std::string(1, ':');
     return auth;
 }
 

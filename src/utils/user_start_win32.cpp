@@ -95,13 +95,13 @@ bool ShellToken(OwnedHandle& primary)
     const OwnedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
     OwnedHandle shellToken;
     if (!process || !::OpenProcessToken(process.Get(), TOKEN_DUPLICATE, shellToken.Out())) {
-        QLOG(L"start as the user: the shell's token cannot be opened (%lu)\r\n", ::GetLastError());
+        QLOG(L"start as the user: the shell's token cannot be opened (%u)\r\n", ::GetLastError());
         return false;
     }
     constexpr DWORD kAccess = TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
                               TOKEN_ADJUST_SESSIONID | TOKEN_IMPERSONATE;
     if (!::DuplicateTokenEx(shellToken.Get(), kAccess, nullptr, SecurityImpersonation, TokenPrimary, primary.Out())) {
-        QLOG(L"start as the user: the shell's token cannot be copied (%lu)\r\n", ::GetLastError());
+        QLOG(L"start as the user: the shell's token cannot be copied (%u)\r\n", ::GetLastError());
         return false;
     }
     return true;
@@ -116,7 +116,7 @@ bool ConsoleUserToken(OwnedHandle& token)
         return false;
     }
     if (!::WTSQueryUserToken(session, token.Out())) {
-        QLOG(L"start as the user: no token for console session %lu (%lu)\r\n", session, ::GetLastError());
+        QLOG(L"start as the user: no token for console session %u (%u)\r\n", session, ::GetLastError());
         return false;
     }
     return true;
@@ -170,7 +170,7 @@ UserOpenResult StartWithToken(UserStartWay way, HANDLE token, const std::wstring
                                        workingFolder, &startup, &started);
     }
     if (!ok) {
-        QLOG(L"start as the user: %s did not start (%lu)\r\n", target, ::GetLastError());
+        QLOG(L"start as the user: %s did not start (%u)\r\n", target, ::GetLastError());
         return UserOpenResult::Failed;
     }
     ::CloseHandle(started.hThread);

@@ -1,5 +1,9 @@
 // The way the installed product is started as the signed-in user, and, under
 // Wine, that each way starts a program.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +83,38 @@ TEST(UserStart, CommandLineStartsAProgramItselfAndHandsTheRestToTheShell)
 }
 
 #ifdef _WIN32
+}  // namespace
+
+// Not in the SDK's headers; user32 exports it.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
+namespace {
+
+// Wine's headless desktop has no shell: a window of this process stands in
+// while the object lives, so the shell's token is this test's own.
+class StandInShell {
+public:
+    StandInShell()
+        : m_Window(::CreateWindowExW(0, L"STATIC", L"shell", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr))
+    {
+        m_Set = m_Window != nullptr && ::GetShellWindow() == nullptr && ::SetShellWindow(m_Window);
+    }
+    ~StandInShell()
+    {
+        if (m_Window != nullptr) {
+            ::DestroyWindow(m_Window);
+        }
+    }
+    StandInShell(const StandInShell&) = delete;
+    StandInShell& operator=(const StandInShell&) = delete;
+
+    bool Set() const { return m_Set; }
+
+private:
+    HWND m_Window;
+    bool m_Set = false;
+};
+
 // The test child, copied into a folder of the test's, marks each start with
 // its working directory.
 class UserStartUnderWine : public testing::Test {
@@ -108,18 +144,27 @@ protected:
     const std::wstring m_Program = m_Temp / L"app/product.exe";
 };
 
+// Wine runs programs elevated: with no shell, the product starts plainly;
+// with one, with a copy of the shell's token.
 TEST_F(UserStartUnderWine, StartsTheProductInItsOwnFolder)
 {
+    const std::string folder = Utils::WideToUtf8(m_Temp / L"app") + "\n";
     ASSERT_EQ(Utils::ShellOpenAsUser(m_Program), Utils::UserOpenResult::Opened);
-    const std::string marks = WaitForStarts(1);
-    EXPECT_EQ(marks, Utils::WideToUtf8(m_Temp / L"app") + "\n");
+    EXPECT_EQ(WaitForStarts(1), folder);
+
+    const StandInShell shell;
+    ASSERT_TRUE(shell.Set());
+    ASSERT_EQ(Utils::ShellOpenAsUser(m_Program), Utils::UserOpenResult::Opened);
+    EXPECT_EQ(WaitForStarts(2), folder + folder);
 }
 
-// Each way Wine can take, forced: the program starts, in the folder asked for
-// or its own. Wine ignores the token it is given; what Windows does with it
-// is not shown here.
+// Each way, forced: the program starts, in the folder asked for or its own.
+// Wine starts it whatever token it is given; what Windows does with the
+// token is not shown here.
 TEST_F(UserStartUnderWine, EachWayStartsTheProgram)
 {
+    const StandInShell shell;
+    ASSERT_TRUE(shell.Set());
     const struct {
         UserStartWay way;
         std::wstring directory;
@@ -138,13 +183,20 @@ TEST_F(UserStartUnderWine, EachWayStartsTheProgram)
     }
 }
 
-TEST_F(UserStartUnderWine, AMissingProgramOrNobodySignedInStartsNothing)
+TEST_F(UserStartUnderWine, AMissingProgramNoShellOrNobodySignedInStartsNothing)
 {
-    const std::wstring missing = m_Temp / L"app/missing.exe";
-    for (const UserStartWay way : {UserStartWay::Plain, UserStartWay::ShellToken, UserStartWay::ConsoleUserToken}) {
-        EXPECT_EQ(Utils::ShellOpenWithWay(way, missing, false, L""), Utils::UserOpenResult::Failed)
-            << static_cast<int>(way);
+    {
+        const std::wstring missing = m_Temp / L"app/missing.exe";
+        const StandInShell shell;
+        ASSERT_TRUE(shell.Set());
+        for (const UserStartWay way : {UserStartWay::Plain, UserStartWay::ShellToken, UserStartWay::ConsoleUserToken}) {
+            EXPECT_EQ(Utils::ShellOpenWithWay(way, missing, false, L""), Utils::UserOpenResult::Failed)
+                << static_cast<int>(way);
+        }
     }
+    // No shell to copy a token from.
+    ASSERT_EQ(::GetShellWindow(), nullptr);
+    EXPECT_EQ(Utils::ShellOpenWithWay(UserStartWay::ShellToken, m_Program, false, L""), Utils::UserOpenResult::Failed);
     EXPECT_EQ(Utils::ShellOpenWithWay(UserStartWay::NotStarted, m_Program, false, L""),
               Utils::UserOpenResult::NoUserSignedIn);
 }
