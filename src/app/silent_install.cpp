@@ -205,7 +205,7 @@ int SilentProgress::Refused(CInstallSession::Refusal refusal)
         return Finish(kExitInvalidDirectory, "directory", "invalid installation directory", L"无效路径");
     case Refusal::SystemProfile:
         return Finish(kExitInvalidDirectory, "system-profile",
-                      "the default directory lies in the system account's profile: run as SYSTEM, pass "
+                      "the default directory lies in the system account's profile (a run as SYSTEM): pass "
                       "-instdir= with a directory for the product",
                       L"无效路径");
     case Refusal::NotEnoughSpace:
