@@ -203,6 +203,11 @@ int SilentProgress::Refused(CInstallSession::Refusal refusal)
         return Finish(kExitProductRunning, "running", "Sorvane is running");
     case Refusal::InvalidDirectory:
         return Finish(kExitInvalidDirectory, "directory", "invalid installation directory", L"无效路径");
+    case Refusal::SystemProfile:
+        return Finish(kExitInvalidDirectory, "system-profile",
+                      "the default directory lies in the system account's profile (a run as SYSTEM): pass "
+                      "-instdir= with a directory for the product",
+                      L"无效路径");
     case Refusal::NotEnoughSpace:
         return Finish(kExitInvalidDirectory, "disk-space", "less than 1 GiB free on the installation disk",
                       L"当前磁盘剩余空间低于1GB");
@@ -367,8 +372,9 @@ std::optional<int> CSilentInstall::Drive(CInstallSession& session, SilentProgres
             return std::nullopt;
         }
         const CInstallSession::Report report = session.Handle(*event);
-        if (report.kind == CInstallSession::Report::Kind::Installed) {
-            session.StartProduct();
+        if (report.kind == CInstallSession::Report::Kind::Installed &&
+            session.StartProduct() == CInstallRecords::LaunchResult::NoUserSignedIn) {
+            progress.Warn(L"no user is signed in: the product is not started");
         }
         if (const std::optional<int> exit = progress.OnReport(report)) {
             return exit;

@@ -336,6 +336,32 @@ ProxyChoice ChooseAutoProxy(const std::wstring& list, const std::string& url)
     return choice;
 }
 
+ProxyAuth ProxyAuthFor(const std::string& proxy, unsigned features)
+{
+    ProxyAuth auth;
+    // SOCKS proxies have their own sign-in (and take credentials from the
+    // address); an empty name would only be offered to them.
+    const size_t schemeEnd = proxy.find("://");
+    const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(proxy.substr(0, schemeEnd));
+    if (proxy.empty() || scheme.rfind("socks", 0) == 0) {
+        return auth;
+    }
+    if (WithoutCredentials(proxy) != proxy) {
+        auth.set = true;
+        auth.schemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+        return auth;
+    }
+    if ((features & CURL_VERSION_SSPI) == 0) {
+        return auth;
+    }
+    // A proxy of the company's domain knows the signed-in user: the logon
+    // answers it, with no password in the installer's hands.
+    auth.set = true;
+    auth.schemes = CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
+    auth.userPassword = std::string(1, ':');
+    return auth;
+}
+
 int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting)
 {
     ProxyChoice choice;
@@ -357,6 +383,14 @@ int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting
     int options = 0;
     options |= curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxy.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_NOPROXY, choice.noProxy.c_str());
+    static const unsigned features = static_cast<unsigned>(curl_version_info(CURLVERSION_NOW)->features);
+    const ProxyAuth auth = ProxyAuthFor(choice.proxy, features);
+    if (auth.set) {
+        options |= curl_easy_setopt(handle, CURLOPT_PROXYAUTH, auth.schemes);
+    }
+    if (auth.userPassword) {
+        options |= curl_easy_setopt(handle, CURLOPT_PROXYUSERPWD, auth.userPassword->c_str());
+    }
     return options;
 }
 

@@ -3,6 +3,7 @@
 // system, translated into libcurl's terms.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "download/install_event.h"
@@ -59,9 +60,30 @@ std::string SystemProxyForScheme(const std::wstring& proxyList, const std::strin
 // are dropped.
 std::string CurlNoProxyList(const std::wstring& bypassList, bool* local);
 
+// How to answer a proxy that asks who the user is (407).
+struct ProxyAuth {
+    // False: nothing is set and libcurl keeps its defaults.
+    bool set = false;
+    // CURLOPT_PROXYAUTH: the schemes offered.
+    unsigned long schemes = 0;
+    // CURLOPT_PROXYUSERPWD when present. ":" makes libcurl's SSPI sign in
+    // with the Windows logon of the running account.
+    std::optional<std::string> userPassword;
+};
+
+// The proxy authentication for a transfer through proxy (a ProxyChoice's
+// address; empty for none) with a libcurl of these features
+// (curl_version_info()->features). Only HTTP proxies are answered (an
+// address without a scheme is one); a SOCKS proxy gets nothing. Credentials in the address are libcurl's
+// to take from there, with Basic, Digest, NTLM and Negotiate offered. Without
+// them, NTLM and Negotiate with the running account's Windows logon where
+// libcurl has SSPI; elsewhere libcurl would send an empty name, so nothing
+// is set and a 407 stays a 407.
+ProxyAuth ProxyAuthFor(const std::string& proxy, unsigned features);
+
 // Sets the proxy options of handle for a transfer of url from the installer's
-// proxy setting (as ChooseProxy takes it) and the system. Returns the OR of
-// the option results.
+// proxy setting (as ChooseProxy takes it) and the system, with the proxy
+// authentication ProxyAuthFor gives. Returns the OR of the option results.
 int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting);
 
 // The finished transfer on handle was answered with 407 by a proxy, for its

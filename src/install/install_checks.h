@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The checks every installation passes before it starts, whoever drives it:
 // plain functions so they can be tested anywhere.
@@ -29,3 +30,16 @@ bool PrepareInstallDirectory(const std::wstring& directory);
 
 // At least 1 GiB available to the user.
 bool HasEnoughFreeSpace(uint64_t freeBytesAvailable);
+
+// The profile folders of the LocalSystem account, for the system folder
+// systemFolder ("C:\Windows\System32"): "<Windows>\System32\config\systemprofile"
+// and its 32-bit twin under SysWOW64 (a 32-bit program's APPDATA names the
+// first, the file system redirects it to the second). None for an empty
+// systemFolder: no such account.
+std::vector<std::wstring> SystemProfileFolders(const std::wstring& systemFolder);
+
+// Whether path is folder or lies within it, compared as Windows compares
+// paths: case ignored, "/" as "\", repeated and trailing separators and "."
+// and ".." levels folded. A sibling that only begins with folder's name
+// ("systemprofile2") is not within it.
+bool IsWithinFolder(const std::wstring& path, const std::wstring& folder);

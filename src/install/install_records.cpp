@@ -7,6 +7,7 @@
 #include "install/install_events.h"
 #include "utils/file_system.h"
 #include "utils/identifiers.h"
+#include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/profile.h"
 #include "utils/system_info.h"
@@ -128,17 +129,34 @@ void CInstallRecords::SaveInstallRecord() const
     }
 }
 
-void CInstallRecords::LaunchProduct(const MessagePump& pump) const
+CInstallRecords::LaunchResult CInstallRecords::LaunchProduct(const MessagePump& pump) const
 {
-    if (m_ReportedStartUrl.size() > 5) {
-        Utils::ShellOpen(m_ReportedStartUrl, true);
+    LaunchResult result = LaunchResult::NotStarted;
+    const auto open = [&result](const std::wstring& target, bool maximized) {
+        switch (Utils::ShellOpenAsUser(target, maximized)) {
+        case Utils::UserOpenResult::Opened:
+            result = LaunchResult::Started;
+            return true;
+        case Utils::UserOpenResult::NoUserSignedIn:
+            QLOG(L"no user is signed in: the product is not started\r\n");
+            result = LaunchResult::NoUserSignedIn;
+            return false;
+        case Utils::UserOpenResult::Failed:
+            break;
+        }
+        QLOG(L"%s could not be opened\r\n", target);
+        return true;
+    };
+    if (m_ReportedStartUrl.size() > 5 && !open(m_ReportedStartUrl, true)) {
+        return result;
     }
     if (Utils::FileExists(m_ReportedExePath)) {
         if (pump) {
             pump();
         }
-        Utils::ShellOpen(m_ReportedExePath, false);
+        open(m_ReportedExePath, false);
     }
+    return result;
 }
 
 void CInstallRecords::OnInstallSucceeded(const TimerStarter& startTimer, const MessagePump& pump) const

@@ -35,7 +35,16 @@ public:
     static std::wstring GetAnalyticsDataDir();
     void WriteSetIni() const;
     void SaveInstallRecord() const;
-    void LaunchProduct(const MessagePump& pump = {}) const;
+    // What LaunchProduct did.
+    enum class LaunchResult {
+        Started,         // the start address or the product was opened
+        NotStarted,      // nothing to start, or the system would not start it
+        NoUserSignedIn,  // run as LocalSystem with nobody signed in: nothing was started
+    };
+    // Opens the start address the package reported (maximised) and starts the
+    // product, as the signed-in user with that user's ordinary rights
+    // (Utils::ShellOpenAsUser); pump runs between the two.
+    LaunchResult LaunchProduct(const MessagePump& pump = {}) const;
     void OnInstallSucceeded(const TimerStarter& startTimer, const MessagePump& pump = {}) const;
     // The window's foreground and close timers, where their delays are not 0.
     void StartClosingTimers(const TimerStarter& startTimer) const;

@@ -1,9 +1,11 @@
 #include "install/install_session.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "install/install_checks.h"
 #include "install/product.h"
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/system_info.h"
@@ -24,8 +26,9 @@ CInstallSession::Services CInstallSession::Services::System()
     services.downloaderFactory = CreateDownloader;
     services.checkNetwork = [] { return Utils::CheckNetwork(); };
     services.startProduct = [](const CInstallRecords& records, const CInstallRecords::MessagePump& pump) {
-        records.LaunchProduct(pump);
+        return records.LaunchProduct(pump);
     };
+    services.systemProfiles = SystemProfileFolders(Utils::GetSystemFolder());
     services.tickMilliseconds = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -58,6 +61,10 @@ CInstallSession::Refusal CInstallSession::Check(Request& request)
         return Refusal::ProductRunning;
     }
     const std::wstring directory = NormalizeInstallDirectory(request.directory);
+    if (!directory.empty() && DefaultInSystemProfile(directory)) {
+        QLOG(L"the default directory \"%s\" lies in the system account's profile: refused\r\n", directory);
+        return Refusal::SystemProfile;
+    }
     if (directory.empty() || !PrepareInstallDirectory(directory)) {
         QLOG(L"the directory \"%s\" is refused\r\n", request.directory);
         return Refusal::InvalidDirectory;
@@ -68,6 +75,17 @@ CInstallSession::Refusal CInstallSession::Check(Request& request)
         return Refusal::NotEnoughSpace;
     }
     return Refusal::None;
+}
+
+// Only the default directory is refused there: one the user or the tool named
+// was meant, and an installation recorded there is installed over where it is.
+bool CInstallSession::DefaultInSystemProfile(const std::wstring& directory)
+{
+    const bool inProfile =
+        std::any_of(m_Services.systemProfiles.begin(), m_Services.systemProfiles.end(),
+                    [&directory](const std::wstring& profile) { return IsWithinFolder(directory, profile); });
+    return inProfile && Utils::RelativePath(m_Records.m_RecordedInstallPath, directory) != L"." &&
+           m_Records.IsDefaultInstallDir(directory);
 }
 
 bool CInstallSession::ProductRunning() const
@@ -292,21 +310,20 @@ CInstallSession::Report CInstallSession::Handle(const InstallEvent& event)
 
 // --- after the installation --------------------------------------------------------------
 
-void CInstallSession::StartProduct(const CInstallRecords::MessagePump& pump)
+CInstallRecords::LaunchResult CInstallSession::StartProduct(const CInstallRecords::MessagePump& pump)
 {
     const bool start = m_Options.productStart == Options::ProductStart::Always ||
                        (m_Options.productStart == Options::ProductStart::AsThePackageAsks &&
                         m_Records.m_StartupStyle == CInstallRecords::kAutoStartup);
-    if (start) {
-        LaunchProduct(pump);
-    }
+    return start ? LaunchProduct(pump) : CInstallRecords::LaunchResult::NotStarted;
 }
 
-void CInstallSession::LaunchProduct(const CInstallRecords::MessagePump& pump)
+CInstallRecords::LaunchResult CInstallSession::LaunchProduct(const CInstallRecords::MessagePump& pump)
 {
-    if (m_Services.startProduct) {
-        m_Services.startProduct(m_Records, pump);
+    if (!m_Services.startProduct) {
+        return CInstallRecords::LaunchResult::NotStarted;
     }
+    return m_Services.startProduct(m_Records, pump);
 }
 
 void CInstallSession::NoteDownloaderStarted()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analytics/installer/installer_analytics.h"
 #include "install/download_installer.h"
@@ -59,10 +60,15 @@ public:
         CDownloadInstaller::DownloaderFactory downloaderFactory;
         // The connectivity probe; called on a thread of its own.
         std::function<uint32_t()> checkNetwork;
-        // Starts the installed product.
-        std::function<void(const CInstallRecords& records, const CInstallRecords::MessagePump& pump)> startProduct;
+        // Starts the installed product (CInstallRecords::LaunchProduct).
+        std::function<CInstallRecords::LaunchResult(const CInstallRecords& records,
+                                                    const CInstallRecords::MessagePump& pump)>
+            startProduct;
         // Milliseconds of a monotonic clock (the download stopwatch).
         std::function<uint64_t()> tickMilliseconds;
+        // The LocalSystem account's profile folders (SystemProfileFolders);
+        // the default directory of a run as that account lands in one.
+        std::vector<std::wstring> systemProfiles;
 
         static Services System();
     };
@@ -83,6 +89,10 @@ public:
         NotEnoughSpace,
         PoorNetwork,
         Busy,  // a check or an installation is under way
+        // The default directory lies in the LocalSystem account's profile (a
+        // deployment tool runs the installer as that account), where no user
+        // would find the product: a directory must be given.
+        SystemProfile,
     };
 
     enum class Phase { Uninstall, Download, Install };
@@ -155,10 +165,12 @@ public:
     Report Handle(const InstallEvent& event);
 
     // Starts the product after a successful installation, as the options
-    // say; pump lets a window paint before the product appears.
-    void StartProduct(const CInstallRecords::MessagePump& pump = {});
+    // say; pump lets a window paint before the product appears. NotStarted
+    // when the options say not to. NoUserSignedIn is for the driver to report:
+    // nobody could be given the product.
+    CInstallRecords::LaunchResult StartProduct(const CInstallRecords::MessagePump& pump = {});
     // Starts the installed product now.
-    void LaunchProduct(const CInstallRecords::MessagePump& pump = {});
+    CInstallRecords::LaunchResult LaunchProduct(const CInstallRecords::MessagePump& pump = {});
     // "下载器启动", once per run, whoever notices first.
     void NoteDownloaderStarted();
     // The properties every analytics event of the window carries: empty until
@@ -173,6 +185,7 @@ private:
     enum class State { Idle, Checking, Running, Finished };
 
     Refusal Check(Request& request);
+    bool DefaultInSystemProfile(const std::wstring& directory);
     void StartNetworkCheck();
     void StartInstaller();
     Report Finish(Report report);

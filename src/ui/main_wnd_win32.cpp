@@ -61,6 +61,7 @@ const wchar_t* RefusalText(CInstallSession::Refusal refusal)
     case Refusal::ProductRunning:
         return kProcessRunningText;
     case Refusal::InvalidDirectory:
+    case Refusal::SystemProfile:  // the system account's default directory: another must be chosen
         return L"无效路径";
     case Refusal::NotEnoughSpace:
         return L"当前磁盘剩余空间低于1GB，请修改安装路径";
@@ -84,7 +85,7 @@ CMainWnd::Services CMainWnd::Services::System()
     };
     services.browseFolder = BrowseFolder;
     services.shellOpen = [](const std::wstring& target, const std::wstring& directory, bool maximized) {
-        Utils::ShellOpen(target, maximized, directory);
+        Utils::ShellOpenAsUser(target, maximized, directory);
     };
     return services;
 }
@@ -710,6 +711,7 @@ void CMainWnd::ShowRefusal(CInstallSession::Refusal refusal)
         Close(1);
         break;
     case Refusal::InvalidDirectory:
+    case Refusal::SystemProfile:
     case Refusal::NotEnoughSpace:
     case Refusal::PoorNetwork:
         ShowBox(L"MessageBox2Wnd.xml", RefusalText(refusal), kTipCaption);

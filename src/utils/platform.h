@@ -64,6 +64,24 @@ std::wstring GetSystemFolder();
 // started program's working directory.
 bool ShellOpen(const std::wstring& target, bool showMaximized = false, const std::wstring& directory = {});
 
+// What ShellOpenAsUser did.
+enum class UserOpenResult {
+    Opened,
+    Failed,
+    // The installer runs as LocalSystem and nobody is signed in: there is no
+    // user to start it for, and it was not started.
+    NoUserSignedIn,
+};
+
+// ShellOpen as the signed-in user with that user's ordinary rights: plainly
+// when the installer is not elevated; elevated on a desktop, with the
+// shell's (unelevated) token; as LocalSystem, with the console user's token in
+// that user's session, or not at all when nobody is signed in. A program
+// started by itself gets directory, or else its own folder, as its working
+// directory. The rules are in utils/user_start.h. POSIX: ShellOpen.
+UserOpenResult ShellOpenAsUser(const std::wstring& target, bool showMaximized = false,
+                               const std::wstring& directory = {});
+
 // True when a running process has this executable file name (no directory).
 // Windows compares ignoring case unless exactCase is set; POSIX file names
 // always compare exactly.

@@ -249,6 +249,12 @@ bool ShellOpen(const std::wstring& target, bool /*showMaximized*/, const std::ws
     return true;
 }
 
+UserOpenResult ShellOpenAsUser(const std::wstring& target, bool showMaximized, const std::wstring& directory)
+{
+    // No account here holds rights that the product must not inherit.
+    return ShellOpen(target, showMaximized, directory) ? UserOpenResult::Opened : UserOpenResult::Failed;
+}
+
 bool IsProcessRunning(const std::wstring& exeFileName, bool /*exactCase*/)
 {
     const std::string wanted = WideToUtf8(exeFileName);

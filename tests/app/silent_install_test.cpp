@@ -50,8 +50,10 @@ protected:
         }
         // A network that is never good enough: only runs that check it see it.
         services.checkNetwork = [] { return Utils::MakeNetworkStatus(Utils::kNetworkNoInternet, 1); };
+        services.systemProfiles = m_SystemProfiles;
         services.startProduct = [this](const CInstallRecords& records, const CInstallRecords::MessagePump&) {
             m_Launched = records.m_ReportedExePath;
+            return m_LaunchResult;
         };
         return services;
     }
@@ -111,6 +113,8 @@ protected:
     bool m_RealDownloader = false;  // the downloader the options select, in place of the script
     std::vector<std::string> m_Lines;
     std::wstring m_Launched;
+    std::vector<std::wstring> m_SystemProfiles;  // none: not a run as the system account
+    CInstallRecords::LaunchResult m_LaunchResult = CInstallRecords::LaunchResult::Started;
     CInstallSession::Options m_Options;
     // Called with each line as the run writes it (on the run's thread).
     std::function<void(const std::string& line)> m_OnLine;
@@ -161,6 +165,60 @@ TEST_F(SilentRun, LaunchStartsTheProductOnlyWhenAsked)
     options.launch = true;
     ASSERT_EQ(Run(options), kExitInstalled);
     EXPECT_EQ(Utils::FileNameOf(m_Launched), L"Quillon.exe");
+}
+
+// Run as LocalSystem with nobody signed in, the product has no one to start
+// for: the run says so in a warning line and still succeeds.
+TEST_F(SilentRun, AProductNobodyCanBeGivenIsAWarningLine)
+{
+    using LaunchResult = CInstallRecords::LaunchResult;
+    const struct {
+        LaunchResult result;
+        bool warned;
+    } cases[] = {
+        {LaunchResult::Started, false},
+        {LaunchResult::NotStarted, false},
+        {LaunchResult::NoUserSignedIn, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.result));
+        m_LaunchResult = c.result;
+        QuillonTest::UserWorld::ClearRecords();  // each run a first installation
+        CSilentInstall::Options options;
+        options.instDir = Dir((L"launch" + std::to_wstring(run++)).c_str());
+        options.launch = true;
+        ASSERT_EQ(Run(options), kExitInstalled);
+        ASSERT_GE(m_Lines.size(), 2u);
+        const nlohmann::json beforeLast = nlohmann::json::parse(m_Lines[m_Lines.size() - 2]);
+        EXPECT_EQ(beforeLast.value("warning", ""), c.warned ? "no user is signed in: the product is not started" : "")
+            << m_Lines[m_Lines.size() - 2];
+        EXPECT_EQ(Last().value("outcome", ""), "installed");
+    }
+}
+
+// Run as the system account, the default directory lies in its profile: the
+// run is refused before any work and tells the deployment tool what to pass;
+// with -instdir it installs.
+TEST_F(SilentRun, TheDefaultDirectoryInTheSystemProfileIsRefused)
+{
+    CInstallRecords records;
+    records.LoadInstallRecord();
+    const std::wstring defaultDir = records.GetDefaultInstallDir();
+    // The profile two levels above it, as the system account's APPDATA is.
+    m_SystemProfiles = {Dir(L"elsewhere"), Utils::DirectoryOf(Utils::DirectoryOf(defaultDir))};
+
+    ASSERT_EQ(Run(CSilentInstall::Options{}), kExitInvalidDirectory);
+    const nlohmann::json last = Last();
+    EXPECT_EQ(last.value("reason", ""), "system-profile");
+    EXPECT_NE(last.value("message", "").find("-instdir="), std::string::npos) << last.dump();
+    EXPECT_TRUE(Percents("download").empty());
+    EXPECT_FALSE(Utils::PathExists(defaultDir));
+
+    CSilentInstall::Options options;
+    options.instDir = Dir(L"given");
+    ASSERT_EQ(Run(options), kExitInstalled);
+    EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(Utils::JoinPath(Dir(L"given"), L"Quillon"), L"Quillon.exe")));
 }
 
 // An installed product is installed over where it is, whatever -instdir says,
@@ -453,6 +511,8 @@ TEST(SilentProgressLines, MessagesAreEnglishWithTheOriginalTextBeside)
         const char* expectedText;  // nullptr: no "text" field
     } cases[] = {
         {Kind::Refused, Stage::Download, Refusal::InvalidDirectory, 0, L"", "directory", kExitInvalidDirectory,
+         "无效路径"},
+        {Kind::Refused, Stage::Download, Refusal::SystemProfile, 0, L"", "system-profile", kExitInvalidDirectory,
          "无效路径"},
         {Kind::Refused, Stage::Download, Refusal::NotEnoughSpace, 0, L"", "disk-space", kExitInvalidDirectory,
          "当前磁盘剩余空间低于1GB"},

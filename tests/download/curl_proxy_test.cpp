@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "download/curl_proxy.h"
@@ -160,5 +161,62 @@ TEST(CurlProxy, CredentialsNeverReachTheLog)
         EXPECT_EQ(DownloadDetail::WithoutCredentials(c.proxy), c.logged);
     }
 }
+
+// Who answers a proxy's 407: credentials of the address with any scheme, the
+// Windows logon where libcurl has SSPI, otherwise nobody.
+TEST(CurlProxy, AuthenticationOfferedToTheProxy)
+{
+    constexpr unsigned kSspi = CURL_VERSION_SSPI | CURL_VERSION_SPNEGO | CURL_VERSION_NTLM;
+    constexpr unsigned kGss = CURL_VERSION_GSSAPI | CURL_VERSION_SPNEGO | CURL_VERSION_NTLM;
+    constexpr unsigned long kLogon = CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
+    constexpr unsigned long kAny = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+    const struct {
+        const char* proxy;
+        unsigned features;
+        bool set;
+        unsigned long schemes;
+        const char* userPassword;  // nullptr: not set
+    } cases[] = {
+        {"", kSspi, false, 0, nullptr},
+        {"http://10.0.0.1:3128", kSspi, true, kLogon, ":"},
+        {"10.0.0.1:3128", kSspi, true, kLogon, ":"},
+        {"HTTPS://proxy.corp.example:443", kSspi, true, kLogon, ":"},
+        {"socks.corp.example:1080", kSspi, true, kLogon, ":"},  // a host name, not a scheme
+        {"http://10.0.0.1:3128", kGss, false, 0, nullptr},
+        {"http://10.0.0.1:3128", 0, false, 0, nullptr},
+        // Credentials of the address are libcurl's to take from there.
+        {"http://user:secret@10.0.0.1:3128", kSspi, true, kAny, nullptr},
+        {"user:secret@10.0.0.1:3128", 0, true, kAny, nullptr},
+        {"socks5://10.0.0.1:1080", kSspi, false, 0, nullptr},
+        {"SOCKS4://10.0.0.1:1080", kSspi, false, 0, nullptr},
+        {"socks5h://user:secret@10.0.0.1:1080", kSspi, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.proxy) + " features " + std::to_string(c.features));
+        const DownloadDetail::ProxyAuth auth = DownloadDetail::ProxyAuthFor(c.proxy, c.features);
+        EXPECT_EQ(auth.set, c.set);
+        EXPECT_EQ(auth.schemes, c.schemes);
+        EXPECT_EQ(auth.userPassword.has_value(), c.userPassword != nullptr);
+        if (auth.userPassword && c.userPassword) {
+            EXPECT_EQ(*auth.userPassword, c.userPassword);
+        }
+    }
+}
+
+#ifdef _WIN32
+// The product's libcurl answers a proxy with the Windows logon: SSPI with
+// NTLM and SPNEGO (Negotiate) built in.
+TEST(CurlProxy, ShippedLibcurlSignsInWithTheWindowsLogon)
+{
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->features & CURL_VERSION_SSPI, 0) << "SSPI";
+    EXPECT_NE(info->features & CURL_VERSION_SPNEGO, 0) << "SPNEGO";
+    EXPECT_NE(info->features & CURL_VERSION_NTLM, 0) << "NTLM";
+    const DownloadDetail::ProxyAuth auth =
+        DownloadDetail::ProxyAuthFor("http://10.0.0.1:3128", static_cast<unsigned>(info->features));
+    EXPECT_EQ(auth.schemes, CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
+}
+#endif
 
 }  // namespace

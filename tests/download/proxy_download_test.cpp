@@ -27,13 +27,16 @@
 namespace {
 
 using QuillonTest::EventRecorder;
-using QuillonTest::kOthersBypass;
 using QuillonTest::LoopbackProxy;
 using QuillonTest::PackageServer;
 using QuillonTest::ProxiedRequest;
 using QuillonTest::ReadFileBytes;
-using QuillonTest::ScopedSystemProxy;
 using QuillonTest::TempDir;
+
+#ifdef _WIN32
+using QuillonTest::kOthersBypass;
+using QuillonTest::ScopedSystemProxy;
+#endif
 
 constexpr int kSingle = 1;
 constexpr int kSegmented = 3;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cwctype>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/profile.h"
+#include "utils/strings.h"
 #include "utils/system_info.h"
 #include "utils/user_store.h"
 
@@ -105,8 +107,10 @@ protected:
                                                     script);
         };
         services.checkNetwork = [this] { return m_Network.Check(); };
+        services.systemProfiles = m_SystemProfiles;
         services.startProduct = [this](const CInstallRecords& records, const CInstallRecords::MessagePump&) {
             m_Started.push_back(records.m_ReportedExePath);
+            return CInstallRecords::LaunchResult::Started;
         };
         return services;
     }
@@ -166,6 +170,7 @@ protected:
     std::vector<TestDownloader::Script> m_Scripts;
     std::vector<std::wstring> m_PackagePaths;
     std::vector<std::wstring> m_Started;
+    std::vector<std::wstring> m_SystemProfiles;
 };
 
 TEST_F(InstallSessionTest, InstallsAndReportsEachPhaseThenWritesTheRecords)
@@ -221,7 +226,9 @@ TEST_F(InstallSessionTest, TheProductStartsAsTheOptionsSay)
         m_Started.clear();
         CInstallSession session(m_Options, Services());
         session.Records().m_StartupStyle = c.startupStyle;
-        session.StartProduct();
+        EXPECT_EQ(session.StartProduct(),
+                  c.started ? CInstallRecords::LaunchResult::Started : CInstallRecords::LaunchResult::NotStarted)
+            << static_cast<int>(c.rule) << " " << c.startupStyle;
         EXPECT_EQ(m_Started.size(), c.started ? 1u : 0u) << static_cast<int>(c.rule) << " " << c.startupStyle;
     }
 }
@@ -264,6 +271,53 @@ TEST_F(InstallSessionTest, EachCheckRefusesBeforeAnyWork)
     m_FreeBytes = kGiB;
     CInstallSession session(m_Options, Services());
     EXPECT_EQ(session.Begin({Dir(L"e"), true, true}, nullptr), Start::Running);
+    EXPECT_EQ(RunToEnd(session).back().kind, Kind::Installed);
+}
+
+// Run as the system account, the default directory lies in that account's
+// profile: refused before anything is created. A directory named inside the
+// profile was meant, and an installation recorded there is installed over.
+TEST_F(InstallSessionTest, TheDefaultDirectoryInTheSystemProfileIsRefused)
+{
+    std::wstring defaultDir;
+    {
+        CInstallSession session(m_Options, Services());
+        defaultDir = session.DefaultDirectory();
+    }
+    const std::wstring profile = Utils::DirectoryOf(Utils::DirectoryOf(defaultDir));
+    std::wstring spelledOtherwise;
+    for (const wchar_t c : profile) {
+        spelledOtherwise += c == L'/' || c == L'\\' ? L'/' : static_cast<wchar_t>(std::towupper(c));
+    }
+    const struct {
+        const char* name;
+        std::wstring profile;
+    } cases[] = {
+        {"as the system names it", profile},
+        {"other case, other separators", spelledOtherwise + L"//"},
+        {"the default directory itself", defaultDir},
+        {"with a level folded", profile + L"/x/.."},
+    };
+    for (const auto& c : cases) {
+        m_SystemProfiles = {Dir(L"unrelated"), c.profile};
+        CInstallSession session(m_Options, Services());
+        Refusal refusal = Refusal::None;
+        EXPECT_EQ(session.Begin({session.DefaultDirectory(), true, true}, &refusal), Start::Refused) << c.name;
+        EXPECT_EQ(refusal, Refusal::SystemProfile) << c.name;
+    }
+    EXPECT_FALSE(Utils::PathExists(defaultDir));
+    EXPECT_EQ(Downloads(), 0u);
+
+    // Named by the user inside the profile: installed; then recorded there,
+    // that installation is the default directory and is installed over.
+    m_SystemProfiles = {m_Temp / L"profile"};
+    const std::wstring named = Utils::JoinPath(m_Temp / L"profile/apps", L"Quillon");
+    EXPECT_EQ(Install(named).kind, Kind::Installed);
+    CInstallSession session(m_Options, Services());
+    ASSERT_TRUE(SamePath(session.DefaultDirectory(), named));
+    Refusal refusal = Refusal::None;
+    ASSERT_EQ(session.Begin({session.DefaultDirectory(), true, true}, &refusal), Start::Running)
+        << static_cast<int>(refusal);
     EXPECT_EQ(RunToEnd(session).back().kind, Kind::Installed);
 }
 
@@ -470,6 +524,40 @@ TEST(InstallDirectory, OneRuleForEveryDriver)
     EXPECT_TRUE(Utils::DirectoryExists(fits));
     EXPECT_FALSE(PrepareInstallDirectory(fits + L"x"));
     EXPECT_FALSE(Utils::PathExists(fits + L"x"));
+}
+
+TEST(InstallDirectory, TheSystemAccountsProfile)
+{
+    const std::vector<std::wstring> expected = {L"C:\\Windows\\System32\\config\\systemprofile",
+                                                L"C:\\Windows\\SysWOW64\\config\\systemprofile"};
+    EXPECT_EQ(SystemProfileFolders(L"C:\\Windows\\System32"), expected);
+    EXPECT_EQ(SystemProfileFolders(L"C:\\Windows\\System32\\"), expected);
+    EXPECT_TRUE(SystemProfileFolders(L"").empty());
+
+    const std::wstring profile = L"C:\\Windows\\System32\\config\\systemprofile";
+    const struct {
+        const wchar_t* path;
+        bool within;
+    } cases[] = {
+        {L"C:\\Windows\\System32\\config\\systemprofile\\AppData\\Roaming\\velmora\\Quillon", true},
+        {L"c:\\windows\\system32\\CONFIG\\SystemProfile\\AppData\\Roaming", true},
+        {L"C:/Windows/System32/config/systemprofile/AppData", true},
+        {L"C:\\Windows\\System32\\config\\systemprofile", true},
+        {L"C:\\Windows\\System32\\config\\systemprofile\\", true},
+        {L"C:\\Windows\\System32\\\\config\\.\\systemprofile\\x", true},
+        {L"C:\\Windows\\Temp\\..\\System32\\config\\systemprofile\\x", true},
+        {L"C:\\Windows\\System32\\config\\systemprofile2\\x", false},
+        {L"C:\\Windows\\System32\\config\\systemprofile\\..\\x", false},
+        {L"C:\\Windows\\System32\\config", false},
+        {L"D:\\Windows\\System32\\config\\systemprofile\\x", false},
+        {L"C:\\Users\\ann\\AppData\\Roaming\\velmora\\Quillon", false},
+        {L"\\Windows\\System32\\config\\systemprofile", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWithinFolder(c.path, profile), c.within) << Utils::WideToUtf8(c.path);
+    }
+    EXPECT_FALSE(IsWithinFolder(L"C:\\anything", L""));
 }
 
 }  // namespace

@@ -5,6 +5,15 @@
 //   sleep=<ms>       waits
 //   bytes=<n>        writes n bytes of 'x'
 //   exit=<code>      exits with the code
+// When a file "<program>.started" lies beside it (its own path with
+// ".started" added), it first appends its working directory to that file as
+// a line: a test that can pass no arguments sees that it started, and where.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +21,38 @@
 #include <string>
 #include <thread>
 
+namespace {
+
+void MarkStart()
+{
+    char program[4096] = {};
+    char directory[4096] = {};
+#ifdef _WIN32
+    const DWORD length = ::GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program || ::GetCurrentDirectoryA(sizeof directory, directory) == 0) {
+        return;
+    }
+#else
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0 || ::getcwd(directory, sizeof directory) == nullptr) {
+        return;
+    }
+#endif
+    const std::string mark = std::string(program) + ".started";
+    if (std::FILE* probe = std::fopen(mark.c_str(), "rb")) {
+        std::fclose(probe);
+        if (std::FILE* file = std::fopen(mark.c_str(), "ab")) {
+            std::fprintf(file, "%s\n", directory);
+            std::fclose(file);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    MarkStart();
     for (int i = 1; i < argc; ++i) {
         const std::string command = argv[i];
         const size_t equals = command.find('=');

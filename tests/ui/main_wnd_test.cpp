@@ -123,9 +123,11 @@ protected:
         services.session.checkNetwork = [this] { return m_NetworkCheck ? m_NetworkCheck() : 0u; };
         services.session.tickMilliseconds = [this] { return m_Now.load(); };
         services.session.startProduct = [this](const CInstallRecords&, const CInstallRecords::MessagePump& pump) {
-            if (m_StartProduct) {
-                m_StartProduct(pump);
+            if (!m_StartProduct) {
+                return CInstallRecords::LaunchResult::NotStarted;
             }
+            m_StartProduct(pump);
+            return CInstallRecords::LaunchResult::Started;
         };
         services.messageBox = [this](const std::wstring& file, const wchar_t* text, const wchar_t* caption, HWND) {
             m_Boxes.push_back({file, text ? text : L"", caption ? caption : L""});
