@@ -1,5 +1,7 @@
 #include "install/download_installer.h"
 
+#include "install/product.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +80,19 @@ CDownloadInstaller::~CDownloadInstaller()
     m_UnInstaller.reset();
     m_Downloader.reset();
     m_PackageInstaller.reset();
+    RemoveUninstallerCopy();
+}
+
+void CDownloadInstaller::RemoveUninstallerCopy()
+{
+    if (m_UninstallerFolder.empty()) {
+        return;
+    }
+    // Best effort: a copy that still runs (an uninstaller that lingers) stays
+    // behind in its folder.
+    Utils::RemoveFile(m_UninstallerFolder + kUninstallerCopyExe);
+    Utils::RemoveEmptyDirectory(m_UninstallerFolder);
+    m_UninstallerFolder.clear();
 }
 
 std::wstring CDownloadInstaller::PackagePathFor(const std::wstring& installDir)
@@ -114,13 +129,17 @@ void CDownloadInstaller::Start()
 
     const std::wstring& previous = m_Job.previousUninstaller;
     if (!previous.empty() && Utils::FileExists(previous)) {
-        const std::wstring tempFolder = Utils::GetTempFolder();
-        const std::wstring copyPath = tempFolder.empty() ? std::wstring() : tempFolder + kUninstallerCopyName;
+        // A folder made for this copy alone: nobody else can have put a file
+        // of that name there first, or swap it before it runs.
+        RemoveUninstallerCopy();
+        m_UninstallerFolder = Utils::CreatePrivateTempFolder();
+        const std::wstring copyPath =
+            m_UninstallerFolder.empty() ? std::wstring() : m_UninstallerFolder + kUninstallerCopyExe;
         const std::wstring oldInstallDir = Utils::DirectoryOf(previous);
         if (!copyPath.empty()) {
-            // A stale copy of another version must not run when this copy fails.
-            Utils::RemoveFile(copyPath);
             Utils::CopyFileTo(previous, copyPath, false);
+        } else {
+            QLOG(L"no private folder for the uninstaller's copy\r\n");
         }
         m_UnInstaller.reset();
         m_UnInstaller = std::make_unique<CUnInstaller>(

@@ -25,7 +25,6 @@ public:
 
     static constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
     static constexpr const wchar_t* kProductCodeName = L"Quillon";
-    static constexpr const wchar_t* kUninstallerCopyName = L"\\Quillon_un_asa.exe";
 
     // Everything one installation needs, fixed when it is built.
     struct Job {
@@ -79,6 +78,8 @@ private:
     void OnUninstallEvent(EventCode code, double value, const wchar_t* text);
     void OnInstallEvent(EventCode code, double value, const wchar_t* text);
     void Forward(EventCode code, double value, const wchar_t* text) const;
+    // Removes the uninstaller's copy and its private folder, if any.
+    void RemoveUninstallerCopy();
 
     const Job m_Job;
     const std::wstring m_PackagePath;
@@ -87,6 +88,9 @@ private:
     std::unique_ptr<CUnInstaller> m_UnInstaller;
     std::unique_ptr<CDownloader> m_Downloader;
     std::unique_ptr<CPackageInstaller> m_PackageInstaller;
+    // The private folder of this attempt's uninstaller copy (with its
+    // separator); empty when there is none.
+    std::wstring m_UninstallerFolder;
     // What the phases' threads use to start the next phase. The owners above
     // are only touched on the owner's thread; these are read by the workers
     // and cleared first when the orchestrator goes away.

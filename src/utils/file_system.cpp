@@ -1,6 +1,7 @@
 #include "utils/file_system.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <vector>
 
@@ -100,20 +101,28 @@ bool CreateDirectories(const std::wstring& path)
     return true;
 }
 
-std::wstring GetTempFolder()
+std::wstring CreatePrivateTempFolder()
 {
-    const std::wstring base = GetSystemTempPath();
+    std::wstring base = GetSystemTempPath();
     if (base.empty()) {
         return {};
     }
-    std::wstring folder = base;
-    if (!IsSeparator(folder.back())) {
-        folder += kSeparator;
+    if (!IsSeparator(base.back())) {
+        base += kSeparator;
     }
-    folder += L"~KoRunTemp.92482B06FB471E17";
-    folder += kSeparator;
-    if (DirectoryExists(folder) || MakeDirectory(folder)) {
-        return folder;
+    // A name somebody made first is never taken over: another is drawn.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Guid guid{};
+        if (!NewGuid(guid)) {
+            return {};
+        }
+        wchar_t name[40];
+        std::swprintf(name, sizeof name / sizeof name[0], L"~KoRunTemp.%08X%04X%02X%02X", guid.data1, guid.data2,
+                      guid.data4[6], guid.data4[7]);
+        const std::wstring folder = base + name;
+        if (MakePrivateDirectory(folder)) {
+            return folder + kSeparator;
+        }
     }
     return {};
 }

@@ -17,6 +17,9 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExi
 bool RenameFile(const std::wstring& from, const std::wstring& to);
 // One level, default security; false when it exists or cannot be made.
 bool MakeDirectory(const std::wstring& path);
+// Makes a directory only the system, the administrators and its owner may
+// enter or change (POSIX: mode 0700); false when it exists already.
+bool MakePrivateDirectory(const std::wstring& path);
 bool RemoveEmptyDirectory(const std::wstring& path);
 // Opens a file as std::fopen does ("rb", "ab+", ...), by its wide path, so a
 // name the ANSI code page cannot hold opens all the same. Null on failure, with
@@ -38,9 +41,13 @@ bool MarkExecutable(const std::wstring& path);
 // directories are not an error.
 bool CreateDirectories(const std::wstring& path);
 
-// The installer's private temporary folder ("...\~KoRunTemp.92482B06FB471E17\"),
-// created on first use; empty when it can be neither found nor created.
-std::wstring GetTempFolder();
+// A folder of the installer's own under the system's temporary folder
+// ("...\~KoRunTemp.<16 random hex digits>\"), made fresh by this call (never
+// one that already existed) and open only to the system, the administrators
+// and its owner (POSIX: its owner): what runs from it with administrator
+// rights cannot have been placed or swapped there by another user. Empty
+// when none can be made.
+std::wstring CreatePrivateTempFolder();
 
 // Joins a directory and a name with one separator.
 std::wstring JoinPath(const std::wstring& directory, const std::wstring& name);

@@ -109,6 +109,11 @@ bool MakeDirectory(const std::wstring& path)
     return ::mkdir(NativePath(path).c_str(), 0755) == 0;
 }
 
+bool MakePrivateDirectory(const std::wstring& path)
+{
+    return ::mkdir(NativePath(path).c_str(), 0700) == 0;
+}
+
 bool RemoveEmptyDirectory(const std::wstring& path)
 {
     return ::rmdir(NativePath(path).c_str()) == 0;

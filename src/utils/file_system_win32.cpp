@@ -1,4 +1,7 @@
 #include <windows.h>
+// clang-format off
+#include <sddl.h>
+// clang-format on
 
 #include <cstdio>
 
@@ -66,6 +69,22 @@ long long FileSize(const std::wstring& path)
 bool MakeDirectory(const std::wstring& path)
 {
     return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+}
+
+bool MakePrivateDirectory(const std::wstring& path)
+{
+    // Protected from inheritance: full control for the system, the
+    // administrators and the owner, and for nobody else, on the folder and
+    // everything made in it.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)",
+                                                                SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool made = ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+    ::LocalFree(descriptor);
+    return made;
 }
 
 bool RemoveEmptyDirectory(const std::wstring& path)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include <thread>
 
@@ -165,6 +166,13 @@ TEST(DownloadInstaller, PreviousVersionIsUninstalledBeforeTheDownload)
 {
     Chain chain;
     chain.InstallOldVersion();
+    // A folder of the name the installer once used, made by somebody else
+    // with a program of the copy's name in it: it is neither used nor touched.
+    const std::wstring planted = chain.tempRoot + L"\\~KoRunTemp.92482B06FB471E17";
+    ASSERT_TRUE(Utils::CreateDirectories(planted));
+    ASSERT_TRUE(
+        Utils::CopyFileTo(QuillonTest::BinProgram(L"quillon_test_child"), planted + L"\\Quillon_un_asa.exe", false));
+    const std::string plantedBytes = QuillonTest::ReadFileBytes(planted + L"\\Quillon_un_asa.exe");
     const auto events = chain.Run(TestDownloader::Script::Succeed, Utils::JoinPath(chain.oldDir, L"uninst.ep"));
     const std::vector<EventCode> uninstall = {EventCode::UninstallProgress, EventCode::UninstallProgress,
                                               EventCode::UninstallProgress, EventCode::UninstallProgress,
@@ -172,8 +180,18 @@ TEST(DownloadInstaller, PreviousVersionIsUninstalledBeforeTheDownload)
     EXPECT_EQ(CodesOf(events), Concat({uninstall, kDownloadCodes, kInstallCodes}));
     EXPECT_FALSE(Utils::PathExists(chain.oldDir));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(chain.installDir, L"Quillon.exe")));
-    // The uninstaller ran from its private copy.
-    EXPECT_TRUE(Utils::FileExists(chain.tempRoot + L"\\~KoRunTemp.92482B06FB471E17\\Quillon_un_asa.exe"));
+    EXPECT_EQ(QuillonTest::ReadFileBytes(planted + L"\\Quillon_un_asa.exe"), plantedBytes);
+    // The uninstaller ran from a copy in a folder of its own, which went with
+    // the attempt.
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(chain.tempRoot), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("~KoRunTemp.", 0) == 0 && name != "~KoRunTemp.92482B06FB471E17") {
+            left.push_back(name);
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST(DownloadInstaller, PreviousUninstallerGoneMeansNoUninstall)

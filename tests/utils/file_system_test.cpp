@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
@@ -57,14 +62,31 @@ TEST(FileSystem, CreateDirectoriesFailsBelowAFile)
     EXPECT_FALSE(Utils::CreateDirectories(Win(file) + L"\\sub\\dir"));
 }
 
-TEST(FileSystem, TempFolderIsStableAndEndsInSeparator)
+// What runs from the installer's temporary folder runs as administrator: each
+// folder is made fresh, under a name nobody could have taken first, and is
+// closed to other users (shown on POSIX: Wine does not keep the access list
+// a folder is made with).
+TEST(FileSystem, EachPrivateTempFolderIsNewAndClosedToOthers)
 {
-    const std::wstring first = Utils::GetTempFolder();
+    const std::wstring first = Utils::CreatePrivateTempFolder();
+    const std::wstring second = Utils::CreatePrivateTempFolder();
     ASSERT_FALSE(first.empty());
-    EXPECT_NE(first.find(L"~KoRunTemp.92482B06FB471E17"), std::wstring::npos);
-    EXPECT_TRUE(first.back() == L'\\' || first.back() == L'/');
-    EXPECT_TRUE(Utils::DirectoryExists(first));
-    EXPECT_EQ(Utils::GetTempFolder(), first);
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::wstring& folder : {first, second}) {
+        EXPECT_NE(folder.find(L"~KoRunTemp."), std::wstring::npos) << Utils::WideToUtf8(folder);
+        EXPECT_TRUE(folder.back() == L'\\' || folder.back() == L'/');
+        EXPECT_TRUE(Utils::DirectoryExists(folder));
+    }
+    // A folder that exists already is never made "again".
+    EXPECT_FALSE(Utils::MakePrivateDirectory(first.substr(0, first.size() - 1)));
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(::stat(Utils::NarrowPath(first).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
+    EXPECT_TRUE(Utils::RemoveEmptyDirectory(first));
+    EXPECT_TRUE(Utils::RemoveEmptyDirectory(second));
 }
 
 TEST(FileSystem, CopyRenameDelete)
