@@ -49,6 +49,8 @@ int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
+// The options every probe shares; the result of the certificate options,
+// which a probe must not go without.
 int SetProbeOptions(CURL* handle, std::atomic<bool>* stop, const Utils::TlsOptions& tls)
 {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
