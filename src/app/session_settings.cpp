@@ -8,6 +8,7 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.downloadUrl = settings.m_DownloadUrl;
     options.download.type = settings.m_DownloadType;
     options.download.proxy = settings.m_Proxy;
+    options.download.tls.verify = settings.m_TlsVerify;
     options.download.transferLibraryReady = settings.m_CurlReady;
     options.packageArguments = settings.m_InstCmd;
     options.checkNetwork = settings.m_IsCheckNet;
@@ -26,6 +27,7 @@ AnalyticsOptions AnalyticsOptionsFrom(const InstallerSettings& settings)
     AnalyticsOptions options;
     options.enabled = settings.m_IsEnableAppAnalytics;
     options.serverUrl = settings.m_AnalyticsUrl;
+    options.tls.verify = settings.m_TlsVerify;
     options.appId = settings.m_AppId;
     options.appNameSuffix = settings.m_DlAppNameSuffix;
     options.appVersion = settings.m_Version;

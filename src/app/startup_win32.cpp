@@ -15,6 +15,7 @@
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
 #include "app/usage.h"
+#include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
@@ -147,9 +148,9 @@ void ShowText(const std::wstring& text, const std::wstring& boxText)
     }
 }
 
-// An unattended run says what it could not read on the command line; a
-// window run logs it and ignores it.
-void ReportOptionNotes(const CommandLineArgs& args, bool unattended)
+// An unattended run says what it could not read on the command line, and
+// that certificate checks are off; a window run logs both.
+void ReportOptionNotes(const CommandLineArgs& args, const InstallerSettings& settings, bool unattended)
 {
     SilentProgress notes(WriteOutcomeLine);
     for (const CommandLineIssue& issue : args.Issues()) {
@@ -159,6 +160,12 @@ void ReportOptionNotes(const CommandLineArgs& args, bool unattended)
         QLOG(L"command line: %s\r\n", warning);
         if (unattended) {
             notes.Warn(warning);
+        }
+    }
+    if (!settings.m_TlsVerify) {
+        QLOG(L"warning: %s\r\n", Utils::kTlsVerifyOffWarning);
+        if (unattended) {
+            notes.Warn(Utils::kTlsVerifyOffWarning);
         }
     }
 }
@@ -287,7 +294,7 @@ int RunInstaller(HINSTANCE instance)
     }
 
     StartAnalytics(settings);
-    ReportOptionNotes(args, outcomeLines);
+    ReportOptionNotes(args, settings, outcomeLines);
     int exitCode = kExitInstalled;
     if (silent) {
         MarkUnattendedRun();

@@ -13,6 +13,7 @@
 #include "download/curl_transfer.h"
 #include "download/downloader.h"
 #include "download/failure_report.h"
+#include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
@@ -48,12 +49,15 @@ int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
-void SetProbeOptions(CURL* handle, std::atomic<bool>* stop)
+// The options every probe shares; the result of the certificate options,
+// which a probe must not go without.
+int SetProbeOptions(CURL* handle, std::atomic<bool>* stop, const Utils::TlsOptions& tls)
 {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
+    return Utils::ApplyTlsOptions(handle, tls);
 }
 
 void ReportLengthStatus(long status)
@@ -65,8 +69,12 @@ void ReportLengthStatus(long status)
 
 }  // namespace
 
-CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy)
-    : m_Url(std::move(url)), m_FilePath(std::move(filePath)), m_Owner(owner), m_Proxy(std::move(proxy))
+CurlClient::CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy, Utils::TlsOptions tls)
+    : m_Url(std::move(url)),
+      m_FilePath(std::move(filePath)),
+      m_Owner(owner),
+      m_Proxy(std::move(proxy)),
+      m_Tls(std::move(tls))
 {
 }
 
@@ -155,6 +163,7 @@ int CurlClient::Start()
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load());
         options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
         options |= ApplyProxy(m_Handle, m_RealUrl, m_Proxy);
+        options |= Utils::ApplyTlsOptions(m_Handle, m_Tls);
 
         const long long size = Utils::FileSize(partPath);
         m_ResumeOffset = size;
@@ -211,8 +220,7 @@ CURL* CurlClient::Head(const std::string& url)
     if (handle == nullptr) {
         return nullptr;
     }
-    SetProbeOptions(handle, &m_StopRequested);
-    int options = 0;
+    int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
     options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -263,8 +271,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
     std::string effective;
     CURL* handle = curl_easy_init();
     if (handle != nullptr) {
-        SetProbeOptions(handle, &m_StopRequested);
-        int options = 0;
+        int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
         options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
         options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
         options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -292,8 +299,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
     if (handle == nullptr) {
         return -1.0;
     }
-    SetProbeOptions(handle, &m_StopRequested);
-    int options = 0;
+    int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
     options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "utils/curl_tls.h"
+
 typedef void CURL;
 
 // (owner, speed in bytes per second, always 0.0, percentage 0 to 100)
@@ -21,8 +23,10 @@ public:
     static constexpr int kProxyAuthRequired = -995;
     static constexpr double kMinimumLength = 1048576.0;
 
-    // proxy: the installer's proxy setting (DownloadOptions::proxy).
-    CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy = {});
+    // proxy: the installer's proxy setting (DownloadOptions::proxy); tls: the
+    // certificate checks of every request (DownloadOptions::tls).
+    CurlClient(std::wstring url, std::wstring filePath, void* owner, std::wstring proxy = {},
+               Utils::TlsOptions tls = {});
     ~CurlClient();
     CurlClient(const CurlClient&) = delete;
     CurlClient& operator=(const CurlClient&) = delete;
@@ -61,6 +65,7 @@ private:
     std::wstring m_FilePath;
     void* m_Owner;
     std::wstring m_Proxy;
+    Utils::TlsOptions m_Tls;
     CURL* m_Handle = nullptr;
     ProgressSink m_Sink = nullptr;
     double m_TotalLength = -1.0;

@@ -18,7 +18,7 @@ struct CCurlDownloader::State {
         : callback(std::move(cb)),
           filePath(std::move(path)),
           url(std::move(u)),
-          client(url, filePath, this, options.proxy)
+          client(url, filePath, this, options.proxy, options.tls)
     {
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "download/install_event.h"
+#include "utils/curl_tls.h"
 
 // One of the interchangeable package downloaders. Start begins a run on the
 // downloader's own thread and returns at once; every run reports exactly one
@@ -28,6 +29,8 @@ struct DownloadOptions {
     // The libcurl downloaders' proxy: empty for the proxy set in the system,
     // kDirectProxy for none, anything else the proxy's address.
     std::wstring proxy;
+    // The certificate checks of the libcurl downloaders ("TlsVerify").
+    Utils::TlsOptions tls;
     // False when the transfer library failed to initialise at start-up.
     bool transferLibraryReady = true;
 

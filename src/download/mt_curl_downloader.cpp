@@ -14,6 +14,7 @@
 #include "download/curl_transfer.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
+#include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/strings.h"
@@ -320,8 +321,7 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     options |= curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    options |= Utils::ApplyTlsOptions(handle, downloadOptions.tls);
     options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
     options |= ApplyProxy(handle, address, downloadOptions.proxy);
@@ -455,8 +455,7 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     options |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     options |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    options |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    options |= Utils::ApplyTlsOptions(handle, downloadOptions.tls);
     options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
     if (part->ranged) {

@@ -266,6 +266,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_ChildTimeLimitMinutes = Utils::ParseLeadingDouble(read(L"ChildTimeLimit", L""), limit) && std::isfinite(limit)
                                       ? limit
                                       : kDefaultChildTimeLimitMinutes;
+        m_TlsVerify = read(L"TlsVerify", L"true") != L"false";
     }
     m_AppId = L"Quillon";
     m_Version = kVersion;

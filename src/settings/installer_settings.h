@@ -135,6 +135,10 @@ public:
     // default.
     static constexpr double kDefaultChildTimeLimitMinutes = 30;
     double m_ChildTimeLimitMinutes = kDefaultChildTimeLimitMinutes;
+    // Every libcurl transfer (the downloaders, analytics) checks the server's
+    // certificate and host name ("TlsVerify"). Only the file's "false" turns
+    // the checks off; any other value keeps them.
+    bool m_TlsVerify = true;
 
     // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product

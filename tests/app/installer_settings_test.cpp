@@ -324,6 +324,36 @@ TEST(CommandLine, ChildTimeLimitFromTheFileAndTheOptions)
     }
 }
 
+// Certificate checks stay on unless the file says exactly "false", and the
+// choice reaches the downloaders and analytics alike.
+TEST(ConfigFile, TlsVerifyOnlyFalseTurnsTheChecksOff)
+{
+    const struct {
+        const char* file;
+        bool expected;
+    } cases[] = {
+        {nullptr, true},
+        {"DownloadType=3\r\n", true},
+        {"TlsVerify=true\r\n", true},
+        {"TlsVerify=false\r\n", false},
+        {"TlsVerify=FALSE\r\n", true},
+        {"TlsVerify=0\r\n", true},
+        {"TlsVerify=no\r\n", true},
+        {"TlsVerify=\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(no file)");
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file ? (std::string("[Install]\r\n") + c.file).c_str() : nullptr);
+        s.ApplyCommandLine(L"setup.exe -silent");
+        EXPECT_EQ(s.m_TlsVerify, c.expected);
+        EXPECT_EQ(SessionOptionsFrom(s).download.tls.verify, c.expected);
+        EXPECT_EQ(AnalyticsOptionsFrom(s).tls.verify, c.expected);
+        EXPECT_EQ(SessionOptionsFrom(s).download.tls.caFile, "") << "the product trusts the system's store";
+        EXPECT_EQ(AnalyticsOptionsFrom(s).tls.caFile, "");
+    }
+}
+
 TEST(CommandLine, PassiveIsAWindowRunFlag)
 {
     TempDir dir;

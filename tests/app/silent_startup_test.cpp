@@ -74,12 +74,13 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-// Runs SorvaneSetup.exe with the arguments, its standard output a pipe.
-Outcome RunSetup(const std::wstring& arguments)
+// Runs SorvaneSetup.exe (the build's, or a copy at program) with the
+// arguments, its standard output a pipe.
+Outcome RunSetup(const std::wstring& arguments, const std::wstring& program = QuillonTest::BinProgram(L"SorvaneSetup"))
 {
     Outcome outcome;
     Utils::Process process;
-    process.Start(L"\"" + QuillonTest::BinProgram(L"SorvaneSetup") + L"\" " + arguments);
+    process.Start(L"\"" + program + L"\" " + arguments);
     std::string output;
     char buffer[4096];
     while (const size_t got = process.ReadOutput(buffer, sizeof buffer)) {
@@ -260,6 +261,41 @@ TEST_F(UnattendedSetup, ALogFileThatCannotBeOpenedIsReportedOnce)
     EXPECT_EQ(run.Last().value("outcome", ""), "installed");
 }
 
+// The release engineer's "TlsVerify=false" beside the executable: the run
+// says so once in its lines and in its log, and installs as before; with the
+// checks on it says nothing of them.
+TEST_F(UnattendedSetup, CertificateChecksTurnedOffAreWarnedAbout)
+{
+    ASSERT_TRUE(m_Server.Ok()) << "the package server fixture is not running";
+    const struct {
+        const char* value;
+        int warnings;
+    } cases[] = {{"false", 1}, {"true", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ForgetInstallation();
+        TempDir folder;
+        const std::wstring setup = folder / L"SorvaneSetup.exe";
+        ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"SorvaneSetup"), setup, false));
+        folder.WriteFile(L"KorunInstallerConfig.ini", std::string("[Install]\r\nTlsVerify=") + c.value + "\r\n");
+        const std::wstring log = folder / L"setup.log";
+        const Outcome run = RunSetup(
+            Common(Package()) + L" \"-instdir=" + (folder / L"Apps") + L"\" \"-log=" + log + L"\" -noshortcuts", setup);
+
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.Last().value("outcome", ""), "installed");
+        int warnings = 0;
+        for (const std::string& line : run.lines) {
+            const auto object = nlohmann::json::parse(line, nullptr, false);
+            warnings +=
+                object.is_object() && object.value("warning", "") == "TLS certificate checks are off (TlsVerify=false)";
+        }
+        EXPECT_EQ(warnings, c.warnings);
+        const std::string text = QuillonTest::ReadFileBytes(log);
+        EXPECT_EQ(text.find("TLS certificate checks are off") != std::string::npos, c.warnings > 0);
+    }
+}
+
 }  // namespace
 
 // The log opens before anything can end the run: its file tells how every
@@ -432,4 +468,3 @@ TEST_F(UnattendedSetup, ProxiesOfTheScriptAndTheCommandLine)
         }
     }
 }
-

@@ -77,6 +77,7 @@ void InitAnalytics(const AnalyticsOptions& options)
     params.dlAppVersion = Utf8(options.dlAppVersion);
     params.edition = korun::usage::KrEdition::China;
     params.serverUrl = Utf8(options.serverUrl);
+    params.tls = options.tls;
     auto tracker = korun::usage::createUsageTracker(
         params, options.environment ? *options.environment : korun::usage::TrackerEnvironment::FromSystem());
     std::lock_guard lock(g_TrackerLock);

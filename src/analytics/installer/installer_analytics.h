@@ -7,6 +7,7 @@
 
 #include "analytics/tracker/device_profile.h"
 #include "analytics/tracker/usage_tracker_wrapper.h"
+#include "utils/curl_tls.h"
 
 // The installer's use of the tracker: one process-wide tracker from
 // InitAnalytics to ShutdownAnalytics, and the helpers through which the rest
@@ -20,6 +21,7 @@ struct AnalyticsOptions {
     // Off: no tracker is made and every helper does nothing.
     bool enabled = true;
     std::wstring serverUrl;                                       // empty: the built-in collection endpoint
+    Utils::TlsOptions tls;                                        // the certificate checks of the posts
     std::optional<korun::usage::TrackerEnvironment> environment;  // empty: the system's folders
     // Who reports: the application name is appId followed by appNameSuffix.
     std::wstring appId = L"Quillon";

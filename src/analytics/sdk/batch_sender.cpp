@@ -111,7 +111,7 @@ bool BatchSender::BuildBody(const std::string& batch, std::string& body)
     return true;
 }
 
-PostResult BatchSender::Post(const std::string& url, const std::string& body)
+PostResult BatchSender::Post(const std::string& url, const std::string& body, const Utils::TlsOptions& tls)
 {
     PostResult result;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -123,8 +123,6 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body)
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kSdkName);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -133,6 +131,11 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body)
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
+    if (Utils::ApplyTlsOptions(handle, tls) != 0) {
+        // A post whose certificate checks cannot be set does not leave.
+        result.body = "Couldn't set the certificate checks";
+        return result;
+    }
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         result.code = -1;
@@ -163,7 +166,7 @@ SendOutcome BatchSender::Send(const std::string& batch)
     if (!BuildBody(batch, body)) {
         return SendOutcome::Failed;
     }
-    const PostResult result = Post(m_ServerUrl, body);
+    const PostResult result = Post(m_ServerUrl, body, m_Tls);
     const SendOutcome outcome = OutcomeOf(result.code);
     if (outcome != SendOutcome::Accepted) {
         std::cerr << "UsageAnalytics SDK send failed: " << result.body << std::endl;

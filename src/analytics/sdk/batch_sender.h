@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "utils/curl_tls.h"
+
 // Posts one batch (a JSON array text) to the collection endpoint as a gzip,
 // base64 and percent-encoded form body.
 
@@ -22,7 +24,11 @@ class BatchSender {
 public:
     static constexpr long kTimeoutSeconds = 3;
 
-    explicit BatchSender(std::string serverUrl) : m_ServerUrl(std::move(serverUrl)) {}
+    // tls: the certificate checks of every post.
+    explicit BatchSender(std::string serverUrl, Utils::TlsOptions tls = {})
+        : m_ServerUrl(std::move(serverUrl)), m_Tls(std::move(tls))
+    {
+    }
 
     SendOutcome Send(const std::string& batch);
     static SendOutcome OutcomeOf(long status);
@@ -34,10 +40,11 @@ public:
     static std::string Base64(const std::string& bytes);
     static std::string PercentEncode(const std::string& text);
     static bool BuildBody(const std::string& batch, std::string& body);
-    static PostResult Post(const std::string& url, const std::string& body);
+    static PostResult Post(const std::string& url, const std::string& body, const Utils::TlsOptions& tls = {});
 
 private:
     std::string m_ServerUrl;
+    Utils::TlsOptions m_Tls;
 };
 
 }  // namespace usage_analytics

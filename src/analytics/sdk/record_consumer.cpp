@@ -82,8 +82,9 @@ std::string NativeFileName(const std::string& utf8Path)
     return path;
 }
 
-RecordConsumer::RecordConsumer(const std::string& serverUrl, const std::string& stagingPath)
-    : m_StagingPath(stagingPath), m_Sender(std::make_unique<BatchSender>(serverUrl))
+RecordConsumer::RecordConsumer(const std::string& serverUrl, const std::string& stagingPath,
+                               const Utils::TlsOptions& tls)
+    : m_StagingPath(stagingPath), m_Sender(std::make_unique<BatchSender>(serverUrl, tls))
 {
 }
 

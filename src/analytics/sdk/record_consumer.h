@@ -18,8 +18,8 @@ public:
     static constexpr size_t kCapacity = 1024;
     static constexpr size_t kBatchSize = 30;
 
-    // stagingPath is UTF-8.
-    RecordConsumer(const std::string& serverUrl, const std::string& stagingPath);
+    // stagingPath is UTF-8; tls: the certificate checks of the posts.
+    RecordConsumer(const std::string& serverUrl, const std::string& stagingPath, const Utils::TlsOptions& tls = {});
     ~RecordConsumer();
     RecordConsumer(const RecordConsumer&) = delete;
     RecordConsumer& operator=(const RecordConsumer&) = delete;

@@ -28,11 +28,12 @@ bool IsAsciiLetter(unsigned char c)
 
 }  // namespace
 
-Sdk::Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId)
+Sdk::Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId,
+         const Utils::TlsOptions& tls)
     : m_DistinctId(distinctId),
       m_IsLoginId(isLoginId),
       m_Random(static_cast<std::mt19937::result_type>(std::time(nullptr))),
-      m_Consumer(std::make_unique<RecordConsumer>(serverUrl, stagingPath))
+      m_Consumer(std::make_unique<RecordConsumer>(serverUrl, stagingPath, tls))
 {
     ResetSuperProperties(m_SuperProperties);
 }
@@ -47,7 +48,7 @@ void Sdk::ResetSuperProperties(PropertiesNode& node)
 }
 
 bool Sdk::Init(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId,
-               bool isLoginId)
+               bool isLoginId, const Utils::TlsOptions& tls)
 {
     if (!IsValidId("Distinct ID", distinctId)) {
         return false;
@@ -55,7 +56,7 @@ bool Sdk::Init(const std::string& stagingPath, const std::string& serverUrl, con
     if (g_Sdk.load()) {
         return true;
     }
-    g_Sdk.store(new Sdk(stagingPath, serverUrl, distinctId, isLoginId));
+    g_Sdk.store(new Sdk(stagingPath, serverUrl, distinctId, isLoginId, tls));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analytics/sdk/value_node.h"
+#include "utils/curl_tls.h"
 
 // The collection SDK: validates actions, stamps them into records and hands
 // them to the record queue. One object per process, reached through static
@@ -23,10 +24,11 @@ inline constexpr const char* kLibVersion = "0.9";
 
 class Sdk {
 public:
-    // stagingPath is UTF-8. False when the distinct id is refused; a second
-    // call keeps the first configuration.
+    // stagingPath is UTF-8; tls: the certificate checks of the posts. False
+    // when the distinct id is refused; a second call keeps the first
+    // configuration.
     static bool Init(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId,
-                     bool isLoginId);
+                     bool isLoginId, const Utils::TlsOptions& tls = {});
     static bool Exists();
 
     static void Track(const std::string& eventName, const PropertiesNode& properties);
@@ -71,7 +73,8 @@ public:
     ~Sdk();
 
 private:
-    Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId);
+    Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId,
+        const Utils::TlsOptions& tls);
     static void ResetSuperProperties(PropertiesNode& node);
 
     // Guards the identity, the super properties and the id generator: tracker

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "utils/curl_tls.h"
+
 // Enumerations, event records and parameters of the tracker. Texts are UTF-8.
 
 namespace korun::usage {
@@ -221,6 +223,8 @@ struct KrInitParams {
     std::string logPath;
     KrEdition edition = KrEdition::China;
     std::string serverUrl;
+    // The certificate checks of the posts to serverUrl.
+    Utils::TlsOptions tls;
 };
 
 // The built-in collection endpoint.

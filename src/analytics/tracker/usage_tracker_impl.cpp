@@ -94,8 +94,8 @@ void UsageTrackerImpl::init()
     m_Logger->open(ctx.logPath);
 
     const std::string staging = Utils::WideToUtf8(ctx.dataFolder + appName + L"_KRSStaging.txt");
-    const bool initialised = ctx.isLogined ? Sdk::Init(staging, m_ServerUrl, ctx.userId, true)
-                                           : Sdk::Init(staging, m_ServerUrl, ctx.distinctId, false);
+    const bool initialised = ctx.isLogined ? Sdk::Init(staging, m_ServerUrl, ctx.userId, true, m_Params.tls)
+                                           : Sdk::Init(staging, m_ServerUrl, ctx.distinctId, false, m_Params.tls);
     if (!initialised) {
         KR_THROW("init", "usage_analytics::Sdk::Init is failed");
     }
