@@ -239,7 +239,8 @@ TEST(CommandLine, EveryKnownOptionIsTakenInItsForm)
         const std::wstring name = option.name;
         SCOPED_TRACE(Utils::ToNarrow(name, 65001));
         const bool flag = option.kind == CommandLineOption::Kind::Flag;
-        const std::wstring good = L"/" + name + (flag ? L"" : L"=1");
+        const bool digest = option.kind == CommandLineOption::Kind::Sha256;
+        const std::wstring good = L"/" + name + (flag ? L"" : digest ? L"=" + std::wstring(64, L'A') : L"=1");
         const CommandLineArgs goodArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{good});
         EXPECT_TRUE(goodArgs.Issues().empty());
         EXPECT_TRUE(goodArgs.Has(name));
