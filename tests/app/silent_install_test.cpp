@@ -409,7 +409,7 @@ TEST_F(SilentRun, APackageNothingChecksIsAWarningLine)
         GTEST_SKIP() << "the package server fixture is not running";
     }
     const std::string name = QuillonTest::UniquePackageName();
-    const long long size = 65536 + 7;
+    const long long size = 1048576 + 7;  // the single-connection downloader takes at least 1 MiB
     const std::string md5 = server.MakePackage(name, size);
     ASSERT_EQ(md5.size(), 32u);
     const std::string body = QuillonTest::LoopbackGet(server.Base() + "/files/" + name);
