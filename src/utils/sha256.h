@@ -11,7 +11,9 @@ namespace Utils {
 
 // Feed bytes with Update in pieces of any size, then Finish once. Windows
 // computes it with the system's CNG provider, elsewhere the portable code
-// computes it; both give the same digest for the same bytes. Copying is
+// (on x86 processors with the SHA extensions, those) computes it; all give
+// the same digest for the same bytes. QUILLON_SHA256_PORTABLE=1 in the
+// environment keeps the portable code there (tests and the benchmark). Copying is
 // deleted: the state may hold a system handle.
 class Sha256 {
 public:

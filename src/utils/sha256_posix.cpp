@@ -1,6 +1,16 @@
 // The portable SHA-256: the compression function of FIPS 180-4 over 64-byte
 // blocks, written so the compiler keeps the working variables in registers.
+// On x86 processors with the SHA extensions the same function runs on them
+// instead (chosen once, at run time): the portable code reaches only about
+// sha256sum's speed, the extensions several times that.
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define QUILLON_SHA256_X86 1
+#endif
 
 #include "utils/sha256.h"
 
@@ -76,6 +86,86 @@ void Compress(uint32_t state[8], const uint8_t* blocks, size_t count)
     }
 }
 
+#ifdef QUILLON_SHA256_X86
+bool HasShaExtensions()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) {
+        return false;
+    }
+    const bool ssse3 = (c & bit_SSSE3) != 0;
+    const bool sse41 = (c & bit_SSE4_1) != 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+        return false;
+    }
+    return ssse3 && sse41 && (b & (1u << 29)) != 0;  // CPUID.7.0:EBX.SHA
+}
+
+// Four rounds per step; the message schedule is kept as the last four groups
+// of four words.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaExtensions(uint32_t state[8], const uint8_t* blocks,
+                                                                           size_t count)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    // The state as the instructions want it: (A, B, E, F) and (C, D, G, H).
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i savedAbef = state0;
+        const __m128i savedCdgh = state1;
+        __m128i groups[4];
+        for (int i = 0; i < 16; ++i) {
+            __m128i words;
+            if (i < 4) {
+                words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteSwap);
+            } else {
+                words = _mm_sha256msg1_epu32(groups[i & 3], groups[(i - 3) & 3]);
+                words = _mm_add_epi32(words, _mm_alignr_epi8(groups[(i - 1) & 3], groups[(i - 2) & 3], 4));
+                words = _mm_sha256msg2_epu32(words, groups[(i - 1) & 3]);
+            }
+            groups[i & 3] = words;
+            __m128i sum = _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, sum);
+            sum = _mm_shuffle_epi32(sum, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, sum);
+        }
+        state0 = _mm_add_epi32(state0, savedAbef);
+        state1 = _mm_add_epi32(state1, savedCdgh);
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+#endif
+
+using CompressFunction = void (*)(uint32_t state[8], const uint8_t* blocks, size_t count);
+
+CompressFunction ChooseCompress()
+{
+#ifdef QUILLON_SHA256_X86
+    if (HasShaExtensions()) {
+        return CompressWithShaExtensions;
+    }
+#endif
+    return Compress;
+}
+
+// Chosen once; QUILLON_SHA256_PORTABLE=1 in the environment keeps the
+// portable code (the benchmark and the tests compare both).
+CompressFunction Compressor()
+{
+    static const CompressFunction chosen = [] {
+        const char* portable = std::getenv("QUILLON_SHA256_PORTABLE");
+        return portable != nullptr && portable[0] == '1' ? Compress : ChooseCompress();
+    }();
+    return chosen;
+}
+
 }  // namespace
 
 struct Sha256::State {
@@ -107,10 +197,10 @@ void Sha256::Update(const void* data, size_t size)
         if (used + take < 64) {
             return;
         }
-        Compress(s.hash, s.buffer, 1);
+        Compressor()(s.hash, s.buffer, 1);
     }
     if (size >= 64) {
-        Compress(s.hash, in, size / 64);
+        Compressor()(s.hash, in, size / 64);
         in += size / 64 * 64;
         size %= 64;
     }
