@@ -1,5 +1,6 @@
 // sha256-bench: hashes one large file with the installer's SHA-256
-// (Utils::FileSha256, the portable code here) and with sha256sum, each the
+// (Utils::FileSha256: the SHA extensions where the processor has them, the
+// portable code with QUILLON_SHA256_PORTABLE=1) and with sha256sum, each the
 // best of several runs after a warm-up that brings the file into the page
 // cache, and prints the throughput of each and their ratio (ours /
 // sha256sum: above 1 means faster). The digests must agree.
