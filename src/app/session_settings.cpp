@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/strings.h"
+
 CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
 {
     CInstallSession::Options options;
@@ -10,6 +12,7 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.download.proxy = settings.m_Proxy;
     options.download.tls.verify = settings.m_TlsVerify;
     options.download.transferLibraryReady = settings.m_CurlReady;
+    options.download.packageSha256 = Utils::ToNarrow(settings.m_PackageSha256, Utils::kCodePageUtf8);
     options.packageArguments = settings.m_InstCmd;
     options.checkNetwork = settings.m_IsCheckNet;
     options.abGroup = settings.m_AbGroup;

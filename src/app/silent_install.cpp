@@ -187,6 +187,9 @@ std::optional<int> SilentProgress::OnReport(const CInstallSession::Report& repor
         return Finish(kExitInstalled, "", "");
     case Kind::Failed:
         return Failed(report);
+    case Kind::Unverified:
+        Warn(L"the package is not verified: " + report.text);
+        break;
     case Kind::None:
     case Kind::Started:
         break;

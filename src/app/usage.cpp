@@ -46,6 +46,8 @@ std::wstring UsageText()
                         L"  -downloadtype=N         1 one connection, 2 the system's download,\n"
                         L"                          3 two connections\n"
                         L"  -proxy=URL              proxy of download types 1 and 3; direct for none\n"
+                        L"  -packagesha256=HEX      the package's SHA-256 (64 hexadecimal digits); every\n"
+                        L"                          download type refuses a package that differs\n"
                         L"  -downloadscale=X        share of the progress bar the download takes\n"
                         L"  -ischecknet             check the network before downloading\n"
                         L"  -isenableappanalytics   usage analytics\n"

@@ -18,6 +18,7 @@ struct CCurlDownloader::State {
         : callback(std::move(cb)),
           filePath(std::move(path)),
           url(std::move(u)),
+          packageSha256(options.packageSha256),
           client(url, filePath, this, options.proxy, options.tls)
     {
     }
@@ -30,10 +31,12 @@ struct CCurlDownloader::State {
     }
 
     void dlThreadFun();
+    void RetryOrFail(const wchar_t* text);
 
     InstallEventCallback callback;
     std::wstring filePath;
     std::wstring url;
+    std::string packageSha256;
     CurlClient client;
     bool digestRetried = false;
     RunControl control;
@@ -98,20 +101,35 @@ void CCurlDownloader::State::dlThreadFun()
     }
 
     const std::string expected = GetUrlMd5(client.RealUrl());
-    if (expected.size() == 32) {
-        const std::string actual = GetFileMd5(filePath);
-        if (actual.size() == 32 && actual != expected) {
-            Notify(EventCode::DownloadNote, 0.0, L"curl文件md5校验失败");
-            if (digestRetried) {
-                Notify(EventCode::DownloadFail, 0.0, L"LibCurl");
-            } else {
-                digestRetried = true;
-                Notify(EventCode::DownloadRetry, 0.0, L"LibCurl");
-            }
-            return;
-        }
-    } else {
+    if (expected.size() != 32) {
         Notify(EventCode::DownloadNote, 0.0, L"curl获取url-md5失败");
     }
+    switch (CheckPackageDigest(filePath, expected, packageSha256)) {
+    case PackageDigestCheck::Md5Mismatch:
+        Notify(EventCode::DownloadNote, 0.0, L"curl文件md5校验失败");
+        RetryOrFail(L"LibCurl");
+        return;
+    case PackageDigestCheck::Sha256Mismatch:
+        Notify(EventCode::DownloadNote, 0.0, L"curl文件SHA-256校验失败");
+        Utils::RemoveFile(filePath);
+        RetryOrFail(kSha256MismatchText);
+        return;
+    case PackageDigestCheck::Unverified:
+        Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedNoDigestText);
+        break;
+    case PackageDigestCheck::Matched:
+        break;
+    }
     Notify(EventCode::DownloadSuccess, 0.0, L"LibCurl");
+}
+
+// A package that fails its digest check is fetched once more, then refused.
+void CCurlDownloader::State::RetryOrFail(const wchar_t* text)
+{
+    if (digestRetried) {
+        Notify(EventCode::DownloadFail, 0.0, text);
+    } else {
+        digestRetried = true;
+        Notify(EventCode::DownloadRetry, 0.0, text);
+    }
 }

@@ -12,7 +12,7 @@ std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, In
     switch (options.type) {
     case 2:
 #ifdef _WIN32
-        return std::make_unique<CWinDownloader>(std::move(callback), std::move(url), std::move(packagePath));
+        return std::make_unique<CWinDownloader>(std::move(callback), std::move(url), std::move(packagePath), options);
 #else
         // No URL moniker here: the single-connection downloader stands in.
         break;

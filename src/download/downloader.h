@@ -21,6 +21,14 @@ public:
 // name followed by this, while the transfer runs.
 inline constexpr const wchar_t* kPartFileSuffix = L".part";
 
+// The text of the DownloadFail of a package whose SHA-256 differs from the
+// configured one.
+inline constexpr const wchar_t* kSha256MismatchText = L"SHA-256: the package differs from the configured digest";
+// The texts of DownloadUnverified: why nothing checked the package.
+inline constexpr const wchar_t* kUnverifiedNoDigestText = L"its address carries no MD5 and no SHA-256 is configured";
+inline constexpr const wchar_t* kUnverifiedSystemDownloaderText =
+    L"the system downloader checks no MD5 and no SHA-256 is configured";
+
 // How the package is fetched, as the release engineer configured it.
 struct DownloadOptions {
     // 2 the system URL moniker (where there is one), 3 the segmented
@@ -33,6 +41,10 @@ struct DownloadOptions {
     Utils::TlsOptions tls;
     // False when the transfer library failed to initialise at start-up.
     bool transferLibraryReady = true;
+    // The package's SHA-256 in hexadecimal (any case), checked after every
+    // download type when not empty; a package that differs is refused as one
+    // whose MD5 differs is.
+    std::string packageSha256;
 
     static constexpr const wchar_t* kDirectProxy = L"direct";
 };

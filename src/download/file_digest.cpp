@@ -1,5 +1,6 @@
 #include "download/file_digest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "utils/file_system.h"
+#include "utils/log.h"
+#include "utils/sha256.h"
 
 namespace {
 
@@ -234,4 +237,27 @@ std::string GetUrlMd5(const std::string& url)
         return {};
     }
     return url.substr(previous + 1, last - previous - 1);
+}
+
+PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
+                                      const std::string& expectedSha256)
+{
+    if (expectedMd5.size() == 32) {
+        const std::string actual = GetFileMd5(path);
+        if (actual.size() == 32 && actual != expectedMd5) {
+            return PackageDigestCheck::Md5Mismatch;
+        }
+    }
+    if (!expectedSha256.empty()) {
+        std::string expected = expectedSha256;
+        std::transform(expected.begin(), expected.end(), expected.begin(),
+                       [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
+        const std::string actual = Utils::FileSha256(path);
+        if (actual.empty() || actual != expected) {
+            QLOG(L"the package's SHA-256 is %s, %s was expected\r\n", actual.empty() ? "unreadable" : actual, expected);
+            return PackageDigestCheck::Sha256Mismatch;
+        }
+        return PackageDigestCheck::Matched;
+    }
+    return expectedMd5.size() == 32 ? PackageDigestCheck::Matched : PackageDigestCheck::Unverified;
 }

@@ -1,4 +1,5 @@
-// MD5 of a file and the expected digest carried in a package address.
+// MD5 of a file, the expected digest carried in a package address, and the
+// check of a finished package against its digests.
 #pragma once
 
 #include <cstddef>
@@ -32,3 +33,20 @@ std::string GetFileMd5(const std::wstring& path);
 // file name ("http://host/packages/<md5>/file.exe" gives the md5); empty when
 // the address has fewer than two "/".
 std::string GetUrlMd5(const std::string& url);
+
+// What the check of a finished package found.
+enum class PackageDigestCheck {
+    Matched,         // every digest there was to check matched
+    Unverified,      // there was nothing to check it against
+    Md5Mismatch,     // the MD5 its address carries differs
+    Sha256Mismatch,  // the configured SHA-256 differs, or the file could not be read for it
+};
+
+// Checks the finished package at path. expectedMd5 is GetUrlMd5 of the final
+// address (empty for a downloader that has none); it is checked only when it
+// is 32 characters long, and a file whose MD5 cannot be taken passes it, as it
+// always has. expectedSha256 (64 hexadecimal digits, any case) is checked
+// whenever it is not empty, and a file that cannot be read fails it. Reads
+// the whole file once per digest; blocks meanwhile.
+PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
+                                      const std::string& expectedSha256);

@@ -11,12 +11,13 @@
 // speak the same codes.
 enum class EventCode : int32_t {
     // Downloaders.
-    DownloadStart = 1001,     // 1.0: a run has begun
-    DownloadProgress = 1002,  // fraction done, 0.0 to 1.0
-    DownloadSuccess = 1003,   // 0.0: the file is complete
-    DownloadFail = 1004,      // last error code, text: the run failed for good
-    DownloadRetry = 1005,     // error code: failed once; the owner calls Start again
-    DownloadNote = 1006,      // 0.0, text: a note on the digest check
+    DownloadStart = 1001,       // 1.0: a run has begun
+    DownloadProgress = 1002,    // fraction done, 0.0 to 1.0
+    DownloadSuccess = 1003,     // 0.0: the file is complete
+    DownloadFail = 1004,        // last error code, text: the run failed for good
+    DownloadRetry = 1005,       // error code: failed once; the owner calls Start again
+    DownloadNote = 1006,        // 0.0, text: a note on the digest check
+    DownloadUnverified = 1007,  // 0.0, text: why nothing checked the package; DownloadSuccess follows
 
     // The package runner.
     InstallStart = 2001,

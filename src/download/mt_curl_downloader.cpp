@@ -77,6 +77,7 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     int downloadExe(DownloadPartNode* part);
     void downloadThreadFun(DownloadPartNode* part);
     void waitForFinishThreadFun();
+    void DigestFailed(const wchar_t* text);
     void DeletePartFiles();
     bool PlanParts();
     int RunSingleStream();
@@ -538,6 +539,22 @@ bool CMTCurlDownloader::State::Join()
     return renamed;
 }
 
+// A joined package that fails its digest check is removed and fetched once
+// more, then refused.
+void CMTCurlDownloader::State::DigestFailed(const wchar_t* text)
+{
+    Utils::RemoveFile(filePath);
+    ReleaseParts();
+    if (retried) {
+        QLOG(L"finish recv, digest check failed and retry failed.\r\n");
+        Notify(EventCode::DownloadFail, 0.0, text);
+    } else {
+        retried = true;
+        QLOG(L"finish recv, digest check failed retry once.\r\n");
+        Notify(EventCode::DownloadRetry, 0.0, text);
+    }
+}
+
 void CMTCurlDownloader::State::waitForFinishThreadFun()
 {
     while (activeWorkers > 0) {
@@ -579,24 +596,23 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         }
     }
     if (error == 0) {
-        if (expectedMd5.size() == 32) {
-            const std::string actual = GetFileMd5(filePath);
-            if (actual.size() == 32 && actual != expectedMd5) {
-                Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件md5校验失败");
-                Utils::RemoveFile(filePath);
-                ReleaseParts();
-                if (retried) {
-                    QLOG(L"finish recv, md5 chaek failed and retry failed.\r\n");
-                    Notify(EventCode::DownloadFail, 0.0, L"LibCurl");
-                } else {
-                    retried = true;
-                    QLOG(L"finish recv, md5 chaek failed retry once.\r\n");
-                    Notify(EventCode::DownloadRetry, 0.0, L"LibCurl");
-                }
-                return;
-            }
-        } else {
+        if (expectedMd5.size() != 32) {
             Notify(EventCode::DownloadNote, 0.0, L"mtcurl获取url-md5失败");
+        }
+        switch (CheckPackageDigest(filePath, expectedMd5, downloadOptions.packageSha256)) {
+        case PackageDigestCheck::Md5Mismatch:
+            Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件md5校验失败");
+            DigestFailed(L"LibCurl");
+            return;
+        case PackageDigestCheck::Sha256Mismatch:
+            Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件SHA-256校验失败");
+            DigestFailed(kSha256MismatchText);
+            return;
+        case PackageDigestCheck::Unverified:
+            Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedNoDigestText);
+            break;
+        case PackageDigestCheck::Matched:
+            break;
         }
         QLOG(L"finish recv\r\n");
         ReleaseParts();

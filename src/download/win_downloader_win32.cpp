@@ -3,7 +3,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "download/file_digest.h"
 #include "download/run_control.h"
+#include "utils/file_system.h"
 #include "utils/strings.h"
 #include "utils/thread.h"
 
@@ -87,12 +89,15 @@ struct CWinDownloader::State {
         }
     }
     void DownloadWorker();
+    void Finished();
     std::unique_ptr<Utils::Thread> MakeWorker(const std::shared_ptr<State>& self);
 
     CBindCallback bind;
     InstallEventCallback callback;
     std::wstring filePath;
     std::wstring url;
+    std::string packageSha256;
+    bool digestRetried = false;
     RunControl control;
     std::mutex workerMutex;
     std::unique_ptr<Utils::Thread> worker;
@@ -113,9 +118,11 @@ std::unique_ptr<Utils::Thread> CWinDownloader::State::MakeWorker(const std::shar
     });
 }
 
-CWinDownloader::CWinDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath)
+CWinDownloader::CWinDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                               DownloadOptions options)
     : m_State(std::make_shared<State>())
 {
+    m_State->packageSha256 = std::move(options.packageSha256);
     m_State->callback = std::move(callback);
     m_State->url = std::move(url);
     m_State->filePath = std::move(filePath);
@@ -169,6 +176,33 @@ std::wstring CWinDownloader::PercentEncodeUrl(const std::wstring& url)
     return Utils::UrlEncode(url);
 }
 
+// The system's transfer checks nothing: the configured SHA-256 is the only
+// check there is. A package that fails it is removed and fetched once more,
+// then refused, as the libcurl downloaders do.
+void CWinDownloader::State::Finished()
+{
+    if (packageSha256.empty()) {
+        running = false;
+        Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedSystemDownloaderText);
+        Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
+        return;
+    }
+    if (CheckPackageDigest(filePath, std::string(), packageSha256) == PackageDigestCheck::Matched) {
+        running = false;
+        Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
+        return;
+    }
+    Utils::RemoveFile(filePath);
+    running = false;
+    Notify(EventCode::DownloadNote, 0.0, L"URLDownloadToFile文件SHA-256校验失败");
+    if (digestRetried) {
+        Notify(EventCode::DownloadFail, 0.0, kSha256MismatchText);
+    } else {
+        digestRetried = true;
+        Notify(EventCode::DownloadRetry, 0.0, kSha256MismatchText);
+    }
+}
+
 void CWinDownloader::State::DownloadWorker()
 {
     const HRESULT com = CoInitialize(nullptr);
@@ -183,8 +217,7 @@ void CWinDownloader::State::DownloadWorker()
         for (int attempt = 0; attempt < 3 && !done; ++attempt) {
             result = URLDownloadToFileW(nullptr, address.c_str(), filePath.c_str(), 0, &bind);
             if (result == S_OK) {
-                running = false;
-                Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
+                Finished();
                 done = true;
             } else if (!control.Pause(std::chrono::milliseconds(1000))) {
                 done = true;  // the downloader is going away

@@ -43,7 +43,10 @@ public:
         IBinding* m_Binding = nullptr;
     };
 
-    CWinDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath);
+    // Of the options, only the package's SHA-256 applies: the system's
+    // transfer knows nothing of the libcurl proxy.
+    CWinDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
+                   DownloadOptions options = {});
     // Cancels a running transfer and waits for the worker, unless the worker
     // itself is destroying the downloader.
     ~CWinDownloader() override;

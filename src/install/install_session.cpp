@@ -272,6 +272,11 @@ CInstallSession::Report CInstallSession::Handle(const InstallEvent& event)
         CDownloadInstaller::ReportDownloadFailure(PackagePath(), event.value, event.text.c_str(),
                                                   m_Services.checkNetwork ? m_Services.checkNetwork() : 0);
         return failed(Phase::Download);
+    case EventCode::DownloadUnverified:
+        QLOG(L"the package is not verified: %s\r\n", event.text);
+        report.kind = Report::Kind::Unverified;
+        report.text = event.text;
+        return report;
     case EventCode::DownloadNote:
         CDownloadInstaller::ReportFailureReason(CDownloadInstaller::FailureKind::Download, event.value,
                                                 event.text.c_str());

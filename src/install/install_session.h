@@ -109,6 +109,7 @@ public:
             Message,       // a message of the package for the user (text)
             Installed,     // the package reported success
             Failed,        // phase failed: value and text say why
+            Unverified,    // the package was not checked by any digest: text says why
         };
         Kind kind = Kind::None;
         Phase phase = Phase::Download;

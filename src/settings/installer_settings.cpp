@@ -11,6 +11,7 @@
 #include "utils/os_version.h"
 #include "utils/platform.h"
 #include "utils/profile.h"
+#include "utils/sha256.h"
 #include "utils/strings.h"
 
 namespace {
@@ -116,7 +117,7 @@ const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
         {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},       {L"isenableappanalytics", Kind::Flag},
         {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},     {L"instcmd", Kind::Text},
         {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Number}, {L"help", Kind::Flag},
-        {L"version", Kind::Flag},
+        {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},
     };
     return options;
 }
@@ -184,6 +185,11 @@ void CommandLineArgs::Take(const std::wstring& argument)
     case Kind::Text:
         if (!hasValue) {
             return malformed(L"=VALUE");
+        }
+        break;
+    case Kind::Sha256:
+        if (!hasValue || !Utils::IsSha256Hex(value)) {
+            return malformed(L"=64 hexadecimal digits");
         }
         break;
     }
@@ -262,6 +268,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_AnalyticsUrl = read(L"AnalyticsUrl", L"");
         m_LogFile = read(L"LogFile", L"");
         m_Proxy = read(L"Proxy", L"");
+        m_PackageSha256 = read(L"PackageSha256", L"");
         double limit = 0.0;
         m_ChildTimeLimitMinutes = Utils::ParseLeadingDouble(read(L"ChildTimeLimit", L""), limit) && std::isfinite(limit)
                                       ? limit
@@ -314,6 +321,7 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     text(L"agreementurl", m_AgreementUrl);
     text(L"log", m_LogFile);
     text(L"proxy", m_Proxy);
+    text(L"packagesha256", m_PackageSha256);
     flag(L"silent", m_Silent);
     text(L"instdir", m_InstDir);
     flag(L"noshortcuts", m_NoShortcuts);

@@ -23,7 +23,7 @@ inline constexpr int ROUTE_SELF_ID = 472;
 // in the argument) as a warning. Who reads the record decides what an issue
 // means: an unattended run refuses to start, the window logs and ignores it.
 struct CommandLineOption {
-    enum class Kind { Text, Integer, Number, Flag };
+    enum class Kind { Text, Integer, Number, Flag, Sha256 };
     const wchar_t* name;  // lower case, without the leading "-"
     Kind kind;
 };
@@ -139,6 +139,12 @@ public:
     // certificate and host name ("TlsVerify"). Only the file's "false" turns
     // the checks off; any other value keeps them.
     bool m_TlsVerify = true;
+    // The package's SHA-256 ("PackageSha256", "-packagesha256"), 64
+    // hexadecimal digits in any case; when set, every download type refuses
+    // a package that differs. The command line takes only such a value; a
+    // file's other text is kept and matches no package, so a mistyped digest
+    // never turns the check off.
+    std::wstring m_PackageSha256;
 
     // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product

@@ -505,6 +505,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
     case Kind::None:
     case Kind::PhaseStarted:
     case Kind::PhaseDone:
+    case Kind::Unverified:  // the log has it
         break;
     }
 }

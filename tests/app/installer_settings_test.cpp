@@ -239,7 +239,8 @@ TEST(CommandLine, EveryKnownOptionIsTakenInItsForm)
         const std::wstring name = option.name;
         SCOPED_TRACE(Utils::ToNarrow(name, 65001));
         const bool flag = option.kind == CommandLineOption::Kind::Flag;
-        const std::wstring good = L"/" + name + (flag ? L"" : L"=1");
+        const bool digest = option.kind == CommandLineOption::Kind::Sha256;
+        const std::wstring good = L"/" + name + (flag ? L"" : digest ? L"=" + std::wstring(64, L'A') : L"=1");
         const CommandLineArgs goodArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{good});
         EXPECT_TRUE(goodArgs.Issues().empty());
         EXPECT_TRUE(goodArgs.Has(name));
@@ -393,6 +394,44 @@ TEST(CommandLine, ProxyFromTheFileAndTheOptions)
         InstallerSettings s = Load(dir, c.file ? (std::string("[Install]\r\n") + c.file).c_str() : nullptr);
         s.ApplyCommandLine(std::wstring(L"setup.exe ") + c.options);
         EXPECT_EQ(s.m_Proxy, c.expected);
+    }
+}
+
+// The SHA-256 reaches the downloaders as it was given; the option takes only
+// 64 hexadecimal digits (any case), anything else is malformed and ignored.
+TEST(CommandLine, PackageSha256FromTheFileAndTheOptions)
+{
+    const std::string lower = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string upper = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    const std::wstring wideLower = Utils::ToWide(lower, 65001);
+    const std::wstring wideUpper = Utils::ToWide(upper, 65001);
+    const struct {
+        std::string file;      // the file's lines after the section header; empty: no file
+        std::wstring options;  // after the program name
+        std::string expected;  // in the session's options
+        bool malformed;
+    } cases[] = {
+        {"", L"", "", false},
+        {"PackageSha256=" + lower + "\r\n", L"", lower, false},
+        {"PackageSha256=" + upper + "\r\n", L"", upper, false},
+        // A mistyped digest in the file is kept: it matches no package.
+        {"PackageSha256=not a digest\r\n", L"", "not a digest", false},
+        {"", L"-packagesha256=" + wideUpper, upper, false},
+        {"PackageSha256=" + lower + "\r\n", L"/PackageSha256=" + wideUpper, upper, false},
+        {"PackageSha256=" + lower + "\r\n", L"-packagesha256=" + wideUpper.substr(1), lower, true},
+        {"", L"-packagesha256=" + wideLower + L"0", "", true},
+        {"", L"-packagesha256=" + wideLower.substr(1) + L"g", "", true},
+        {"", L"-packagesha256=", "", true},
+        {"", L"-packagesha256", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " | " + Utils::ToNarrow(c.options, 65001));
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file.empty() ? nullptr : ("[Install]\r\n" + c.file).c_str());
+        const CommandLineArgs args = CommandLineArgs::SplitCommandLine(L"setup.exe " + c.options);
+        EXPECT_EQ(args.IsMalformed(L"packagesha256"), c.malformed);
+        s.ApplyCommandLine(args);
+        EXPECT_EQ(SessionOptionsFrom(s).download.packageSha256, c.expected);
     }
 }
 

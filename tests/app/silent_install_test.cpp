@@ -19,6 +19,7 @@
 #include "install/user_world.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
+#include "utils/sha256.h"
 #include "utils/strings.h"
 #include "utils/system_info.h"
 #include "utils/user_store.h"
@@ -393,6 +394,70 @@ TEST_F(SilentRun, ACancelMidDownloadEndsTheRunAndLeavesNoPartFile)
         }
         EXPECT_TRUE(left.empty()) << left.front();
         EXPECT_FALSE(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath"));
+    }
+}
+
+// A package nothing checks (no MD5 in its address, no SHA-256 configured) is
+// named in a warning line; a configured SHA-256 checks it, and one that
+// differs fails the download with a text that says so. The real
+// single-connection downloader fetches a generated package, which is no
+// program: a run that gets past the download ends with the package's failure.
+TEST_F(SilentRun, APackageNothingChecksIsAWarningLine)
+{
+    QuillonTest::PackageServer server;
+    if (!server.Ok()) {
+        GTEST_SKIP() << "the package server fixture is not running";
+    }
+    const std::string name = QuillonTest::UniquePackageName();
+    const long long size = 1048576 + 7;  // the single-connection downloader takes at least 1 MiB
+    const std::string md5 = server.MakePackage(name, size);
+    ASSERT_EQ(md5.size(), 32u);
+    const std::string body = QuillonTest::LoopbackGet(server.Base() + "/files/" + name);
+    ASSERT_EQ(static_cast<long long>(body.size()), size);
+    Utils::Sha256 hash;
+    hash.Update(body.data(), body.size());
+    const std::string sha256 = hash.FinishHex();
+
+    const struct Case {
+        const char* name;
+        std::string path;
+        std::string sha256;
+        bool warned;
+        int exit;
+    } cases[] = {
+        {"no md5, no sha256", "/files/" + name, "", true, kExitPackageFailed},
+        {"md5 only", "/packages/" + md5 + "/" + name, "", false, kExitPackageFailed},
+        {"sha256 only", "/files/" + name, sha256, false, kExitPackageFailed},
+        {"wrong sha256", "/files/" + name, std::string(64, '0'), false, kExitDownloadFailed},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Options.downloadUrl = server.Url(c.path);
+        m_Options.download.type = 1;
+        m_Options.download.proxy = DownloadOptions::kDirectProxy;
+        m_Options.download.packageSha256 = c.sha256;
+        m_RealDownloader = true;
+        CSilentInstall::Options options;
+        options.instDir = Dir((L"unverified" + std::to_wstring(index++)).c_str());
+        EXPECT_EQ(Run(options), c.exit);
+        std::vector<std::string> warnings;
+        for (const std::string& line : m_Lines) {
+            const auto object = nlohmann::json::parse(line);
+            if (object.contains("warning")) {
+                warnings.push_back(object.at("warning").get<std::string>());
+            }
+        }
+        if (c.warned) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings.front(), "the package is not verified: " + Utils::WideToUtf8(kUnverifiedNoDigestText));
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        }
+        if (c.exit == kExitDownloadFailed) {
+            EXPECT_EQ(Last().value("reason", ""), "download");
+            EXPECT_NE(Last().value("text", "").find("SHA-256"), std::string::npos) << m_Lines.back();
+        }
     }
 }
 

@@ -252,8 +252,8 @@ TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
     CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
+                                                      EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
     EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"curl获取url-md5失败");
     ExpectPackage(destination, 1048576);
 }

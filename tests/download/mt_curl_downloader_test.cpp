@@ -240,8 +240,8 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANot
     CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
     noDigest.Start();
     ASSERT_TRUE(plain.WaitForEnds(1));
-    EXPECT_EQ(plain.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadSuccess}));
+    EXPECT_EQ(plain.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
+                                                     EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
     EXPECT_EQ(plain.FirstText(EventCode::DownloadNote), L"mtcurl获取url-md5失败");
     ExpectPackage(destination, 300000);
 }

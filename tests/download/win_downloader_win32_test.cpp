@@ -86,7 +86,8 @@ TEST_F(WinDownloaderTest, DownloadsAnEncodedAddress)
     CWinDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadUnverified,
+                                                      EventCode::DownloadSuccess}));
     EXPECT_EQ(events.Events().front().value, 1.0);
     EXPECT_EQ(events.Last().text, L"URLDownloadToFile");
     for (double value : events.Progress()) {
@@ -137,8 +138,9 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     EXPECT_EQ(server.Get("/_control/spare?open=1"), spare);
     downloader.Start();
     ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail,
-                                                      EventCode::DownloadStart, EventCode::DownloadSuccess}));
+    EXPECT_EQ(events.Codes(),
+              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail, EventCode::DownloadStart,
+                                      EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
     const std::string bytes = ReadFileBytes(destination);
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
