@@ -52,6 +52,15 @@ T* As(CControlUI* control, const wchar_t* tag)
     return control ? static_cast<T*>(control->QueryFacet(tag)) : nullptr;
 }
 
+// A refused start, as the session reports one.
+CInstallSession::Report RefusedReport(CInstallSession::Refusal refusal)
+{
+    CInstallSession::Report report;
+    report.kind = CInstallSession::Report::Kind::Refused;
+    report.refusal = refusal;
+    return report;
+}
+
 // What the window says of a start it refused; empty when it says nothing.
 const wchar_t* RefusalText(CInstallSession::Refusal refusal)
 {
@@ -212,8 +221,7 @@ void CMainWnd::FitProductNames()
 void CMainWnd::OfferExistingInstallation()
 {
     if (m_Session->ProductRunning()) {
-        Report({CInstallSession::Report::Kind::Refused, CInstallSession::Phase::Download, 0.0,
-                CInstallSession::Refusal::ProductRunning});
+        Report(RefusedReport(CInstallSession::Refusal::ProductRunning));
         ShowProcessRunning();
         Close(1);
         return;
@@ -664,7 +672,7 @@ void CMainWnd::OnStart(CInstallSession::Start start, CInstallSession::Refusal re
         break;
     case CInstallSession::Start::Refused:
         if (refusal != CInstallSession::Refusal::Busy) {
-            Report({CInstallSession::Report::Kind::Refused, CInstallSession::Phase::Download, 0.0, refusal});
+            Report(RefusedReport(refusal));
         }
         if (m_Options.passive) {
             EndPassive(RefusalText(refusal));

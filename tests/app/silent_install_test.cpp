@@ -640,10 +640,20 @@ TEST(WindowRunOutcomeTest, TheLastOutcomeGivesTheExitCode)
     using Report = CInstallSession::Report;
     using Kind = Report::Kind;
     using Phase = CInstallSession::Phase;
-    const Report downloadFailed{Kind::Failed, Phase::Download, 0.0, CInstallSession::Refusal::None, 28.0};
-    const Report installed{Kind::Installed, Phase::Install};
-    const Report running{Kind::Refused, Phase::Download, 0.0, CInstallSession::Refusal::ProductRunning};
-    const Report progress{Kind::Progress, Phase::Download, 0.5};
+    const auto make = [](Kind kind, Phase phase, double fraction = 0.0,
+                         CInstallSession::Refusal refusal = CInstallSession::Refusal::None, double value = 0.0) {
+        Report report;
+        report.kind = kind;
+        report.phase = phase;
+        report.fraction = fraction;
+        report.refusal = refusal;
+        report.value = value;
+        return report;
+    };
+    const Report downloadFailed = make(Kind::Failed, Phase::Download, 0.0, CInstallSession::Refusal::None, 28.0);
+    const Report installed = make(Kind::Installed, Phase::Install);
+    const Report running = make(Kind::Refused, Phase::Download, 0.0, CInstallSession::Refusal::ProductRunning);
+    const Report progress = make(Kind::Progress, Phase::Download, 0.5);
     const struct {
         const char* name;
         std::vector<Report> reports;
