@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "utils/file_system.h"
@@ -189,38 +190,13 @@ std::string CMd5::ToHex(const uint8_t digest[16])
 
 std::string GetFileMd5(const std::wstring& path)
 {
-    std::string result;
-    if (path.empty()) {
-        return result;
+    CMd5 md5;
+    if (!Utils::ReadFileInPieces(path, [&md5](const unsigned char* data, size_t size) { md5.Update(data, size); })) {
+        return {};
     }
-    FILE* file = Utils::OpenFile(path, L"rb");
-    if (file == nullptr) {
-        return result;
-    }
-    // A large stdio buffer keeps the small reads cheap: one system call (one
-    // Wine round trip) per megabyte instead of one per kilobyte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[1 << 20]);
-    if (buffer) {
-        std::setvbuf(file, buffer.get(), _IOFBF, 1 << 20);
-    }
-    try {
-        CMd5 md5;
-        std::vector<unsigned char> piece(64 * 1024);
-        size_t got;
-        while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
-            md5.Update(piece.data(), got);
-        }
-        // A read that failed part of the way is no digest of the file.
-        if (!std::ferror(file)) {
-            uint8_t digest[16];
-            md5.Final(digest);
-            result = CMd5::ToHex(digest);
-        }
-    } catch (const std::exception&) {
-        result.clear();
-    }
-    std::fclose(file);
-    return result;
+    uint8_t digest[16];
+    md5.Final(digest);
+    return CMd5::ToHex(digest);
 }
 
 std::string GetUrlMd5(const std::string& url)
@@ -242,17 +218,35 @@ std::string GetUrlMd5(const std::string& url)
 PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
                                       const std::string& expectedSha256)
 {
-    if (expectedMd5.size() == 32) {
-        const std::string actual = GetFileMd5(path);
-        if (actual.size() == 32 && actual != expectedMd5) {
+    const bool checkMd5 = expectedMd5.size() == 32;
+    const bool checkSha256 = !expectedSha256.empty();
+    // One read of the package feeds both digests.
+    CMd5 md5;
+    std::optional<Utils::Sha256> sha256;
+    if (checkSha256) {
+        sha256.emplace();
+    }
+    const bool read =
+        (checkMd5 || checkSha256) && Utils::ReadFileInPieces(path, [&](const unsigned char* data, size_t size) {
+            if (checkMd5) {
+                md5.Update(data, size);
+            }
+            if (sha256) {
+                sha256->Update(data, size);
+            }
+        });
+    if (checkMd5 && read) {
+        uint8_t digest[16];
+        md5.Final(digest);
+        if (CMd5::ToHex(digest) != expectedMd5) {
             return PackageDigestCheck::Md5Mismatch;
         }
     }
-    if (!expectedSha256.empty()) {
+    if (checkSha256) {
         std::string expected = expectedSha256;
         std::transform(expected.begin(), expected.end(), expected.begin(),
                        [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
-        const std::string actual = Utils::FileSha256(path);
+        const std::string actual = read ? sha256->FinishHex() : std::string();
         if (actual.empty() || actual != expected) {
             QLOG(L"the package's SHA-256 is %s, %s was expected\r\n", actual.empty() ? "unreadable" : actual, expected);
             return PackageDigestCheck::Sha256Mismatch;

@@ -1,8 +1,11 @@
 #include "utils/file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "utils/platform.h"
@@ -99,6 +102,31 @@ bool CreateDirectories(const std::wstring& path)
         return false;
     }
     return true;
+}
+
+bool ReadFileInPieces(const std::wstring& path,
+                      const std::function<void(const unsigned char* data, size_t size)>& piece)
+{
+    if (path.empty()) {
+        return false;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, L"rb"), std::fclose);
+    if (!file) {
+        return false;
+    }
+    // Reads of a megabyte each: one system call (one Wine round trip) per
+    // megabyte, and no second buffer in stdio.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    constexpr size_t kPiece = 1 << 20;
+    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kPiece]);
+    if (!buffer) {
+        return false;
+    }
+    size_t got;
+    while ((got = std::fread(buffer.get(), 1, kPiece, file.get())) > 0) {
+        piece(buffer.get(), got);
+    }
+    return !std::ferror(file.get());
 }
 
 std::wstring CreatePrivateTempFolder()

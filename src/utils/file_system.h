@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Files and folders by wide path (Windows separators accepted everywhere).
@@ -36,6 +38,12 @@ std::string NarrowPath(const std::wstring& path);
 // Lets the owner run a downloaded program (POSIX execute bits; nothing to do on
 // Windows, where the file name decides).
 bool MarkExecutable(const std::wstring& path);
+
+// Reads the whole file by its wide path in large pieces, handing each to
+// piece in order; false when it cannot be opened or a read fails part of the
+// way (what was handed on then is no digest of the file).
+bool ReadFileInPieces(const std::wstring& path,
+                      const std::function<void(const unsigned char* data, size_t size)>& piece);
 
 // Creates every missing directory of path (at most 260 characters). Existing
 // directories are not an error.

@@ -1,8 +1,5 @@
 #include "utils/sha256.h"
 
-#include <cstdio>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "utils/file_system.h"
@@ -28,38 +25,10 @@ std::string Sha256::ToHex(const Digest& digest)
     return text;
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 std::string FileSha256(const std::wstring& path)
 {
-    if (path.empty()) {
-        return {};
-    }
-    const std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, L"rb"));
-    if (!file) {
-        return {};
-    }
-    // Reads of a megabyte each: one system call (one Wine round trip) per
-    // megabyte, and no second buffer in stdio.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    constexpr size_t kPiece = 1 << 20;
-    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kPiece]);
-    if (!piece) {
-        return {};
-    }
     Sha256 hash;
-    size_t got;
-    while ((got = std::fread(piece.get(), 1, kPiece, file.get())) > 0) {
-        hash.Update(piece.get(), got);
-    }
-    // A read that failed part of the way is no digest of the file.
-    if (std::ferror(file.get())) {
+    if (!ReadFileInPieces(path, [&hash](const unsigned char* data, size_t size) { hash.Update(data, size); })) {
         return {};
     }
     return hash.FinishHex();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/user_start.h"
@@ -129,12 +130,6 @@ std::wstring WindowsFolder()
     return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring(L"C:\\Windows");
 }
 
-std::wstring FolderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 // Starts target with token (a primary token), in its user's environment.
 UserOpenResult StartWithToken(UserStartWay way, HANDLE token, const std::wstring& target, bool showMaximized,
                               const std::wstring& directory)
@@ -147,7 +142,7 @@ UserOpenResult StartWithToken(UserStartWay way, HANDLE token, const std::wstring
     const bool direct = StartsDirectly(target);
     std::wstring folder = directory;
     if (folder.empty() && direct) {
-        folder = FolderOf(target);
+        folder = DirectoryOf(target);
     }
     const EnvironmentBlock environment(token);
     STARTUPINFOW startup{};
@@ -216,7 +211,7 @@ UserOpenResult ShellOpenWithWay(UserStartWay way, const std::wstring& target, bo
     case UserStartWay::NotStarted:
         return UserOpenResult::NoUserSignedIn;
     }
-    const std::wstring folder = directory.empty() && StartsDirectly(target) ? FolderOf(target) : directory;
+    const std::wstring folder = directory.empty() && StartsDirectly(target) ? DirectoryOf(target) : directory;
     return ShellOpen(target, showMaximized, folder) ? UserOpenResult::Opened : UserOpenResult::Failed;
 }
 

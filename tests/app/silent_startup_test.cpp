@@ -40,6 +40,18 @@ struct Outcome {
         return lines.empty() ? nlohmann::json::object() : nlohmann::json::parse(lines.back(), nullptr, false);
     }
 
+    // The directory the first line, {"phase":"start",...}, names; empty when
+    // the first line is not that.
+    std::wstring StartDirectory() const
+    {
+        const nlohmann::json first =
+            lines.empty() ? nlohmann::json::object() : nlohmann::json::parse(lines.front(), nullptr, false);
+        if (!first.is_object() || first.value("phase", "") != "start") {
+            return {};
+        }
+        return Utils::Utf8ToWide(first.value("directory", ""));
+    }
+
     std::vector<int> Percents(const std::string& phase) const
     {
         std::vector<int> percents;
@@ -140,9 +152,7 @@ TEST_F(UnattendedSetup, InstallsWithProgressLinesALogFileAndExitCodeZero)
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_FALSE(run.lines.empty());
     const std::wstring installed = Utils::JoinPath(m_Temp / L"Apps", L"Quillon");
-    const nlohmann::json first = nlohmann::json::parse(run.lines.front(), nullptr, false);
-    EXPECT_EQ(first.value("phase", ""), "start") << run.lines.front();
-    EXPECT_EQ(Utils::RelativePath(Utils::Utf8ToWide(first.value("directory", "")), installed), L".");
+    EXPECT_EQ(Utils::RelativePath(run.StartDirectory(), installed), L".") << run.lines.front();
     const nlohmann::json last = run.Last();
     EXPECT_EQ(last.value("outcome", ""), "installed") << run.lines.back();
     EXPECT_EQ(last.value("exit", -9), 0);
@@ -388,9 +398,7 @@ TEST_F(UnattendedSetup, APassiveRunEndsAsAnUnattendedRunDoes)
         EXPECT_EQ(run.exitCode, 0);
         ASSERT_FALSE(run.lines.empty());
         const std::wstring installed = Utils::JoinPath(m_Temp / L"Apps", L"Quillon");
-        const nlohmann::json first = nlohmann::json::parse(run.lines.front(), nullptr, false);
-        EXPECT_EQ(first.value("phase", ""), "start") << run.lines.front();
-        EXPECT_EQ(Utils::RelativePath(Utils::Utf8ToWide(first.value("directory", "")), installed), L".");
+        EXPECT_EQ(Utils::RelativePath(run.StartDirectory(), installed), L".") << run.lines.front();
         EXPECT_EQ(run.Last().value("outcome", ""), "installed");
         EXPECT_EQ(run.Percents("install").back(), 100);
         EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(installed, L"Quillon.exe")));
