@@ -19,7 +19,10 @@ if(WIN32)
   endif()
   # One wineserver for the whole run: without it every test pays Wine's start-up
   # and ctest waits for Wine's system processes holding the output pipe.
-  add_test(NAME wine.start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh start ${QUILLON_WINE_ARCH})
+  # The prefix trusts the authority the build signs its demo packages with,
+  # as a company's machines trust the company's own authority.
+  add_test(NAME wine.start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh start ${QUILLON_WINE_ARCH}
+           $<TARGET_FILE:quillon_trust_authority> ${CMAKE_BINARY_DIR}/code-signing/code-ca.der)
   add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh stop ${QUILLON_WINE_ARCH})
   # ctest adds these to any selection (such as -L download) that needs them.
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)

@@ -13,6 +13,7 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.download.tls.verify = settings.m_TlsVerify;
     options.download.transferLibraryReady = settings.m_CurlReady;
     options.download.packageSha256 = Utils::ToNarrow(settings.m_PackageSha256, Utils::kCodePageUtf8);
+    options.download.packageSigners = settings.PackageSigners();
     options.packageArguments = settings.m_InstCmd;
     options.checkNetwork = settings.m_IsCheckNet;
     options.abGroup = settings.m_AbGroup;

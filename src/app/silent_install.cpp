@@ -135,6 +135,10 @@ std::optional<int> SilentProgress::Failed(const CInstallSession::Report& report)
         if (std::isfinite(report.value) && std::fabs(report.value) < 1e15) {
             code = static_cast<long long>(report.value);
         }
+        if (report.value == kDownloadSignerRefused) {
+            return Finish(kExitSignature, "signature",
+                          "the package is not validly signed by a publisher -packagesigner names", report.text);
+        }
         if (report.value == kDownloadProxyAuthRequired) {
             return Finish(kExitDownloadFailed, "proxy-auth",
                           "the proxy demands credentials the installer cannot give (HTTP 407)", report.text);

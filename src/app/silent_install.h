@@ -28,6 +28,7 @@ enum SilentExitCode : int {
     kExitStalled = 8,            // the installation reported nothing for longer than any phase may be silent
     kExitCancelled = 9,          // Ctrl+C, Ctrl+Break, the console was closed, or a window closed before installing
     kExitCrashed = 10,           // the installer itself failed (an unhandled exception)
+    kExitSignature = 11,         // the package is not signed by a configured publisher
     kExitAnotherInstaller = -1,  // another installer holds the single-instance mutex
 };
 

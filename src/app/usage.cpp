@@ -48,6 +48,8 @@ std::wstring UsageText()
                         L"  -proxy=URL              proxy of download types 1 and 3; direct for none\n"
                         L"  -packagesha256=HEX      the package's SHA-256 (64 hexadecimal digits); every\n"
                         L"                          download type refuses a package that differs\n"
+                        L"  -packagesigner=HEX,...  SHA-256 thumbprints of the publisher's certificates;\n"
+                        L"                          a package none of them signed is refused\n"
                         L"  -downloadscale=X        share of the progress bar the download takes\n"
                         L"  -ischecknet             check the network before downloading\n"
                         L"  -isenableappanalytics   usage analytics\n"
@@ -74,6 +76,7 @@ std::wstring UsageText()
         {kExitStalled, L"nothing was reported for too long (stalled)"},
         {kExitCancelled, L"cancelled (Ctrl+C, the console closed, the window closed first)"},
         {kExitCrashed, L"the installer crashed"},
+        {kExitSignature, L"the package is not signed by a publisher -packagesigner names"},
         {kExitAnotherInstaller, L"another installer is running"},
     };
     for (const auto& exit : exits) {

@@ -18,7 +18,7 @@ struct CCurlDownloader::State {
         : callback(std::move(cb)),
           filePath(std::move(path)),
           url(std::move(u)),
-          packageSha256(options.packageSha256),
+          options(options),
           client(url, filePath, this, options.proxy, options.tls)
     {
     }
@@ -36,7 +36,7 @@ struct CCurlDownloader::State {
     InstallEventCallback callback;
     std::wstring filePath;
     std::wstring url;
-    std::string packageSha256;
+    DownloadOptions options;
     CurlClient client;
     bool digestRetried = false;
     RunControl control;
@@ -104,7 +104,7 @@ void CCurlDownloader::State::dlThreadFun()
     if (expected.size() != 32) {
         Notify(EventCode::DownloadNote, 0.0, L"curl获取url-md5失败");
     }
-    switch (CheckPackageDigest(filePath, expected, packageSha256)) {
+    switch (CheckFinishedPackage(filePath, expected, options)) {
     case PackageDigestCheck::Md5Mismatch:
         Notify(EventCode::DownloadNote, 0.0, L"curl文件md5校验失败");
         RetryOrFail(L"LibCurl");
@@ -113,6 +113,11 @@ void CCurlDownloader::State::dlThreadFun()
         Notify(EventCode::DownloadNote, 0.0, L"curl文件SHA-256校验失败");
         Utils::RemoveFile(filePath);
         RetryOrFail(kSha256MismatchText);
+        return;
+    case PackageDigestCheck::SignerRefused:
+        // Fetching it again cannot change who signed it.
+        Notify(EventCode::DownloadNote, 0.0, L"curl文件签名校验失败");
+        Notify(EventCode::DownloadFail, kDownloadSignerRefused, kSignerRefusedText);
         return;
     case PackageDigestCheck::Unverified:
         Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedNoDigestText);

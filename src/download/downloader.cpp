@@ -1,6 +1,7 @@
 #include "download/downloader.h"
 
 #include "download/curl_downloader.h"
+#include "download/file_digest.h"
 #include "download/mt_curl_downloader.h"
 #ifdef _WIN32
 #include "download/win_downloader_win32.h"
@@ -24,4 +25,16 @@ std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, In
         break;
     }
     return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url), std::move(packagePath), options);
+}
+
+PackageDigestCheck CheckFinishedPackage(const std::wstring& path, const std::string& expectedMd5,
+                                        const DownloadOptions& options)
+{
+    std::unique_ptr<Utils::HeldFile> held;
+    const PackageDigestCheck check =
+        CheckPackage(path, expectedMd5, PackageTrust{options.packageSha256, options.packageSigners}, &held);
+    if (options.verified) {
+        options.verified->Put(std::move(held));
+    }
+    return check;
 }

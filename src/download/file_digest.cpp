@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "utils/authenticode.h"
 #include "utils/file_system.h"
+#include "utils/held_file.h"
 #include "utils/log.h"
 #include "utils/sha256.h"
 
@@ -215,8 +218,13 @@ std::string GetUrlMd5(const std::string& url)
     return url.substr(previous + 1, last - previous - 1);
 }
 
-PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
-                                      const std::string& expectedSha256)
+namespace {
+
+using PieceReader = std::function<bool(const std::function<void(const unsigned char* data, size_t size)>& piece)>;
+
+// The digests of CheckPackageDigest, over the bytes read hands out.
+PackageDigestCheck CheckDigests(const PieceReader& read, const std::string& expectedMd5,
+                                const std::string& expectedSha256)
 {
     const bool checkMd5 = expectedMd5.size() == 32;
     const bool checkSha256 = !expectedSha256.empty();
@@ -226,16 +234,15 @@ PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::strin
     if (checkSha256) {
         sha256.emplace();
     }
-    const bool read =
-        (checkMd5 || checkSha256) && Utils::ReadFileInPieces(path, [&](const unsigned char* data, size_t size) {
-            if (checkMd5) {
-                md5.Update(data, size);
-            }
-            if (sha256) {
-                sha256->Update(data, size);
-            }
-        });
-    if (checkMd5 && read) {
+    const bool readWhole = (checkMd5 || checkSha256) && read([&](const unsigned char* data, size_t size) {
+                               if (checkMd5) {
+                                   md5.Update(data, size);
+                               }
+                               if (sha256) {
+                                   sha256->Update(data, size);
+                               }
+                           });
+    if (checkMd5 && readWhole) {
         uint8_t digest[16];
         md5.Final(digest);
         if (CMd5::ToHex(digest) != expectedMd5) {
@@ -246,7 +253,7 @@ PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::strin
         std::string expected = expectedSha256;
         std::transform(expected.begin(), expected.end(), expected.begin(),
                        [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
-        const std::string actual = read ? sha256->FinishHex() : std::string();
+        const std::string actual = readWhole ? sha256->FinishHex() : std::string();
         if (actual.empty() || actual != expected) {
             QLOG(L"the package's SHA-256 is %s, %s was expected\r\n", actual.empty() ? "unreadable" : actual, expected);
             return PackageDigestCheck::Sha256Mismatch;
@@ -254,4 +261,63 @@ PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::strin
         return PackageDigestCheck::Matched;
     }
     return expectedMd5.size() == 32 ? PackageDigestCheck::Matched : PackageDigestCheck::Unverified;
+}
+
+// Whether one of the named publishers validly signed the held package.
+bool SignedByOneOf(const Utils::HeldFile& file, const std::vector<std::string>& signers)
+{
+    const Utils::AuthenticodeSignature signature = Utils::CheckAuthenticode(file);
+    switch (signature.status) {
+    case Utils::AuthenticodeSignature::Status::Valid:
+        break;
+    case Utils::AuthenticodeSignature::Status::Unsigned:
+        QLOG(L"the package carries no signature (0x%08lx)\r\n", static_cast<unsigned long>(signature.code));
+        return false;
+    case Utils::AuthenticodeSignature::Status::Invalid:
+        QLOG(L"the package's signature fails (0x%08lx)\r\n", static_cast<unsigned long>(signature.code));
+        return false;
+    case Utils::AuthenticodeSignature::Status::Unsupported:
+        QLOG(L"signatures cannot be checked on this system\r\n");
+        return false;
+    }
+    if (std::find(signers.begin(), signers.end(), signature.signerSha256) == signers.end()) {
+        QLOG(L"the package is signed by %s (%s), not by a configured publisher\r\n", signature.signerName,
+             signature.signerSha256);
+        return false;
+    }
+    QLOG(L"the package is signed by %s (%s)\r\n", signature.signerName, signature.signerSha256);
+    return true;
+}
+
+}  // namespace
+
+PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
+                                      const std::string& expectedSha256)
+{
+    return CheckDigests([&path](const auto& piece) { return Utils::ReadFileInPieces(path, piece); }, expectedMd5,
+                        expectedSha256);
+}
+
+PackageDigestCheck CheckPackage(const std::wstring& path, const std::string& expectedMd5, const PackageTrust& trust,
+                                std::unique_ptr<Utils::HeldFile>* held)
+{
+    std::unique_ptr<Utils::HeldFile> file = Utils::HeldFile::Open(path);
+    if (!file) {
+        QLOG(L"the package cannot be held open for its check\r\n");
+    }
+    PackageDigestCheck result =
+        CheckDigests([&file](const auto& piece) { return file && file->ReadPieces(piece); }, expectedMd5, trust.sha256);
+    if (result == PackageDigestCheck::Md5Mismatch || result == PackageDigestCheck::Sha256Mismatch) {
+        return result;
+    }
+    if (!trust.signers.empty()) {
+        if (!file || !SignedByOneOf(*file, trust.signers)) {
+            return PackageDigestCheck::SignerRefused;
+        }
+        result = PackageDigestCheck::Matched;
+    }
+    if (held) {
+        *held = std::move(file);
+    }
+    return result;
 }

@@ -4,7 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace Utils {
+class HeldFile;
+}
 
 // The installer's own MD5 (RFC 1321): initialise, update with bytes, finalise.
 class CMd5 {
@@ -40,6 +46,7 @@ enum class PackageDigestCheck {
     Unverified,      // there was nothing to check it against
     Md5Mismatch,     // the MD5 its address carries differs
     Sha256Mismatch,  // the configured SHA-256 differs, or the file could not be read for it
+    SignerRefused,   // signers were named, and none of them validly signed the package
 };
 
 // Checks the finished package at path. expectedMd5 is GetUrlMd5 of the final
@@ -50,3 +57,18 @@ enum class PackageDigestCheck {
 // the whole file once per digest; blocks meanwhile.
 PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
                                       const std::string& expectedSha256);
+
+// What a finished package must be, beyond what its address says.
+struct PackageTrust {
+    std::string sha256;                // as expectedSha256 above
+    std::vector<std::string> signers;  // SHA-256 thumbprints, lower case; none: no signature asked for
+};
+
+// The whole check of a finished package: the file is opened held (writes,
+// renames and deletes refused) and its digests (as above) and, when signers
+// are named, its Authenticode signature are checked through that handle,
+// digests first. A package that passes is handed out still held in *held, so
+// that it runs as it was checked. A file that cannot be held is checked as an
+// unreadable one: it passes an MD5 check only.
+PackageDigestCheck CheckPackage(const std::wstring& path, const std::string& expectedMd5, const PackageTrust& trust,
+                                std::unique_ptr<Utils::HeldFile>* held);

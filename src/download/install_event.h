@@ -75,6 +75,9 @@ constexpr int32_t CodeNumber(EventCode code)
 // The value of a DownloadFail when a proxy demanded credentials (HTTP 407)
 // that the download could not give: no retry can pass it.
 inline constexpr double kDownloadProxyAuthRequired = -995.0;
+// The value of a DownloadFail when the package is not signed by a publisher
+// the configuration names: fetching it again cannot change who signed it.
+inline constexpr double kDownloadSignerRefused = -994.0;
 
 // The callable through which downloaders and runners report. The text is
 // valid only during the call and never null.

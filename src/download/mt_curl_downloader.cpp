@@ -599,7 +599,7 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         if (expectedMd5.size() != 32) {
             Notify(EventCode::DownloadNote, 0.0, L"mtcurl获取url-md5失败");
         }
-        switch (CheckPackageDigest(filePath, expectedMd5, downloadOptions.packageSha256)) {
+        switch (CheckFinishedPackage(filePath, expectedMd5, downloadOptions)) {
         case PackageDigestCheck::Md5Mismatch:
             Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件md5校验失败");
             DigestFailed(L"LibCurl");
@@ -607,6 +607,12 @@ void CMTCurlDownloader::State::waitForFinishThreadFun()
         case PackageDigestCheck::Sha256Mismatch:
             Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件SHA-256校验失败");
             DigestFailed(kSha256MismatchText);
+            return;
+        case PackageDigestCheck::SignerRefused:
+            // Fetching it again cannot change who signed it.
+            Notify(EventCode::DownloadNote, 0.0, L"mtcurl文件签名校验失败");
+            ReleaseParts();
+            Notify(EventCode::DownloadFail, kDownloadSignerRefused, kSignerRefusedText);
             return;
         case PackageDigestCheck::Unverified:
             Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedNoDigestText);

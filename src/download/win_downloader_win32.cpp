@@ -96,7 +96,7 @@ struct CWinDownloader::State {
     InstallEventCallback callback;
     std::wstring filePath;
     std::wstring url;
-    std::string packageSha256;
+    DownloadOptions options;
     bool digestRetried = false;
     RunControl control;
     std::mutex workerMutex;
@@ -122,7 +122,7 @@ CWinDownloader::CWinDownloader(InstallEventCallback callback, std::wstring url, 
                                DownloadOptions options)
     : m_State(std::make_shared<State>())
 {
-    m_State->packageSha256 = std::move(options.packageSha256);
+    m_State->options = std::move(options);
     m_State->callback = std::move(callback);
     m_State->url = std::move(url);
     m_State->filePath = std::move(filePath);
@@ -176,21 +176,30 @@ std::wstring CWinDownloader::PercentEncodeUrl(const std::wstring& url)
     return Utils::UrlEncode(url);
 }
 
-// The system's transfer checks nothing: the configured SHA-256 is the only
-// check there is. A package that fails it is removed and fetched once more,
-// then refused, as the libcurl downloaders do.
+// The system's transfer checks nothing: the configured SHA-256 and signers
+// are the only checks there are. A package that fails the SHA-256 is removed
+// and fetched once more, then refused, as the libcurl downloaders do.
 void CWinDownloader::State::Finished()
 {
-    if (packageSha256.empty()) {
+    switch (CheckFinishedPackage(filePath, std::string(), options)) {
+    case PackageDigestCheck::Unverified:
         running = false;
         Notify(EventCode::DownloadUnverified, 0.0, kUnverifiedSystemDownloaderText);
         Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
         return;
-    }
-    if (CheckPackageDigest(filePath, std::string(), packageSha256) == PackageDigestCheck::Matched) {
+    case PackageDigestCheck::Matched:
         running = false;
         Notify(EventCode::DownloadSuccess, 0.0, L"URLDownloadToFile");
         return;
+    case PackageDigestCheck::SignerRefused:
+        // Fetching it again cannot change who signed it.
+        running = false;
+        Notify(EventCode::DownloadNote, 0.0, L"URLDownloadToFile文件签名校验失败");
+        Notify(EventCode::DownloadFail, kDownloadSignerRefused, kSignerRefusedText);
+        return;
+    case PackageDigestCheck::Md5Mismatch:
+    case PackageDigestCheck::Sha256Mismatch:
+        break;
     }
     Utils::RemoveFile(filePath);
     running = false;

@@ -43,8 +43,9 @@ public:
         IBinding* m_Binding = nullptr;
     };
 
-    // Of the options, only the package's SHA-256 applies: the system's
-    // transfer knows nothing of the libcurl proxy.
+    // Of the options, only the package's checks (SHA-256, signers) and
+    // where the checked package goes apply: the system's transfer knows
+    // nothing of the libcurl proxy.
     CWinDownloader(InstallEventCallback callback, std::wstring url, std::wstring filePath,
                    DownloadOptions options = {});
     // Cancels a running transfer and waits for the worker, unless the worker

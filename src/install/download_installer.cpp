@@ -105,9 +105,10 @@ void CDownloadInstaller::Start()
     QLOG(L"DL_TYPE=%d\r\n", m_Job.download.type);
 
     if (!m_Downloader && m_DownloaderFactory) {
+        DownloadOptions download = m_Job.download;
+        download.verified = m_VerifiedPackage;
         m_Downloader = m_DownloaderFactory(
-            m_Job.download,
-            [this](EventCode code, double value, const wchar_t* text) { OnDownloadEvent(code, value, text); },
+            download, [this](EventCode code, double value, const wchar_t* text) { OnDownloadEvent(code, value, text); },
             m_Job.downloadUrl, m_PackagePath);
     }
     if (!m_PackageInstaller) {
@@ -174,12 +175,13 @@ void CDownloadInstaller::OnDownloadEvent(EventCode code, double value, const wch
     case EventCode::DownloadSuccess:
         QLOG(L"DOWNLOAD_SUCCESS\r\n");
         if (CPackageInstaller* next = m_NextPackageInstaller.load()) {
-            next->Start();
+            next->Start(m_VerifiedPackage->Take());
         }
         QLOG(L"DL_CODE_SUCCESS\r\n");
         break;
     case EventCode::DownloadFail:
         QLOG(L"DL_CODE_FAIL\r\n");
+        m_VerifiedPackage->Take();
         Utils::RemoveFile(m_PackagePath);
         break;
     case EventCode::DownloadRetry:

@@ -85,6 +85,9 @@ private:
     const std::wstring m_PackagePath;
     InstallEventCallback m_Callback;
     DownloaderFactory m_DownloaderFactory;
+    // The downloader leaves the checked package here, held, for the package
+    // runner to take.
+    const std::shared_ptr<VerifiedPackage> m_VerifiedPackage = std::make_shared<VerifiedPackage>();
     std::unique_ptr<CUnInstaller> m_UnInstaller;
     std::unique_ptr<CDownloader> m_Downloader;
     std::unique_ptr<CPackageInstaller> m_PackageInstaller;

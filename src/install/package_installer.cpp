@@ -8,6 +8,7 @@
 #include "install/status_lines.h"
 #include "utils/exception.h"
 #include "utils/file_system.h"
+#include "utils/held_file.h"
 #include "utils/log.h"
 #include "utils/process.h"
 #include "utils/strings.h"
@@ -87,9 +88,16 @@ std::wstring CPackageInstaller::BuildCommandLine() const
     return line;
 }
 
-void CPackageInstaller::Start()
+void CPackageInstaller::Start(std::unique_ptr<Utils::HeldFile> package)
 {
+    Join();
+    m_HeldPackage = std::move(package);
     StartWorker(L"ABDEF", BuildCommandLine(), {EventCode::InstallFail, 2.0, L""});
+}
+
+void CPackageInstaller::ChildStartAttempted()
+{
+    m_HeldPackage.reset();
 }
 
 int CPackageInstaller::ParseLine(const std::wstring& line, std::optional<StatusEvent>& event)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "install/status_runner.h"
+#include "utils/held_file.h"
 
 // Runs the downloaded product package silently and turns its status lines
 // into 2000- and 3000-range events on its own worker thread.
@@ -33,8 +35,10 @@ public:
     ~CPackageInstaller() override;
 
     // Builds the command line, waits for a previous worker thread and starts a
-    // new one named "ABDEF".
-    void Start();
+    // new one named "ABDEF". package, when given, is the package file held
+    // since its check: it is let go once the package's process has started,
+    // so the file that runs is the file that was checked.
+    void Start(std::unique_ptr<Utils::HeldFile> package = nullptr);
 
     std::wstring BuildCommandLine() const;
 
@@ -43,7 +47,10 @@ public:
 private:
     void Run() override;
     int ParseLine(const std::wstring& line, std::optional<StatusEvent>& event) override;
+    void ChildStartAttempted() override;
 
     const Options m_Options;
     Version m_Version;
+    // Touched by Start (with no worker running) and then by the worker only.
+    std::unique_ptr<Utils::HeldFile> m_HeldPackage;
 };

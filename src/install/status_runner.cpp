@@ -109,9 +109,11 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
         m_Process->Start(m_CommandLine);
     } catch (const Utils::Exception& error) {
         QLOG(L"%s did not start: %s\r\n", what, error.what());
+        ChildStartAttempted();
         Raise(startFailure);
         return;
     }
+    ChildStartAttempted();
 
     // The outcome waits for the child's end: the orchestrator deletes the
     // package on it (a running program keeps its file locked), and the

@@ -66,6 +66,10 @@ protected:
     // terminal line and with a non-zero exit code.
     static constexpr double kEndedWithoutOutcome = 3.0;
 
+    // Called on the worker by RunChild as soon as the child has started, or
+    // failed to: whatever had to stay put until then may go.
+    virtual void ChildStartAttempted() {}
+
     void Raise(const StatusEvent& event) const;
 
     unsigned m_CodePage = 0;

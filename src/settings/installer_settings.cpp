@@ -117,7 +117,7 @@ const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
         {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},       {L"isenableappanalytics", Kind::Flag},
         {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},     {L"instcmd", Kind::Text},
         {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Number}, {L"help", Kind::Flag},
-        {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},
+        {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},  {L"packagesigner", Kind::Thumbprints},
     };
     return options;
 }
@@ -190,6 +190,11 @@ void CommandLineArgs::Take(const std::wstring& argument)
     case Kind::Sha256:
         if (!hasValue || !Utils::IsSha256Hex(value)) {
             return malformed(L"=64 hexadecimal digits");
+        }
+        break;
+    case Kind::Thumbprints:
+        if (!hasValue || !InstallerSettings::IsThumbprintList(value)) {
+            return malformed(L"=SHA-256 thumbprints of 64 hexadecimal digits, separated by commas");
         }
         break;
     }
@@ -269,6 +274,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
         m_LogFile = read(L"LogFile", L"");
         m_Proxy = read(L"Proxy", L"");
         m_PackageSha256 = read(L"PackageSha256", L"");
+        m_PackageSigner = read(L"PackageSigner", L"");
         double limit = 0.0;
         m_ChildTimeLimitMinutes = Utils::ParseLeadingDouble(read(L"ChildTimeLimit", L""), limit) && std::isfinite(limit)
                                       ? limit
@@ -322,11 +328,47 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     text(L"log", m_LogFile);
     text(L"proxy", m_Proxy);
     text(L"packagesha256", m_PackageSha256);
+    text(L"packagesigner", m_PackageSigner);
     flag(L"silent", m_Silent);
     text(L"instdir", m_InstDir);
     flag(L"noshortcuts", m_NoShortcuts);
     flag(L"launch", m_Launch);
     flag(L"passive", m_Passive);
+}
+
+std::vector<std::string> InstallerSettings::SplitThumbprints(const std::wstring& text)
+{
+    std::vector<std::string> thumbprints;
+    std::string current;
+    const auto finish = [&] {
+        if (!current.empty()) {
+            thumbprints.push_back(current);
+            current.clear();
+        }
+    };
+    for (const wchar_t c : text) {
+        if (c == L',' || c == L';' || c == L' ' || c == L'\t') {
+            finish();
+        } else if (c == L':') {
+            continue;
+        } else if (c >= L'A' && c <= L'F') {
+            current += static_cast<char>(c - L'A' + L'a');
+        } else if (c < 0x80) {
+            current += static_cast<char>(c);
+        } else {
+            current += '?';  // matches no thumbprint
+        }
+    }
+    finish();
+    return thumbprints;
+}
+
+bool InstallerSettings::IsThumbprintList(const std::wstring& text)
+{
+    const std::vector<std::string> thumbprints = SplitThumbprints(text);
+    return !thumbprints.empty() && std::all_of(thumbprints.begin(), thumbprints.end(), [](const std::string& one) {
+        return Utils::IsSha256Hex(Utils::Utf8ToWide(one));
+    });
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& url)

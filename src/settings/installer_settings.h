@@ -23,7 +23,7 @@ inline constexpr int ROUTE_SELF_ID = 472;
 // in the argument) as a warning. Who reads the record decides what an issue
 // means: an unattended run refuses to start, the window logs and ignores it.
 struct CommandLineOption {
-    enum class Kind { Text, Integer, Number, Flag, Sha256 };
+    enum class Kind { Text, Integer, Number, Flag, Sha256, Thumbprints };
     const wchar_t* name;  // lower case, without the leading "-"
     Kind kind;
 };
@@ -145,6 +145,21 @@ public:
     // file's other text is kept and matches no package, so a mistyped digest
     // never turns the check off.
     std::wstring m_PackageSha256;
+    // The publishers whose Authenticode signature the package must carry
+    // ("PackageSigner", "-packagesigner"): SHA-256 thumbprints of their
+    // signing certificates, separated by commas, semicolons or spaces (colons
+    // between digit pairs are allowed). When set, a package that no named
+    // certificate validly signed is refused. As with the digest, the command
+    // line takes only well-formed thumbprints, and a file's malformed text is
+    // kept and matches no signer. Names are not taken: a certificate with any
+    // subject name is to be had, its thumbprint is not.
+    std::wstring m_PackageSigner;
+    // The thumbprints of m_PackageSigner, lower case without colons; a
+    // malformed one is kept as it is (and matches no certificate).
+    std::vector<std::string> PackageSigners() const { return SplitThumbprints(m_PackageSigner); }
+    static std::vector<std::string> SplitThumbprints(const std::wstring& text);
+    // Whether text names at least one thumbprint and nothing malformed.
+    static bool IsThumbprintList(const std::wstring& text);
 
     // Unattended installation, from the command line only: "-silent" (or "/S") runs
     // without any window, "-instdir=DIR" chooses the directory (the product

@@ -20,6 +20,19 @@ constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\
 constexpr const wchar_t* kInstallFailedText = L"安装失败";
 constexpr const wchar_t* kPoorNetworkRetryText = L"当前网络环境较差，请在网络通畅时进行重试";
 constexpr const wchar_t* kProxyAuthText = L"代理服务器要求身份验证，请检查代理设置后重试";
+constexpr const wchar_t* kSignerRefusedText = L"安装包的数字签名校验未通过，为了您的安全，安装已停止";
+
+// Why a download failed that no retry can mend; null when a retry may help.
+const wchar_t* FinalDownloadFailure(double value)
+{
+    if (value == kDownloadProxyAuthRequired) {
+        return kProxyAuthText;
+    }
+    if (value == kDownloadSignerRefused) {
+        return kSignerRefusedText;
+    }
+    return nullptr;
+}
 constexpr UINT kMainStyle = 0x10CF0000;
 constexpr UINT kIconId = 145;
 
@@ -459,7 +472,11 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
         case Kind::Failed:
             switch (report.phase) {
             case Phase::Download:
-                EndPassive(report.value == kDownloadProxyAuthRequired ? kProxyAuthText : kPoorNetworkRetryText);
+                if (const wchar_t* reason = FinalDownloadFailure(report.value)) {
+                    EndPassive(reason);
+                } else {
+                    EndPassive(kPoorNetworkRetryText);
+                }
                 break;
             case Phase::Install:
                 EndPassive(report.text.empty() ? kInstallFailedText : report.text);
@@ -500,7 +517,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
     case Kind::Failed:
         switch (report.phase) {
         case Phase::Download:
-            OnDownloadFailed(report.value == kDownloadProxyAuthRequired);
+            OnDownloadFailed(FinalDownloadFailure(report.value));
             break;
         case Phase::Install:
             OnInstallFailed(report.text);
@@ -518,11 +535,11 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
     }
 }
 
-void CMainWnd::OnDownloadFailed(bool proxyAuth)
+void CMainWnd::OnDownloadFailed(const wchar_t* finalReason)
 {
-    if (proxyAuth) {
-        // A retry would meet the same demand: say what is wrong instead.
-        ShowBox(L"MessageBox2Wnd.xml", kProxyAuthText, kTipCaption);
+    if (finalReason) {
+        // A retry would meet the same refusal: say what is wrong instead.
+        ShowBox(L"MessageBox2Wnd.xml", finalReason, kTipCaption);
         SelectPage(m_OriginPage);
         return;
     }

@@ -114,7 +114,8 @@ private:
     void DrainSessionEvents();
     void OnSessionReport(const CInstallSession::Report& report);
     // proxyAuth: a proxy demanded credentials the installer cannot give.
-    void OnDownloadFailed(bool proxyAuth);
+    // finalReason: why no retry can help (a box says it); null offers the retry.
+    void OnDownloadFailed(const wchar_t* finalReason);
     void OnInstallFailed(const std::wstring& reason);
     void OnUninstallFailed();
     void OnInstallSucceeded();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -239,7 +242,8 @@ TEST(CommandLine, EveryKnownOptionIsTakenInItsForm)
         const std::wstring name = option.name;
         SCOPED_TRACE(Utils::ToNarrow(name, 65001));
         const bool flag = option.kind == CommandLineOption::Kind::Flag;
-        const bool digest = option.kind == CommandLineOption::Kind::Sha256;
+        const bool digest = option.kind == CommandLineOption::Kind::Sha256 ||
+                            option.kind == CommandLineOption::Kind::Thumbprints;
         const std::wstring good = L"/" + name + (flag ? L"" : digest ? L"=" + std::wstring(64, L'A') : L"=1");
         const CommandLineArgs goodArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{good});
         EXPECT_TRUE(goodArgs.Issues().empty());
@@ -432,6 +436,52 @@ TEST(CommandLine, PackageSha256FromTheFileAndTheOptions)
         EXPECT_EQ(args.IsMalformed(L"packagesha256"), c.malformed);
         s.ApplyCommandLine(args);
         EXPECT_EQ(SessionOptionsFrom(s).download.packageSha256, c.expected);
+    }
+}
+
+// The publishers' thumbprints reach the downloaders in lower case without
+// colons, one per entry; the option takes only well-formed lists, the file's
+// malformed text is kept and matches no certificate.
+TEST(CommandLine, PackageSignerFromTheFileAndTheOptions)
+{
+    const std::string a = "b210a5131371b50dffa3224e65dc8fc1391384e6c1836102e8594ba9ba44a725";
+    const std::string b = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::wstring wideA = Utils::ToWide(a, 65001);
+    std::wstring upperB = Utils::ToWide(b, 65001);
+    std::transform(upperB.begin(), upperB.end(), upperB.begin(), [](wchar_t c) { return std::towupper(c); });
+    std::wstring colonA;  // "B2:10:A5:..." as certificate viewers show it
+    for (size_t i = 0; i < wideA.size(); i += 2) {
+        colonA += (i ? L":" : L"") + wideA.substr(i, 2);
+    }
+    using List = std::vector<std::string>;
+    const struct {
+        std::string file;      // the file's lines after the section header; empty: no file
+        std::wstring options;  // after the program name
+        List expected;         // in the session's options
+        bool malformed;
+    } cases[] = {
+        {"", L"", {}, false},
+        {"PackageSigner=" + a + "\r\n", L"", {a}, false},
+        {"PackageSigner=" + a + ", " + b + "\r\n", L"", {a, b}, false},
+        // A mistyped thumbprint in the file is kept: it matches no certificate.
+        {"PackageSigner=Quillon Test Publisher\r\n", L"", {"Quillon", "Test", "Publisher"}, false},
+        {"", L"-packagesigner=" + wideA, {a}, false},
+        {"", L"-packagesigner=" + colonA + L";" + upperB, {a, b}, false},
+        {"PackageSigner=" + b + "\r\n", L"/PackageSigner=" + wideA, {a}, false},
+        {"PackageSigner=" + b + "\r\n", L"-packagesigner=" + wideA.substr(2), {b}, true},
+        {"", L"-packagesigner=" + wideA + L",nope", {}, true},
+        {"", L"-packagesigner=,", {}, true},
+        {"", L"-packagesigner=", {}, true},
+        {"", L"-packagesigner", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " | " + Utils::ToNarrow(c.options, 65001));
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file.empty() ? nullptr : ("[Install]\r\n" + c.file).c_str());
+        const CommandLineArgs args = CommandLineArgs::SplitCommandLine(L"setup.exe " + c.options);
+        EXPECT_EQ(args.IsMalformed(L"packagesigner"), c.malformed);
+        s.ApplyCommandLine(args);
+        EXPECT_EQ(SessionOptionsFrom(s).download.packageSigners, c.expected);
     }
 }
 

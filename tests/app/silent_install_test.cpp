@@ -424,11 +424,14 @@ TEST_F(SilentRun, APackageNothingChecksIsAWarningLine)
         std::string sha256;
         bool warned;
         int exit;
+        std::vector<std::string> signers = {};
     } cases[] = {
         {"no md5, no sha256", "/files/" + name, "", true, kExitPackageFailed},
         {"md5 only", "/packages/" + md5 + "/" + name, "", false, kExitPackageFailed},
         {"sha256 only", "/files/" + name, sha256, false, kExitPackageFailed},
         {"wrong sha256", "/files/" + name, std::string(64, '0'), false, kExitDownloadFailed},
+        // No generated package is signed.
+        {"a publisher named", "/packages/" + md5 + "/" + name, sha256, false, kExitSignature, {std::string(64, 'a')}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -437,6 +440,7 @@ TEST_F(SilentRun, APackageNothingChecksIsAWarningLine)
         m_Options.download.type = 1;
         m_Options.download.proxy = DownloadOptions::kDirectProxy;
         m_Options.download.packageSha256 = c.sha256;
+        m_Options.download.packageSigners = c.signers;
         m_RealDownloader = true;
         CSilentInstall::Options options;
         options.instDir = Dir((L"unverified" + std::to_wstring(index++)).c_str());
@@ -457,6 +461,11 @@ TEST_F(SilentRun, APackageNothingChecksIsAWarningLine)
         if (c.exit == kExitDownloadFailed) {
             EXPECT_EQ(Last().value("reason", ""), "download");
             EXPECT_NE(Last().value("text", "").find("SHA-256"), std::string::npos) << m_Lines.back();
+        }
+        if (c.exit == kExitSignature) {
+            EXPECT_EQ(Last().value("outcome", ""), "failed");
+            EXPECT_EQ(Last().value("reason", ""), "signature");
+            EXPECT_EQ(Last().value("text", ""), Utils::WideToUtf8(kSignerRefusedText));
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "package_server.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
+#include "utils/process.h"
 #include "utils/profile.h"
+#include "utils/sha256.h"
 #include "utils/strings.h"
 #include "utils/user_store.h"
 
@@ -24,6 +28,7 @@ using QuillonTest::EventRecorder;
 using QuillonTest::RecordedEvent;
 using QuillonTest::TempDir;
 using QuillonTest::TestDownloader;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,6 +39,7 @@ struct HeadlessWindow {
     CInstallRecords records;
     EventRecorder recorder;
     int downloadType = 1;
+    std::vector<std::string> signers;  // the publishers the package must be signed by
     std::vector<std::pair<unsigned, uint32_t>> timers;
 
     // Runs one installation into directory, as the window does after the user
@@ -64,6 +70,7 @@ struct HeadlessWindow {
             CDownloadInstaller::Job job;
             job.downloadUrl = url.empty() ? L"http://127.0.0.1/00000000000000000000000000000000/Quillon.exe" : url;
             job.download.type = downloadType;
+            job.download.packageSigners = signers;
             job.previousUninstaller = previous;
             job.installDir = directory;
             job.adminAccount = records.m_AdminAccount;
@@ -209,5 +216,202 @@ TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
 }
+
+#ifdef _WIN32
+// Publishes a file on the package server under a name of this test's and
+// the suffix's.
+std::string Publish(const std::wstring& file, const std::string& suffix)
+{
+    const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
+    Utils::CreateDirectories(root);
+    const std::string name = QuillonTest::UniquePackageName(suffix + ".exe");
+    EXPECT_TRUE(Utils::CopyFileTo(file, root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
+    return name;
+}
+
+// A thumbprint the build's code-signing material wrote.
+std::string Thumbprint(const wchar_t* signer)
+{
+    std::ifstream in(fs::path(QuillonTest::BinDir()) / L".." / L"code-signing" / (std::wstring(signer) + L".sha256"));
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text.size(), 64u) << "no thumbprint for " << Utils::WideToUtf8(signer);
+    return text;
+}
+
+// With publishers named, a package is installed only when one of them
+// validly signed it: not unsigned, not altered after signing, not signed by
+// another publisher, nor by a certificate of the same name from an
+// authority nobody trusts. Every download type checks it.
+TEST(EndToEnd, OnlyAPackageANamedPublisherSignedIsInstalled)
+{
+    QuillonTest::PackageServer server;
+    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
+    TempDir temp;
+    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
+    EnvScope appData(L"APPDATA", temp / L"appdata");
+    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
+    const std::string publisher = Thumbprint(L"code-signer");
+    const std::string other = Thumbprint(L"other-signer");
+
+    // One byte of the signed package's code changed after signing: its MD5
+    // address is its own, so only the signature can tell.
+    const std::wstring tampered = temp / L"tampered.exe";
+    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"), tampered, false));
+    {
+        std::fstream file(fs::path(tampered), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(0x1400);
+        const char original = static_cast<char>(file.get());
+        file.seekp(0x1400);
+        file.put(static_cast<char>(original ^ 0x20));
+        ASSERT_TRUE(file.good());
+    }
+    const std::string signedName = Publish(QuillonTest::BinProgram(L"demo-package"), "-signed");
+    const std::string unsignedName = Publish(QuillonTest::BinProgram(L"demo-package-unsigned"), "-unsigned");
+    const std::string strangerName = Publish(QuillonTest::BinProgram(L"demo-package-stranger"), "-stranger");
+    const std::string tamperedName = Publish(tampered, "-tampered");
+
+    const struct {
+        const char* name;
+        int type;
+        const std::string& package;
+        std::vector<std::string> signers;
+        bool installed;
+    } cases[] = {
+        {"signed, its publisher named", 1, signedName, {publisher}, true},
+        {"signed, its publisher among others", 3, signedName, {other, publisher}, true},
+        {"signed, the system downloader", 2, signedName, {publisher}, true},
+        {"signed, another publisher named", 1, signedName, {other}, false},
+        {"unsigned", 1, unsignedName, {publisher}, false},
+        {"unsigned, the system downloader", 2, unsignedName, {publisher}, false},
+        {"altered after signing", 1, tamperedName, {publisher}, false},
+        {"altered after signing, segmented", 3, tamperedName, {publisher}, false},
+        {"altered after signing, the system downloader", 2, tamperedName, {publisher}, false},
+        {"same name, a stranger's authority", 3, strangerName, {publisher}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+        HeadlessWindow window;
+        window.downloadType = c.type;
+        window.signers = c.signers;
+        TempDir place;
+        const std::wstring dir = Utils::JoinPath(place.Path(), L"Quillon");
+        window.Install(dir, server.Url("/software/" + c.package), nullptr);
+        const auto codes = CodesOf(window.recorder.Events());
+        ASSERT_FALSE(codes.empty());
+        if (c.installed) {
+            EXPECT_EQ(codes.back(), EventCode::InstallSuccess)
+                << Utils::WideToUtf8(window.recorder.Events().back().text) << " ("
+                << window.recorder.Events().back().value << ")";
+            EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe")));
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadUnverified), 0);
+            continue;
+        }
+        // Refused at once, without a second download, and never run.
+        const RecordedEvent last = window.recorder.Events().back();
+        EXPECT_EQ(last.code, EventCode::DownloadFail);
+        EXPECT_EQ(last.value, kDownloadSignerRefused);
+        EXPECT_EQ(last.text, kSignerRefusedText);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::DownloadRetry), 0);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), EventCode::InstallStart), 0);
+        EXPECT_FALSE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe")));
+        EXPECT_FALSE(Utils::FileExists(dir + L"\\__Package_Quillon.exe"));
+    }
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+}
+
+// Runs a command in a process of its own; its exit code.
+uint32_t RunCommand(const std::wstring& commandLine)
+{
+    Utils::Process process;
+    process.Start(commandLine);
+    const uint32_t code = process.Wait();
+    process.Close();
+    return code;
+}
+
+// From the package's check to its start, another process can neither
+// overwrite, rename nor delete it: what runs is what was checked.
+TEST(EndToEnd, NobodyCanSwapThePackageBetweenItsCheckAndItsStart)
+{
+    QuillonTest::PackageServer server;
+    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
+    TempDir temp;
+    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
+    EnvScope appData(L"APPDATA", temp / L"appdata");
+    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
+    const std::string name = Publish(QuillonTest::BinProgram(L"demo-package"), "");
+    // What an attacker would put in its place.
+    const std::wstring impostor = QuillonTest::BinProgram(L"demo-package-unsigned");
+    const std::wstring cmd = L"cmd.exe /c ";
+    const auto overwrite = [&](const std::wstring& target) {
+        return RunCommand(cmd + L"copy /y \"" + impostor + L"\" \"" + target + L"\" >nul");
+    };
+    const auto rename = [&](const std::wstring& target) {
+        return RunCommand(cmd + L"move /y \"" + target + L"\" \"" + target + L".away\" >nul");
+    };
+    const auto remove = [&](const std::wstring& target) { return RunCommand(cmd + L"del /f /q \"" + target + L"\""); };
+
+    // The commands do what they say to a file nobody holds.
+    const std::wstring scratch = temp / L"scratch.exe";
+    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"), scratch, false));
+    EXPECT_EQ(overwrite(scratch), 0u);
+    EXPECT_EQ(Utils::FileSha256(scratch), Utils::FileSha256(impostor));
+    EXPECT_EQ(rename(scratch), 0u);
+    EXPECT_TRUE(Utils::FileExists(scratch + L".away"));
+    remove(scratch + L".away");
+    EXPECT_FALSE(Utils::FileExists(scratch + L".away"));
+
+    for (const int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+        bool tried = false;
+        std::wstring swapped;  // what the other process managed
+        // Between the check (done when the downloader reports success) and
+        // the start (which that report sets off), another process tries.
+        const auto factory = [&](const DownloadOptions& options, InstallEventCallback callback, std::wstring url,
+                                 std::wstring path) {
+            // Captured before the path moves into the downloader.
+            const std::wstring package = path;
+            return CreateDownloader(
+                options,
+                [&tried, &swapped, &overwrite, &rename, &remove, callback, path = package](EventCode code, double value,
+                                                                                           const wchar_t* text) {
+                    if (code == EventCode::DownloadSuccess) {
+                        tried = true;
+                        if (overwrite(path) == 0) {
+                            swapped += L"overwritten ";
+                        }
+                        if (rename(path) == 0) {
+                            swapped += L"renamed ";
+                        }
+                        remove(path);
+                        if (!Utils::FileExists(path)) {
+                            swapped += L"deleted ";
+                        }
+                    }
+                    callback(code, value, text);
+                },
+                std::move(url), std::move(path));
+        };
+        HeadlessWindow window;
+        window.downloadType = type;
+        window.signers = {Thumbprint(L"code-signer")};
+        TempDir place;
+        const std::wstring dir = Utils::JoinPath(place.Path(), L"Quillon");
+        window.Install(dir, server.Url("/software/" + name), factory);
+        EXPECT_TRUE(tried);
+        EXPECT_EQ(swapped, L"");
+        EXPECT_EQ(window.recorder.Events().back().code, EventCode::InstallSuccess);
+        EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(dir, L"Quillon.exe")));
+    }
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
+    Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
+}
+#endif
 
 }  // namespace

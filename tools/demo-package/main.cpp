@@ -20,6 +20,7 @@
 //   stderr=<n>    writes n bytes to standard error before it ends
 //   helper=<ms>   leaves a helper process behind (holding its output) that
 //                 lives that long after the package has ended
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -66,10 +67,53 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     return true;
 }
 
+uint32_t Read32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
+// Where the payload's trailer ends: the file's end, or, in a signed Windows
+// executable, the start of the signature the signing tool appended after it
+// (padded with up to seven zero bytes to a multiple of eight).
+size_t PayloadEnd(const std::string& self)
+{
+    if (self.size() < 0x40 || self.compare(0, 2, "MZ") != 0) {
+        return self.size();
+    }
+    const size_t header = Read32(self, 0x3c);
+    if (header > self.size() || self.size() - header < 24 + 2 ||
+        self.compare(header, 4, std::string("PE\0\0", 4)) != 0) {
+        return self.size();
+    }
+    const size_t optional = header + 24;
+    const uint16_t magic = static_cast<uint16_t>(static_cast<unsigned char>(self[optional]) |
+                                                 (static_cast<unsigned char>(self[optional + 1]) << 8));
+    // The certificate table is the fifth data directory entry.
+    const size_t entry = optional + (magic == 0x20b ? 112 : 96) + 4 * 8;
+    if (entry + 8 > self.size()) {
+        return self.size();
+    }
+    const size_t offset = Read32(self, entry);
+    const size_t size = Read32(self, entry + 4);
+    if (offset == 0 || size == 0 || offset > self.size() || self.size() - offset != size) {
+        return self.size();
+    }
+    size_t end = offset;
+    for (int padding = 0; padding < 7 && end > 0 && self[end - 1] == '\0'; ++padding) {
+        --end;
+    }
+    return end;
+}
+
 // Splits this file into the program and the uninstaller it carries.
 bool SplitPayload(std::string& program, std::string& uninstaller)
 {
-    const std::string self = ReadSelf();
+    std::string self = ReadSelf();
+    self.resize(PayloadEnd(self));
     if (self.size() < kTrailerSize) {
         return false;
     }

@@ -1,0 +1,10 @@
+#include "utils/authenticode.h"
+
+namespace Utils {
+
+AuthenticodeSignature CheckAuthenticode(const HeldFile&)
+{
+    return {};
+}
+
+}  // namespace Utils
