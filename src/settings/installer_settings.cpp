@@ -13,6 +13,7 @@
 #include "utils/profile.h"
 #include "utils/sha256.h"
 #include "utils/strings.h"
+#include "utils/ui_language.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
         {L"downloadscale", Kind::Number}, {L"ischecknet", Kind::Flag},       {L"isenableappanalytics", Kind::Flag},
         {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},     {L"instcmd", Kind::Text},
         {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Number}, {L"help", Kind::Flag},
-        {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},
+        {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},  {L"lang", Kind::Language},
     };
     return options;
 }
@@ -190,6 +191,11 @@ void CommandLineArgs::Take(const std::wstring& argument)
     case Kind::Sha256:
         if (!hasValue || !Utils::IsSha256Hex(value)) {
             return malformed(L"=64 hexadecimal digits");
+        }
+        break;
+    case Kind::Language:
+        if (!hasValue || !Utils::ParseUiLanguage(value)) {
+            return malformed(L"=zh or =en");
         }
         break;
     }
@@ -274,6 +280,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
                                       ? limit
                                       : kDefaultChildTimeLimitMinutes;
         m_TlsVerify = read(L"TlsVerify", L"true") != L"false";
+        m_Language = read(L"Language", L"");
     }
     m_AppId = L"Quillon";
     m_Version = kVersion;
@@ -322,6 +329,7 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     text(L"log", m_LogFile);
     text(L"proxy", m_Proxy);
     text(L"packagesha256", m_PackageSha256);
+    text(L"lang", m_Language);
     flag(L"silent", m_Silent);
     text(L"instdir", m_InstDir);
     flag(L"noshortcuts", m_NoShortcuts);
