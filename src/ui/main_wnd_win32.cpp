@@ -20,6 +20,7 @@ namespace {
 // Keys of the texts in the string tables.
 constexpr const wchar_t* kTipCaption = L"box.tip_caption";
 constexpr const wchar_t* kProcessRunningText = L"box.running";
+constexpr const wchar_t* kPassiveRunningText = L"main.running";  // the same in one line
 constexpr const wchar_t* kPoorNetworkRetryText = L"network.text";
 constexpr const wchar_t* kProxyAuthText = L"box.proxy_auth";
 constexpr UINT kMainStyle = 0x10CF0000;
@@ -71,7 +72,7 @@ std::wstring RefusalText(CInstallSession::Refusal refusal)
     switch (refusal) {
     case Refusal::UninstallerRunning:
     case Refusal::ProductRunning:
-        return UiText(kProcessRunningText);
+        return UiText(kPassiveRunningText);  // only a passive run says it here; a window asks in a box
     case Refusal::InvalidDirectory:
     case Refusal::SystemProfile:  // the system account's default directory: another must be chosen
         return UiText(L"box.invalid_directory");
@@ -471,7 +472,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
                 EndPassive(ShownInstallFailure(report.text));
                 break;
             case Phase::Uninstall:
-                EndPassive(UiText(kProcessRunningText));
+                EndPassive(UiText(kPassiveRunningText));
                 break;
             }
             return;

@@ -2,9 +2,12 @@
 // shows it as a skinned window; with --png it paints the window once, writes
 // the picture and exits (headless under Wine's null driver too).
 //
-//   quillon-skin-viewer <archive.7z | folder> <skin file> [--png OUT.png]
+//   quillon-skin-viewer <archive.7z | folder> <skin file> [--png OUT.png] [--lang zh|en]
 //                       [--select NAME=PAGE] [--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...
 //
+// --lang loads the texts the skin names ("%{key}") from the source's string
+// table of that language, as the installer does; without it a source that has
+// the Chinese table shows that one, and one without any shows the keys.
 // --select shows a page of a tab layout, --set gives a control its text and
 // --attr applies one skin attribute to a control, in the order given, once the
 // window is built: enough to picture the states a program puts its skin in.
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/window_base_win32.h"
 #include "ui/sequence_label_win32.h"
+#include "ui/string_table.h"
 
 namespace {
 
@@ -169,15 +174,17 @@ void ReportSkinFailure(WindowImplBase* /*window*/, const std::wstring& error)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fwprintf(stderr,
-                      L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png] [--select NAME=PAGE] "
-                      L"[--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...\n",
-                      argv[0]);
+        std::fwprintf(
+            stderr,
+            L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png] [--lang zh|en] [--select NAME=PAGE] "
+            L"[--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...\n",
+            argv[0]);
         return 2;
     }
     const std::wstring source = argv[1];
     const std::wstring skinFile = argv[2];
     std::wstring png;
+    std::optional<Utils::UiLanguage> language;
     std::vector<Change> changes;
     for (int i = 3; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -187,6 +194,12 @@ int wmain(int argc, wchar_t** argv)
         }
         if (option == L"--png") {
             png = argv[++i];
+        } else if (option == L"--lang") {
+            language = Utils::ParseUiLanguage(argv[++i]);
+            if (!language) {
+                std::fwprintf(stderr, L"bad value for --lang: %ls (zh or en)\n", argv[i]);
+                return 2;
+            }
         } else if (option == L"--select" || option == L"--set" || option == L"--attr") {
             Change change;
             if (!ParseChange(option, argv[++i], change)) {
@@ -210,6 +223,14 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
         CSkinSource::SetResourcePath(std::filesystem::path(source).parent_path().wstring());
+    }
+    CStringTable texts;
+    std::wstring error;
+    if (CStringTable::Load(language.value_or(Utils::UiLanguage::Chinese), texts, error)) {
+        texts.Install();
+    } else if (language) {
+        std::fwprintf(stderr, L"cannot load the texts: %ls\n", error.c_str());
+        return 2;
     }
     if (!png.empty()) {
         WindowImplBase::SetSkinFailureHandler(ReportSkinFailure);
