@@ -6,6 +6,7 @@
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
 #include "toolkit/markup/skin_source.h"
+#include "ui/label_fit_win32.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"
@@ -148,7 +149,7 @@ void CMainWnd::InitWindow()
     ApplyFrameStyles();
     SetIcon(kIconId);
     FindControls();
-    FitProductNames();
+    FitTitleWidths();
 
     // The session's workers only queue; one posted message brings the window
     // to drain the queue on its own thread.
@@ -208,20 +209,18 @@ void CMainWnd::FindControls()
     m_TipLbl = find(L"tipLbl");
 }
 
-void CMainWnd::FitProductNames()
+void CMainWnd::FitTitleWidths()
 {
-    HDC dc = m_pm.GetPaintDC();
     for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
-        auto* label = As<CLabelUI>(m_pm.FindControl(name), L"Label");
-        if (!label || !dc) {
-            continue;
+        if (auto* label = As<CLabelUI>(m_pm.FindControl(name), L"Label")) {
+            label->SetText(kProductName);
+            FitLabelWidth(m_pm, *label);
         }
-        HGDIOBJ old = ::SelectObject(dc, m_pm.GetFont(label->GetFont()));
-        RECT rect{0, 0, 9999, 100};
-        ::DrawTextW(dc, kProductName, -1, &rect, label->GetTextStyle() | DT_CALCRECT);
-        ::SelectObject(dc, old);
-        label->SetFixedWidth(rect.right - rect.left);
-        label->SetText(kProductName);
+    }
+    // The finished page's title sits beside its icon, the two centred
+    // together: it takes the width of its text in the window's language.
+    if (auto* title = As<CLabelUI>(m_pm.FindControl(L"finishedTitleLbl"), L"Label")) {
+        FitLabelWidth(m_pm, *title);
     }
 }
 

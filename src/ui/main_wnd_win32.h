@@ -102,7 +102,7 @@ protected:
 
 private:
     void FindControls();
-    void FitProductNames();
+    void FitTitleWidths();
     void PrefillChoices();
     void OfferExistingInstallation();
     // Passive: starts at once, and ends showing text, then closes by itself.

@@ -658,7 +658,7 @@ TEST_F(MainWindowTest, AnEnglishWindowShowsItsTextsInEnglish)
         EXPECT_EQ(m_Boxes.back().text, c.text);
         EXPECT_EQ(m_Boxes.back().caption, c.caption);
         if (*c.package) {
-            EXPECT_EQ(ProgressText(), L"Installing: 0%. Please wait…");
+            EXPECT_EQ(ProgressText(), L"Installing: 0%. Please wait...");
         }
         m_Window.reset();
     }
@@ -670,7 +670,7 @@ TEST_F(MainWindowTest, AnEnglishWindowShowsItsTextsInEnglish)
     Post(window, EventCode::DownloadStart, 1.0, L"");
     Post(window, EventCode::DownloadProgress, 0.5, L"");
     Pump();
-    EXPECT_EQ(ProgressText(), L"Installing: 35%. Please wait…");
+    EXPECT_EQ(ProgressText(), L"Installing: 35%. Please wait...");
     m_Window.reset();
     m_Options.language = Utils::UiLanguage::Chinese;
     Open();

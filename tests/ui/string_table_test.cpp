@@ -152,7 +152,7 @@ TEST(StringTable, ReportedFailuresAreShownInTheWindowsLanguage)
     }
     CStringTable::Parse(SourceFile(UiLanguage::English)).Install();
     const ProgressWording wording = ProgressWordingOfLanguage();
-    EXPECT_EQ(ProgressText(L"", 46, 0.0, wording), L"Installing: 46%. Please wait…");
+    EXPECT_EQ(ProgressText(L"", 46, 0.0, wording), L"Installing: 46%. Please wait...");
     EXPECT_EQ(UiText(L"no.such.key"), L"{no.such.key}");
     UiStrings::Clear();
 }
