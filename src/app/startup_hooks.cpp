@@ -12,6 +12,7 @@
 #include "ui/wnd_shadow_win32.h"
 #include "utils/log.h"
 #include "utils/platform.h"
+#include "utils/ui_language.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ int RunMainWindow(void* moduleInstance, const InstallerSettings& settings,
     options.instDir = settings.m_InstDir;
     options.noShortcuts = settings.m_NoShortcuts;
     options.passive = settings.m_Passive;
+    options.language = Utils::ChooseUiLanguage(settings.m_Language, Utils::UserUiLanguageId());
+    QLOG(L"window language %s (configured \"%s\")\r\n", Utils::UiLanguageCode(options.language), settings.m_Language);
     using ProductStart = CInstallSession::Options::ProductStart;
     if (settings.m_Launch) {
         options.session.productStart = ProductStart::Always;

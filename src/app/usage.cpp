@@ -57,6 +57,8 @@ std::wstring UsageText()
                         L"  -dlappversion=TEXT      version reported to analytics\n"
                         L"  -instcmd=ARGS           extra arguments for the package\n"
                         L"  -agreementurl=URL       the licence agreement the welcome page links to\n"
+                        L"  -lang=zh|en             the windows' language (otherwise the user's display\n"
+                        L"                          language: any Chinese is Chinese, the rest English)\n"
                         L"  -help, /?               this text\n"
                         L"  -version                the version\n"
                         L"\n"

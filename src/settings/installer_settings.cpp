@@ -13,6 +13,7 @@
 #include "utils/profile.h"
 #include "utils/sha256.h"
 #include "utils/strings.h"
+#include "utils/ui_language.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ const std::vector<CommandLineOption>& CommandLineArgs::KnownOptions()
         {L"dlappnamesuffix", Kind::Text}, {L"dlappversion", Kind::Text},     {L"instcmd", Kind::Text},
         {L"agreementurl", Kind::Text},    {L"childtimelimit", Kind::Number}, {L"help", Kind::Flag},
         {L"version", Kind::Flag},         {L"packagesha256", Kind::Sha256},  {L"packagesigner", Kind::Thumbprints},
+        {L"lang", Kind::Language},
     };
     return options;
 }
@@ -195,6 +197,11 @@ void CommandLineArgs::Take(const std::wstring& argument)
     case Kind::Thumbprints:
         if (!hasValue || !InstallerSettings::IsThumbprintList(value)) {
             return malformed(L"=SHA-256 thumbprints of 64 hexadecimal digits, separated by commas");
+        }
+        break;
+    case Kind::Language:
+        if (!hasValue || !Utils::ParseUiLanguage(value)) {
+            return malformed(L"=zh or =en");
         }
         break;
     }
@@ -280,6 +287,7 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
                                       ? limit
                                       : kDefaultChildTimeLimitMinutes;
         m_TlsVerify = read(L"TlsVerify", L"true") != L"false";
+        m_Language = read(L"Language", L"");
     }
     m_AppId = L"Quillon";
     m_Version = kVersion;
@@ -329,6 +337,7 @@ void InstallerSettings::ApplyCommandLine(const CommandLineArgs& args)
     text(L"proxy", m_Proxy);
     text(L"packagesha256", m_PackageSha256);
     text(L"packagesigner", m_PackageSigner);
+    text(L"lang", m_Language);
     flag(L"silent", m_Silent);
     text(L"instdir", m_InstDir);
     flag(L"noshortcuts", m_NoShortcuts);

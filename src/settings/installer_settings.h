@@ -23,7 +23,7 @@ inline constexpr int ROUTE_SELF_ID = 472;
 // in the argument) as a warning. Who reads the record decides what an issue
 // means: an unattended run refuses to start, the window logs and ignores it.
 struct CommandLineOption {
-    enum class Kind { Text, Integer, Number, Flag, Sha256, Thumbprints };
+    enum class Kind { Text, Integer, Number, Flag, Sha256, Thumbprints, Language };
     const wchar_t* name;  // lower case, without the leading "-"
     Kind kind;
 };
@@ -173,6 +173,12 @@ public:
     // and no box; the outcome as an unattended run gives it. -instdir,
     // -noshortcuts and -launch apply to every window run.
     bool m_Passive = false;
+
+    // The windows' language ("Language", "-lang"): "zh" or "en" in any case.
+    // Empty, or in the file any other text, leaves the choice to the user's
+    // display language (Utils::ChooseUiLanguage); the option takes only the
+    // two names.
+    std::wstring m_Language;
 
 private:
     void AssignDefaults();

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr size_t kProgressTextCapacity = 250;
-constexpr const wchar_t* kPleaseWait = L"正在安装中:%d%%，请稍候...";
-constexpr const wchar_t* kPleaseBePatient = L"正在安装中:%d%%，请耐心等待...";
 
 }  // namespace
 
@@ -45,7 +43,8 @@ int CInstallProgress::OnInstall(double reported)
     return Percent(((1.0 - m_Scale) * m_Accumulator + m_Scale) * 100.0);
 }
 
-std::wstring ProgressText(const std::wstring& skinFormat, int percent, double secondsSinceDownloadStart, bool* refused)
+std::wstring ProgressText(const std::wstring& skinFormat, int percent, double secondsSinceDownloadStart,
+                          const ProgressWording& wording, bool* refused)
 {
     if (refused) {
         *refused = false;
@@ -58,6 +57,9 @@ std::wstring ProgressText(const std::wstring& skinFormat, int percent, double se
             *refused = true;
         }
     }
-    const wchar_t* format = secondsSinceDownloadStart > 60.0 ? kPleaseBePatient : kPleaseWait;
+    const std::wstring& format = secondsSinceDownloadStart > 60.0 ? wording.patient : wording.wait;
+    if (!IsSingleIntegerFormat(format)) {
+        return FormatSkinInteger(L"%d%%", percent, kProgressTextCapacity);
+    }
     return FormatSkinInteger(format, percent, kProgressTextCapacity);
 }

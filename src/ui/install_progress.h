@@ -33,13 +33,18 @@ private:
     double m_Accumulator = 0.0;
 };
 
+// The window's own wording of the progress text, from its language's texts:
+// printf formats with one integer conversion for the percentage.
+struct ProgressWording {
+    std::wstring wait;     // the first minute of the download
+    std::wstring patient;  // later
+};
+
 // The progress text for percent. skinFormat is the skin's own format (the
 // progress label's user data); it is used only when it holds exactly one
-// integer conversion, otherwise (and when empty) the built-in text, which
-// asks for patience once more than 60 seconds have passed since the download
-// started. refused is set when a non-empty skin format was refused.
+// integer conversion, otherwise (and when empty) the wording's, which asks
+// for patience once more than 60 seconds have passed since the download
+// started. refused is set when a non-empty skin format was refused. A wording
+// format that is not one integer conversion shows the percentage alone.
 std::wstring ProgressText(const std::wstring& skinFormat, int percent, double secondsSinceDownloadStart,
-                          bool* refused = nullptr);
-
-// The label's text before anything happened, and after a failed installation.
-inline constexpr const wchar_t* kInitialProgressText = L"正在安装中:0%，请稍候...";
+                          const ProgressWording& wording, bool* refused = nullptr);

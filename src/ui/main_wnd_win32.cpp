@@ -6,23 +6,28 @@
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
 #include "toolkit/markup/skin_source.h"
+#include "ui/label_fit_win32.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"
+#include "ui/string_table.h"
+#include "ui/window_texts.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 
 namespace {
 
-constexpr const wchar_t* kTipCaption = L"温馨提示";
-constexpr const wchar_t* kProcessRunningText = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
-constexpr const wchar_t* kInstallFailedText = L"安装失败";
-constexpr const wchar_t* kPoorNetworkRetryText = L"当前网络环境较差，请在网络通畅时进行重试";
-constexpr const wchar_t* kProxyAuthText = L"代理服务器要求身份验证，请检查代理设置后重试";
-constexpr const wchar_t* kSignerRefusedText = L"安装包的数字签名校验未通过，为了您的安全，安装已停止";
+// Keys of the texts in the string tables.
+constexpr const wchar_t* kTipCaption = L"box.tip_caption";
+constexpr const wchar_t* kProcessRunningText = L"box.running";
+constexpr const wchar_t* kPassiveRunningText = L"main.running";  // the same in one line
+constexpr const wchar_t* kPoorNetworkRetryText = L"network.text";
+constexpr const wchar_t* kProxyAuthText = L"box.proxy_auth";
+constexpr const wchar_t* kSignerRefusedText = L"box.signer_refused";
 
-// Why a download failed that no retry can mend; null when a retry may help.
+// The key of why a download failed that no retry can mend; null when a retry
+// may help.
 const wchar_t* FinalDownloadFailure(double value)
 {
     if (value == kDownloadProxyAuthRequired) {
@@ -43,7 +48,8 @@ std::wstring BrowseFolder(HWND owner)
     BROWSEINFOW info{};
     info.hwndOwner = owner;
     info.pszDisplayName = display;
-    info.lpszTitle = L"选择一个文件夹";
+    const std::wstring title = UiText(L"main.browse_title");
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_NEWDIALOGSTYLE;
     std::wstring chosen;
     if (PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info)) {
@@ -75,20 +81,20 @@ CInstallSession::Report RefusedReport(CInstallSession::Refusal refusal)
 }
 
 // What the window says of a start it refused; empty when it says nothing.
-const wchar_t* RefusalText(CInstallSession::Refusal refusal)
+std::wstring RefusalText(CInstallSession::Refusal refusal)
 {
     using Refusal = CInstallSession::Refusal;
     switch (refusal) {
     case Refusal::UninstallerRunning:
     case Refusal::ProductRunning:
-        return kProcessRunningText;
+        return UiText(kPassiveRunningText);  // only a passive run says it here; a window asks in a box
     case Refusal::InvalidDirectory:
     case Refusal::SystemProfile:  // the system account's default directory: another must be chosen
-        return L"无效路径";
+        return UiText(L"box.invalid_directory");
     case Refusal::NotEnoughSpace:
-        return L"当前磁盘剩余空间低于1GB，请修改安装路径";
+        return UiText(L"box.disk_space");
     case Refusal::PoorNetwork:
-        return L"当前网络环境较差，请在网络通畅时进行安装";
+        return UiText(L"box.poor_network");
     case Refusal::Busy:
     case Refusal::None:
         break;
@@ -150,11 +156,14 @@ int CMainWnd::CurrentPage() const
 
 void CMainWnd::InitWindow()
 {
+    // The skin archive is open now; its texts are shown from the first paint.
+    UseUiLanguage(m_Options.language);
+    m_Wording = ProgressWordingOfLanguage();
     CTesselFrame::InitWindow();
     ApplyFrameStyles();
     SetIcon(kIconId);
     FindControls();
-    FitProductNames();
+    FitTitleWidths();
 
     // The session's workers only queue; one posted message brings the window
     // to drain the queue on its own thread.
@@ -214,20 +223,18 @@ void CMainWnd::FindControls()
     m_TipLbl = find(L"tipLbl");
 }
 
-void CMainWnd::FitProductNames()
+void CMainWnd::FitTitleWidths()
 {
-    HDC dc = m_pm.GetPaintDC();
     for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
-        auto* label = As<CLabelUI>(m_pm.FindControl(name), L"Label");
-        if (!label || !dc) {
-            continue;
+        if (auto* label = As<CLabelUI>(m_pm.FindControl(name), L"Label")) {
+            label->SetText(kProductName);
+            FitLabelWidth(m_pm, *label);
         }
-        HGDIOBJ old = ::SelectObject(dc, m_pm.GetFont(label->GetFont()));
-        RECT rect{0, 0, 9999, 100};
-        ::DrawTextW(dc, kProductName, -1, &rect, label->GetTextStyle() | DT_CALCRECT);
-        ::SelectObject(dc, old);
-        label->SetFixedWidth(rect.right - rect.left);
-        label->SetText(kProductName);
+    }
+    // The finished page's title sits beside its icon, the two centred
+    // together: it takes the width of its text in the window's language.
+    if (auto* title = As<CLabelUI>(m_pm.FindControl(L"finishedTitleLbl"), L"Label")) {
+        FitLabelWidth(m_pm, *title);
     }
 }
 
@@ -473,16 +480,16 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
             switch (report.phase) {
             case Phase::Download:
                 if (const wchar_t* reason = FinalDownloadFailure(report.value)) {
-                    EndPassive(reason);
+                    EndPassive(UiText(reason));
                 } else {
-                    EndPassive(kPoorNetworkRetryText);
+                    EndPassive(UiText(kPoorNetworkRetryText));
                 }
                 break;
             case Phase::Install:
-                EndPassive(report.text.empty() ? kInstallFailedText : report.text);
+                EndPassive(ShownInstallFailure(report.text));
                 break;
             case Phase::Uninstall:
-                EndPassive(kProcessRunningText);
+                EndPassive(UiText(kPassiveRunningText));
                 break;
             }
             return;
@@ -509,7 +516,7 @@ void CMainWnd::OnSessionReport(const CInstallSession::Report& report)
         }
         break;
     case Kind::Message:
-        ShowBox(L"MessageBox1Wnd.xml", report.text.c_str(), L"消息");
+        ShowBox(L"MessageBox1Wnd.xml", report.text, UiText(L"box.message_caption"));
         break;
     case Kind::Installed:
         OnInstallSucceeded();
@@ -539,7 +546,7 @@ void CMainWnd::OnDownloadFailed(const wchar_t* finalReason)
 {
     if (finalReason) {
         // A retry would meet the same refusal: say what is wrong instead.
-        ShowBox(L"MessageBox2Wnd.xml", finalReason, kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", UiText(finalReason), UiText(kTipCaption));
         SelectPage(m_OriginPage);
         return;
     }
@@ -564,10 +571,10 @@ void CMainWnd::OnDownloadFailed(const wchar_t* finalReason)
 
 void CMainWnd::OnInstallFailed(const std::wstring& reason)
 {
-    ShowBox(L"MessageBox2Wnd.xml", reason.empty() ? kInstallFailedText : reason.c_str(), kTipCaption);
+    ShowBox(L"MessageBox2Wnd.xml", ShownInstallFailure(reason), UiText(kTipCaption));
     if (m_InstallPrg && m_InstallPrg->GetValue() > 69) {
         if (m_ProgressLb) {
-            m_ProgressLb->SetText(kInitialProgressText);
+            m_ProgressLb->SetText(UiText(L"main.progress_start"));
         }
         m_InstallPrg->SetValue(0);
     }
@@ -740,7 +747,7 @@ void CMainWnd::ShowRefusal(CInstallSession::Refusal refusal)
     case Refusal::SystemProfile:
     case Refusal::NotEnoughSpace:
     case Refusal::PoorNetwork:
-        ShowBox(L"MessageBox2Wnd.xml", RefusalText(refusal), kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", RefusalText(refusal), UiText(kTipCaption));
         break;
     case Refusal::Busy:
         return;  // the check under way keeps the buttons as they are
@@ -789,8 +796,8 @@ void CMainWnd::ShowProgress(int percent)
 {
     if (m_ProgressLb) {
         bool refused = false;
-        const std::wstring text =
-            ProgressText(m_ProgressLb->GetUserData(), percent, m_Session->SecondsSinceDownloadStart(), &refused);
+        const std::wstring text = ProgressText(m_ProgressLb->GetUserData(), percent,
+                                               m_Session->SecondsSinceDownloadStart(), m_Wording, &refused);
         if (refused && !m_ProgressFormatLogged) {
             m_ProgressFormatLogged = true;
             QLOG(L"progress format %s refused: not one integer conversion\r\n", m_ProgressLb->GetUserData());
@@ -804,12 +811,17 @@ void CMainWnd::ShowProgress(int percent)
 
 // --- boxes ---------------------------------------------------------------------------------
 
-int CMainWnd::ShowBox(const wchar_t* skinFile, const wchar_t* text, const wchar_t* caption)
+int CMainWnd::ShowBox(const wchar_t* skinFile)
 {
-    return m_Services.messageBox(skinFile, text, caption, m_hWnd);
+    return m_Services.messageBox(skinFile, nullptr, nullptr, m_hWnd);
+}
+
+int CMainWnd::ShowBox(const wchar_t* skinFile, const std::wstring& text, const std::wstring& caption)
+{
+    return m_Services.messageBox(skinFile, text.c_str(), caption.c_str(), m_hWnd);
 }
 
 void CMainWnd::ShowProcessRunning()
 {
-    ShowBox(L"MessageBox1Wnd.xml", kProcessRunningText, kTipCaption);
+    ShowBox(L"MessageBox1Wnd.xml", UiText(kProcessRunningText), UiText(kTipCaption));
 }

@@ -13,6 +13,7 @@
 #include "ui/carousel.h"
 #include "ui/install_progress.h"
 #include "ui/tessel_frame_win32.h"
+#include "utils/ui_language.h"
 
 class CTabLayoutUI;
 class CProgressUI;
@@ -54,6 +55,9 @@ public:
         // passiveCloseDelay after the outcome, which it shows on the page.
         bool passive = false;
         std::chrono::milliseconds passiveCloseDelay{5000};
+        // The language of the window and its boxes; its texts are loaded from
+        // the skin archive as the window is created.
+        Utils::UiLanguage language = Utils::UiLanguage::Chinese;
     };
 
     // What the window needs from outside; tests replace parts of it.
@@ -98,7 +102,7 @@ protected:
 
 private:
     void FindControls();
-    void FitProductNames();
+    void FitTitleWidths();
     void PrefillChoices();
     void OfferExistingInstallation();
     // Passive: starts at once, and ends showing text, then closes by itself.
@@ -114,7 +118,8 @@ private:
     void DrainSessionEvents();
     void OnSessionReport(const CInstallSession::Report& report);
     // proxyAuth: a proxy demanded credentials the installer cannot give.
-    // finalReason: why no retry can help (a box says it); null offers the retry.
+    // finalReason: the text key of why no retry can help (a box says it);
+    // null offers the retry.
     void OnDownloadFailed(const wchar_t* finalReason);
     void OnInstallFailed(const std::wstring& reason);
     void OnUninstallFailed();
@@ -135,13 +140,16 @@ private:
     void SetBackground(const std::wstring& description);
     void ShowProgress(int percent);
 
-    int ShowBox(const wchar_t* skinFile, const wchar_t* text = nullptr, const wchar_t* caption = nullptr);
+    // A box with the skin's own texts, or with text and caption.
+    int ShowBox(const wchar_t* skinFile);
+    int ShowBox(const wchar_t* skinFile, const std::wstring& text, const std::wstring& caption);
     void ShowProcessRunning();
 
     Options m_Options;
     Services m_Services;
     std::unique_ptr<CInstallSession> m_Session;
     CInstallProgress m_Progress;
+    ProgressWording m_Wording;
     CCarousel m_Carousel;
 
     CControlUI* m_WinCtn = nullptr;

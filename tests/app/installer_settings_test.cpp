@@ -242,9 +242,14 @@ TEST(CommandLine, EveryKnownOptionIsTakenInItsForm)
         const std::wstring name = option.name;
         SCOPED_TRACE(Utils::ToNarrow(name, 65001));
         const bool flag = option.kind == CommandLineOption::Kind::Flag;
-        const bool digest = option.kind == CommandLineOption::Kind::Sha256 ||
-                            option.kind == CommandLineOption::Kind::Thumbprints;
-        const std::wstring good = L"/" + name + (flag ? L"" : digest ? L"=" + std::wstring(64, L'A') : L"=1");
+        const bool digest =
+            option.kind == CommandLineOption::Kind::Sha256 || option.kind == CommandLineOption::Kind::Thumbprints;
+        const bool language = option.kind == CommandLineOption::Kind::Language;
+        const std::wstring good = L"/" + name +
+                                  (flag       ? L""
+                                   : digest   ? L"=" + std::wstring(64, L'A')
+                                   : language ? L"=EN"
+                                              : L"=1");
         const CommandLineArgs goodArgs = CommandLineArgs::SplitCommandLine(std::vector<std::wstring>{good});
         EXPECT_TRUE(goodArgs.Issues().empty());
         EXPECT_TRUE(goodArgs.Has(name));
@@ -482,6 +487,40 @@ TEST(CommandLine, PackageSignerFromTheFileAndTheOptions)
         EXPECT_EQ(args.IsMalformed(L"packagesigner"), c.malformed);
         s.ApplyCommandLine(args);
         EXPECT_EQ(SessionOptionsFrom(s).download.packageSigners, c.expected);
+    }
+}
+
+// The windows' language: the option takes "zh" or "en" in any case and
+// overrides the file; any other value is malformed and ignored. The file's
+// value is kept as written (the choice treats an unknown one as none).
+TEST(CommandLine, LanguageFromTheFileAndTheOptions)
+{
+    const struct {
+        std::string file;      // the file's lines after the section header; empty: no file
+        std::wstring options;  // after the program name
+        std::wstring expected;
+        bool malformed;
+    } cases[] = {
+        {"", L"", L"", false},
+        {"Language=en\r\n", L"", L"en", false},
+        {"Language=fr\r\n", L"", L"fr", false},
+        {"", L"-lang=zh", L"zh", false},
+        {"", L"/LANG=En", L"En", false},
+        {"Language=zh\r\n", L"-lang=en", L"en", false},
+        {"Language=zh\r\n", L"-lang=fr", L"zh", true},
+        {"", L"-lang=zh-CN", L"", true},
+        {"", L"-lang=", L"", true},
+        {"", L"-lang", L"", true},
+        {"", L"-lang=en -lang=zh", L"en", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " | " + Utils::ToNarrow(c.options, 65001));
+        TempDir dir;
+        InstallerSettings s = Load(dir, c.file.empty() ? nullptr : ("[Install]\r\n" + c.file).c_str());
+        const CommandLineArgs args = CommandLineArgs::SplitCommandLine(L"setup.exe " + c.options);
+        EXPECT_EQ(args.IsMalformed(L"lang"), c.malformed);
+        s.ApplyCommandLine(args);
+        EXPECT_EQ(s.m_Language, c.expected);
     }
 }
 

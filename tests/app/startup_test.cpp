@@ -192,6 +192,7 @@ TEST(Startup, UnattendedRunRefusesOptionsItCannotTake)
         {L"/VERYSILENT -noshortcuts=no",
          "malformed option -noshortcuts=no (expected -noshortcuts alone, or =true, "
          "=false, =1 or =0)"},
+        {L"-silent -lang=fr", "malformed option -lang=fr (expected -lang=zh or =en)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utils::ToNarrow(c.arguments, 65001));

@@ -74,6 +74,7 @@ TEST(InstallProgress, AccumulatorIsNeverReset)
 
 TEST(ProgressText, BuiltInTextsAndSkinFormats)
 {
+    const ProgressWording wording{L"正在安装中:%d%%，请稍候...", L"正在安装中:%d%%，请耐心等待..."};
     struct Case {
         const wchar_t* skin;
         int percent;
@@ -95,12 +96,32 @@ TEST(ProgressText, BuiltInTextsAndSkinFormats)
     };
     for (const Case& c : cases) {
         bool refused = !c.refused;
-        EXPECT_EQ(ProgressText(c.skin, c.percent, c.seconds, &refused), c.text);
+        EXPECT_EQ(ProgressText(c.skin, c.percent, c.seconds, wording, &refused), c.text);
         EXPECT_EQ(refused, c.refused);
     }
     // The text is cut to the label's buffer of 250 characters.
     const std::wstring longFormat = std::wstring(300, L'x') + L"%d";
-    EXPECT_EQ(ProgressText(longFormat, 1, 0.0).size(), 249u);
+    EXPECT_EQ(ProgressText(longFormat, 1, 0.0, wording).size(), 249u);
+}
+
+// The wording comes from a file a person edits: one that is not a single
+// integer conversion never reaches the formatter, and the percentage shows.
+TEST(ProgressText, AWordingThatIsNotOneIntegerConversionShowsThePercentage)
+{
+    const struct {
+        ProgressWording wording;
+        double seconds;
+        const wchar_t* text;
+    } cases[] = {
+        {{L"Installing: %d%%. Please wait", L"%s"}, 10.0, L"Installing: 35%. Please wait"},
+        {{L"Installing: %d%%. Please wait", L"%s"}, 61.0, L"35%"},
+        {{L"%d%d", L"Still %d%%"}, 0.0, L"35%"},
+        {{L"", L""}, 0.0, L"35%"},
+        {{L"Installing", L"Installing"}, 90.0, L"35%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressText(L"", 35, c.seconds, c.wording), c.text);
+    }
 }
 
 }  // namespace

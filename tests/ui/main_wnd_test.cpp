@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/core/ui_values.h"
 #include "toolkit/markup/skin_source.h"
 #include "tracker_support.h"
 #include "ui/main_wnd_win32.h"
@@ -624,6 +625,59 @@ TEST_F(MainWindowTest, InstallFailureShowsTheReasonAndReturnsToTheWelcomePage)
     }
 }
 
+// In English the window's own texts, the box messages and the reasons the
+// installation reports are shown in English; what goes to analytics and the
+// package's own words stay as they are.
+TEST_F(MainWindowTest, AnEnglishWindowShowsItsTextsInEnglish)
+{
+    m_Options.language = Utils::UiLanguage::English;
+    const struct {
+        const wchar_t* package;
+        uint64_t freeBytes;
+        const wchar_t* file;
+        const wchar_t* text;
+        const wchar_t* caption;
+    } cases[] = {
+        {L"fail", 100 * kGiB, L"MessageBox2Wnd.xml", L"The installation package failed.", L"Notice"},
+        {L"", kGiB - 1, L"MessageBox2Wnd.xml", L"Less than 1 GB free on this disk. Choose another folder.", L"Notice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToNarrow(c.text, 65001));
+        TempDir temp;
+        m_Boxes.clear();
+        m_FreeBytes = c.freeBytes;
+        EnvScope demo(L"QUILLON_DEMO_PACKAGE", c.package);
+        Open();
+        // The skin names its texts; the installed table gives them.
+        EXPECT_EQ(UiStrings::ReplaceTokens(Find(L"defaultInstallBtn")->GetText()), L"Install now");
+        EXPECT_EQ(UiStrings::ReplaceTokens(Find(L"customeBtn")->GetText()), L"Customize");
+        InstallFromCustomPage(temp.Path());
+        ASSERT_TRUE(PumpUntil([&] { return BoxShown(c.file); }, 20000));
+        Pump();
+        ASSERT_FALSE(m_Boxes.empty());
+        EXPECT_EQ(m_Boxes.back().text, c.text);
+        EXPECT_EQ(m_Boxes.back().caption, c.caption);
+        if (*c.package) {
+            EXPECT_EQ(ProgressText(), L"Installing: 0%. Please wait...");
+        }
+        m_Window.reset();
+    }
+    // The progress text in English, and the installation's failure reason
+    // still reported as the installation gave it.
+    m_Boxes.clear();
+    m_FreeBytes = 100 * kGiB;
+    CMainWnd& window = Open();
+    Post(window, EventCode::DownloadStart, 1.0, L"");
+    Post(window, EventCode::DownloadProgress, 0.5, L"");
+    Pump();
+    EXPECT_EQ(ProgressText(), L"Installing: 35%. Please wait...");
+    m_Window.reset();
+    m_Options.language = Utils::UiLanguage::Chinese;
+    Open();
+    EXPECT_EQ(UiStrings::ReplaceTokens(Find(L"defaultInstallBtn")->GetText()), L"立即安装");
+    m_Window.reset();
+}
+
 TEST_F(MainWindowTest, ExistingInstallationAsksFirst)
 {
     TempDir temp;
@@ -790,8 +844,9 @@ TEST_F(MainWindowTest, APassiveRunEndsEveryFailureWithoutABox)
          L"当前网络环境较差，请在网络通畅时进行重试"},
         {"disk space", TestDownloader::Script::Succeed, kGiB - 1, false, ReportKind::Refused,
          L"当前磁盘剩余空间低于1GB，请修改安装路径"},
+        // In one line: the progress label shows no line break.
         {"running over an installation", TestDownloader::Script::Succeed, 100 * kGiB, true, ReportKind::Refused,
-         kProcessRunning},
+         L"安装程序检测到Sorvane正在运行，请退出程序后再安装"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

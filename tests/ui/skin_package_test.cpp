@@ -126,7 +126,7 @@ TEST_F(SkinPackageTest, EveryWindowBuildsWithItsNamedControls)
           L"treatyCb",     L"treatyBtn",  L"customeBtn",        L"installDirEdit",
           L"chDirBtn",     L"createDSCb", L"createQSCb",        L"customeInstallBtn",
           L"progressAnLb", L"progressLb", L"installPrg",        L"openProduceBtn"}},
-        {L"MessageBox1Wnd.xml", {360, 100}, 30, {2, 2}, {L"captionLbl", L"textLbl", L"closebtn"}},
+        {L"MessageBox1Wnd.xml", {360, 120}, 30, {2, 2}, {L"captionLbl", L"textLbl", L"closebtn"}},
         {L"MessageBox2Wnd.xml", {360, 180}, 30, {2, 2}, {L"captionLbl", L"textLbl", L"closebtn"}},
         {L"ExitTipWnd.xml", {360, 180}, 30, {2, 2}, {L"closebtn", L"okBtn", L"cancelBtn"}},
         {L"NetworkTipWnd.xml", {360, 180}, 30, {2, 2}, {L"closebtn", L"okBtn", L"cancelBtn"}},

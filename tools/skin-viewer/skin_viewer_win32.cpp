@@ -2,12 +2,16 @@
 // shows it as a skinned window; with --png it paints the window once, writes
 // the picture and exits (headless under Wine's null driver too).
 //
-//   quillon-skin-viewer <archive.7z | folder> <skin file> [--png OUT.png]
-//                       [--select NAME=PAGE] [--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...
+//   quillon-skin-viewer <archive.7z | folder> <skin file> [--png OUT.png] [--lang zh|en]
+//                       [--select NAME=PAGE] [--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] [--fit NAME] ...
 //
-// --select shows a page of a tab layout, --set gives a control its text and
-// --attr applies one skin attribute to a control, in the order given, once the
-// window is built: enough to picture the states a program puts its skin in.
+// --lang loads the texts the skin names ("%{key}") from the source's string
+// table of that language, as the installer does; without it a source that has
+// the Chinese table shows that one, and one without any shows the keys.
+// --select shows a page of a tab layout, --set gives a control its text,
+// --attr applies one skin attribute to a control and --fit gives a label the
+// width of its text (as the installer does for its titles), in the order
+// given, once the window is built: enough to picture the states a program puts its skin in.
 // "SequenceLabel" elements are created as the installer creates them.
 //
 // Exit codes: 0 done, 1 the skin could not be built, 2 bad arguments, the
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,22 +30,29 @@
 #include "toolkit/core/ui_png.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/window_base_win32.h"
+#include "ui/label_fit_win32.h"
 #include "ui/sequence_label_win32.h"
+#include "ui/string_table.h"
 
 namespace {
 
 // One change to the built window, from the command line.
 struct Change {
-    enum class Kind { Select, Text, Attribute } kind;
+    enum class Kind { Select, Text, Attribute, Fit } kind;
     std::wstring control;
     std::wstring attribute;  // Attribute only
     std::wstring value;
 };
 
 // Splits "NAME=VALUE" (or "NAME:ATTRIBUTE=VALUE" for --attr) at the first "="
-// and, for attributes, the first ":" before it.
+// and, for attributes, the first ":" before it; --fit takes a NAME alone.
 bool ParseChange(const std::wstring& option, const std::wstring& text, Change& change)
 {
+    if (option == L"--fit") {
+        change.kind = Change::Kind::Fit;
+        change.control = text;
+        return !text.empty();
+    }
     const size_t equals = text.find(L'=');
     if (equals == std::wstring::npos || equals == 0) {
         return false;
@@ -114,6 +126,13 @@ protected:
             case Change::Kind::Attribute:
                 control->ApplyAttribute(change.attribute, change.value);
                 break;
+            case Change::Kind::Fit:
+                if (auto* label = static_cast<CLabelUI*>(control->QueryFacet(L"Label"))) {
+                    FitLabelWidth(m_pm, *label);
+                } else if (m_Missing.empty()) {
+                    m_Missing = change.control + L" (not a label)";
+                }
+                break;
             }
         }
     }
@@ -169,15 +188,17 @@ void ReportSkinFailure(WindowImplBase* /*window*/, const std::wstring& error)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fwprintf(stderr,
-                      L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png] [--select NAME=PAGE] "
-                      L"[--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] ...\n",
-                      argv[0]);
+        std::fwprintf(
+            stderr,
+            L"usage: %ls <archive.7z | folder> <skin file> [--png OUT.png] [--lang zh|en] [--select NAME=PAGE] "
+            L"[--set NAME=TEXT] [--attr NAME:ATTRIBUTE=VALUE] [--fit NAME] ...\n",
+            argv[0]);
         return 2;
     }
     const std::wstring source = argv[1];
     const std::wstring skinFile = argv[2];
     std::wstring png;
+    std::optional<Utils::UiLanguage> language;
     std::vector<Change> changes;
     for (int i = 3; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -187,7 +208,13 @@ int wmain(int argc, wchar_t** argv)
         }
         if (option == L"--png") {
             png = argv[++i];
-        } else if (option == L"--select" || option == L"--set" || option == L"--attr") {
+        } else if (option == L"--lang") {
+            language = Utils::ParseUiLanguage(argv[++i]);
+            if (!language) {
+                std::fwprintf(stderr, L"bad value for --lang: %ls (zh or en)\n", argv[i]);
+                return 2;
+            }
+        } else if (option == L"--select" || option == L"--set" || option == L"--attr" || option == L"--fit") {
             Change change;
             if (!ParseChange(option, argv[++i], change)) {
                 std::fwprintf(stderr, L"bad value for %ls: %ls\n", option.c_str(), argv[i]);
@@ -210,6 +237,14 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
         CSkinSource::SetResourcePath(std::filesystem::path(source).parent_path().wstring());
+    }
+    CStringTable texts;
+    std::wstring error;
+    if (CStringTable::Load(language.value_or(Utils::UiLanguage::Chinese), texts, error)) {
+        texts.Install();
+    } else if (language) {
+        std::fwprintf(stderr, L"cannot load the texts: %ls\n", error.c_str());
+        return 2;
     }
     if (!png.empty()) {
         WindowImplBase::SetSkinFailureHandler(ReportSkinFailure);

@@ -1,5 +1,6 @@
 #include "toolkit/core/ui_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <mutex>
@@ -159,24 +160,69 @@ std::mutex& TableLock()
     return lock;
 }
 
-std::map<int, std::wstring>& Table()
+std::map<std::wstring, std::wstring>& Table()
 {
-    static std::map<int, std::wstring> table;
+    static std::map<std::wstring, std::wstring> table;
     return table;
+}
+
+bool IsNameCharacter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' || c == L'_' ||
+           c == L'-';
+}
+
+// The table's spelling of a token's key: a number without its leading zeros
+// (at most ten digits, as before names were allowed), a name as written;
+// nothing for a key that is neither.
+std::optional<std::wstring> TableKey(std::wstring_view key)
+{
+    if (key.empty() || !std::all_of(key.begin(), key.end(), IsNameCharacter)) {
+        return std::nullopt;
+    }
+    if (!std::all_of(key.begin(), key.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        return std::wstring(key);
+    }
+    const size_t first = std::min(key.find_first_not_of(L'0'), key.size() - 1);
+    if (key.size() - first > 10) {
+        return std::nullopt;
+    }
+    return std::wstring(key.substr(first));
 }
 
 }  // namespace
 
 void Set(int id, const std::wstring& value)
 {
-    std::lock_guard<std::mutex> guard(TableLock());
-    Table()[id] = value;
+    Set(std::to_wstring(id), value);
+}
+
+void Set(const std::wstring& key, const std::wstring& value)
+{
+    if (const auto name = TableKey(key)) {
+        std::lock_guard<std::mutex> guard(TableLock());
+        Table()[*name] = value;
+    }
 }
 
 void Clear()
 {
     std::lock_guard<std::mutex> guard(TableLock());
     Table().clear();
+}
+
+std::optional<std::wstring> Find(const std::wstring& key)
+{
+    const auto name = TableKey(key);
+    if (!name) {
+        return std::nullopt;
+    }
+    std::lock_guard<std::mutex> guard(TableLock());
+    const auto found = Table().find(*name);
+    if (found == Table().end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 std::wstring ReplaceTokens(const std::wstring& text)
@@ -191,13 +237,12 @@ std::wstring ReplaceTokens(const std::wstring& text)
     while (i < text.size()) {
         if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L'{') {
             size_t j = i + 2;
-            int64_t id = 0;
-            while (j < text.size() && text[j] >= L'0' && text[j] <= L'9' && id < 1000000000) {
-                id = id * 10 + (text[j] - L'0');
+            while (j < text.size() && IsNameCharacter(text[j])) {
                 ++j;
             }
-            if (j > i + 2 && j < text.size() && text[j] == L'}') {
-                auto found = Table().find(static_cast<int>(id));
+            if (j < text.size() && text[j] == L'}') {
+                const auto name = TableKey(std::wstring_view(text).substr(i + 2, j - i - 2));
+                const auto found = name ? Table().find(*name) : Table().end();
                 if (found != Table().end()) {
                     out += found->second;
                     i = j + 1;

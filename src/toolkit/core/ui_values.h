@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,20 @@ inline bool ReadBool(std::wstring_view text)
 
 }  // namespace UiValue
 
-// The process-wide string table for %{N} tokens in texts and tooltips.
+// The process-wide string table for %{N} and %{name} tokens in texts and
+// tooltips: a skin names its texts, and whoever loads a language fills the
+// table. A name is ASCII letters, digits, '.', '_' and '-'; a number is the
+// same entry whatever its leading zeros ("%{07}" is "%{7}").
 namespace UiStrings {
 
 void Set(int id, const std::wstring& value);
+// A key that is not a valid name is ignored.
+void Set(const std::wstring& key, const std::wstring& value);
 void Clear();
-// Replaces every %{N} whose N is in the table; other tokens stay as written.
+// The text of key, or nothing when the table has none.
+std::optional<std::wstring> Find(const std::wstring& key);
+// Replaces every %{N} and %{name} that is in the table; other tokens stay as
+// written.
 std::wstring ReplaceTokens(const std::wstring& text);
 
 }  // namespace UiStrings

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "toolkit/core/ui_values.h"
 
@@ -116,6 +118,38 @@ TEST(UiStrings, TokensAreReplacedOnlyWhenKnown)
     EXPECT_EQ(UiStrings::ReplaceTokens(L"%%{3}"), L"%Sorvane");
     UiStrings::Clear();
     EXPECT_EQ(UiStrings::ReplaceTokens(L"%{3}"), L"%{3}");
+}
+
+TEST(UiStrings, NamedTokensAreReplacedOnlyWhenKnown)
+{
+    UiStrings::Clear();
+    UiStrings::Set(L"main.install_now", L"Install now");
+    UiStrings::Set(L"box-2_b", L"安装");
+    UiStrings::Set(7, L"Seven");
+    UiStrings::Set(L"bad key", L"never");  // not a name: ignored
+    const struct {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"%{main.install_now}", L"Install now"},
+        {L"[%{box-2_b}] %{main.install_now}!", L"[安装] Install now!"},
+        {L"%{007} %{7}", L"Seven Seven"},
+        {L"%{main.install}", L"%{main.install}"},
+        {L"%{Main.Install_Now}", L"%{Main.Install_Now}"},  // names compare exactly
+        {L"%{bad key}", L"%{bad key}"},
+        {L"%{main.install_now", L"%{main.install_now"},
+        {L"%{00000000007}", L"Seven"},
+        {L"%{12345678901}", L"%{12345678901}"},  // beyond ten digits no number is read
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UiStrings::ReplaceTokens(c.text), c.shown);
+    }
+    EXPECT_EQ(UiStrings::Find(L"main.install_now"), std::optional<std::wstring>(L"Install now"));
+    EXPECT_EQ(UiStrings::Find(L"07"), std::optional<std::wstring>(L"Seven"));
+    EXPECT_FALSE(UiStrings::Find(L"bad key").has_value());
+    EXPECT_FALSE(UiStrings::Find(L"main").has_value());
+    UiStrings::Clear();
+    EXPECT_EQ(UiStrings::ReplaceTokens(L"%{main.install_now}"), L"%{main.install_now}");
 }
 
 }  // namespace
