@@ -222,7 +222,7 @@ namespace {
 
 using PieceReader = std::function<bool(const std::function<void(const unsigned char* data, size_t size)>& piece)>;
 
-// The digests of CheckPackageDigest, over the bytes read hands out.
+// The digests of CheckPackage, over the bytes read hands out.
 PackageDigestCheck CheckDigests(const PieceReader& read, const std::string& expectedMd5,
                                 const std::string& expectedSha256)
 {
@@ -290,13 +290,6 @@ bool SignedByOneOf(const Utils::HeldFile& file, const std::vector<std::string>& 
 }
 
 }  // namespace
-
-PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
-                                      const std::string& expectedSha256)
-{
-    return CheckDigests([&path](const auto& piece) { return Utils::ReadFileInPieces(path, piece); }, expectedMd5,
-                        expectedSha256);
-}
 
 PackageDigestCheck CheckPackage(const std::wstring& path, const std::string& expectedMd5, const PackageTrust& trust,
                                 std::unique_ptr<Utils::HeldFile>* held)

@@ -49,26 +49,23 @@ enum class PackageDigestCheck {
     SignerRefused,   // signers were named, and none of them validly signed the package
 };
 
-// Checks the finished package at path. expectedMd5 is GetUrlMd5 of the final
-// address (empty for a downloader that has none); it is checked only when it
-// is 32 characters long, and a file whose MD5 cannot be taken passes it, as it
-// always has. expectedSha256 (64 hexadecimal digits, any case) is checked
-// whenever it is not empty, and a file that cannot be read fails it. Reads
-// the whole file once per digest; blocks meanwhile.
-PackageDigestCheck CheckPackageDigest(const std::wstring& path, const std::string& expectedMd5,
-                                      const std::string& expectedSha256);
-
 // What a finished package must be, beyond what its address says.
 struct PackageTrust {
-    std::string sha256;                // as expectedSha256 above
+    std::string sha256;                // 64 hexadecimal digits, any case; empty: not checked
     std::vector<std::string> signers;  // SHA-256 thumbprints, lower case; none: no signature asked for
 };
 
-// The whole check of a finished package: the file is opened held (writes,
-// renames and deletes refused) and its digests (as above) and, when signers
+// The whole check of a finished package at path: the file is opened held
+// (writes, renames and deletes refused), and its digests and, when signers
 // are named, its Authenticode signature are checked through that handle,
-// digests first. A package that passes is handed out still held in *held, so
-// that it runs as it was checked. A file that cannot be held is checked as an
-// unreadable one: it passes an MD5 check only.
+// digests first, in one read of the file.
+// - expectedMd5 is GetUrlMd5 of the final address (empty for a downloader
+//   that has none); it is checked only when it is 32 characters long, and a
+//   file whose MD5 cannot be taken passes it, as it always has.
+// - trust.sha256 is checked whenever it is not empty, and a file that cannot
+//   be read fails it.
+// A package that passes is handed out still held in *held, so that it runs
+// as it was checked. A file that cannot be held is checked as an unreadable
+// one: it passes an MD5 check only. Blocks meanwhile.
 PackageDigestCheck CheckPackage(const std::wstring& path, const std::string& expectedMd5, const PackageTrust& trust,
                                 std::unique_ptr<Utils::HeldFile>* held);
