@@ -173,20 +173,35 @@ TEST(EndToEnd, InstallOverAnOlderVersionInAnotherDirectory)
     Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
 }
 
-TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
-{
+// Installations of packages the loopback package server publishes, each into
+// a folder of its own, with this user's records and analytics data kept in
+// the test's folder.
+class EndToEndFromServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Ok()) << "the package server fixture is not running"; }
+
+    // Publishes a file on the server under a name of this test's and the
+    // suffix's; the name.
+    std::string Publish(const std::wstring& file, const std::string& suffix)
+    {
+        const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
+        Utils::CreateDirectories(root);
+        const std::string name = QuillonTest::UniquePackageName(suffix + ".exe");
+        EXPECT_TRUE(Utils::CopyFileTo(file, root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
+        return name;
+    }
+
     QuillonTest::PackageServer server;
-    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
     TempDir temp;
-    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
-    EnvScope appData(L"APPDATA", temp / L"appdata");
-    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
+    EnvScope config{L"XDG_CONFIG_HOME", temp / L"config"};
+    EnvScope appData{L"APPDATA", temp / L"appdata"};
+    EnvScope options{L"QUILLON_DEMO_PACKAGE", std::nullopt};
+};
+
+TEST_F(EndToEndFromServer, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
+{
     // The demo package, published on the server under its digest.
-    const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
-    Utils::CreateDirectories(root);
-    const std::string name = QuillonTest::UniquePackageName();
-    ASSERT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"),
-                                  root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
+    const std::string name = Publish(QuillonTest::BinProgram(L"demo-package"), "");
 
     std::vector<int> types = {1, 3};
 #ifdef _WIN32
@@ -218,17 +233,6 @@ TEST(EndToEnd, EveryDownloaderFetchesAndInstallsThePackageFromTheServer)
 }
 
 #ifdef _WIN32
-// Publishes a file on the package server under a name of this test's and
-// the suffix's.
-std::string Publish(const std::wstring& file, const std::string& suffix)
-{
-    const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
-    Utils::CreateDirectories(root);
-    const std::string name = QuillonTest::UniquePackageName(suffix + ".exe");
-    EXPECT_TRUE(Utils::CopyFileTo(file, root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
-    return name;
-}
-
 // A thumbprint the build's code-signing material wrote.
 std::string Thumbprint(const wchar_t* signer)
 {
@@ -243,14 +247,8 @@ std::string Thumbprint(const wchar_t* signer)
 // validly signed it: not unsigned, not altered after signing, not signed by
 // another publisher, nor by a certificate of the same name from an
 // authority nobody trusts. Every download type checks it.
-TEST(EndToEnd, OnlyAPackageANamedPublisherSignedIsInstalled)
+TEST_F(EndToEndFromServer, OnlyAPackageANamedPublisherSignedIsInstalled)
 {
-    QuillonTest::PackageServer server;
-    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
-    TempDir temp;
-    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
-    EnvScope appData(L"APPDATA", temp / L"appdata");
-    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
     const std::string publisher = Thumbprint(L"code-signer");
     const std::string other = Thumbprint(L"other-signer");
 
@@ -335,14 +333,8 @@ uint32_t RunCommand(const std::wstring& commandLine)
 
 // From the package's check to its start, another process can neither
 // overwrite, rename nor delete it: what runs is what was checked.
-TEST(EndToEnd, NobodyCanSwapThePackageBetweenItsCheckAndItsStart)
+TEST_F(EndToEndFromServer, NobodyCanSwapThePackageBetweenItsCheckAndItsStart)
 {
-    QuillonTest::PackageServer server;
-    ASSERT_TRUE(server.Ok()) << "the package server fixture is not running";
-    TempDir temp;
-    EnvScope config(L"XDG_CONFIG_HOME", temp / L"config");
-    EnvScope appData(L"APPDATA", temp / L"appdata");
-    EnvScope options(L"QUILLON_DEMO_PACKAGE", std::nullopt);
     const std::string name = Publish(QuillonTest::BinProgram(L"demo-package"), "");
     // What an attacker would put in its place.
     const std::wstring impostor = QuillonTest::BinProgram(L"demo-package-unsigned");
