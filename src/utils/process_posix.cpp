@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "utils/exception.h"
@@ -52,6 +53,17 @@ Process::~Process()
     }
 }
 
+namespace {
+
+// An exception naming the call that failed and the system's reason.
+Exception CallFailed(const wchar_t* call, int error)
+{
+    return Exception(std::wstring(call) + L" failed: error " + std::to_wstring(error) + L" (" +
+                     Utf8ToWide(std::strerror(error)) + L")");
+}
+
+}  // namespace
+
 void Process::Start(const std::wstring& commandLine)
 {
     if (commandLine.size() >= kCommandLineCapacity) {
@@ -61,8 +73,9 @@ void Process::Start(const std::wstring& commandLine)
     Impl& impl = *m_Impl;
     for (int* pipe : {impl.outputPipe, impl.inputPipe}) {
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            const Exception failure = CallFailed(L"pipe2", errno);
             impl.CloseAll();
-            throw Exception();
+            throw failure;
         }
     }
 
@@ -75,7 +88,7 @@ void Process::Start(const std::wstring& commandLine)
     std::vector<std::wstring> arguments = SplitCommandLineArguments(commandLine);
     if (arguments.empty() || arguments[0].empty()) {
         impl.CloseAll();
-        throw Exception();
+        throw Exception(L"no program on the command line");
     }
     std::vector<std::string> narrow;
     narrow.reserve(arguments.size());
@@ -100,7 +113,7 @@ void Process::Start(const std::wstring& commandLine)
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         impl.CloseAll();
-        throw Exception();
+        throw CallFailed(L"posix_spawnp", result);
     }
     impl.pid = pid;
     // The child's ends belong to the child now.

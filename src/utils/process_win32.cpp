@@ -63,6 +63,33 @@ Process::~Process()
     Close();
 }
 
+namespace {
+
+// An exception naming the call that failed and the system's reason: taken at
+// once, before any clean-up call overwrites the thread's last error.
+Exception CallFailed(const wchar_t* call)
+{
+    const DWORD code = ::GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = length > 0 && text ? std::wstring(text, length) : std::wstring();
+    if (text) {
+        ::LocalFree(text);
+    }
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ')) {
+        reason.pop_back();
+    }
+    std::wstring message = std::wstring(call) + L" failed: error " + std::to_wstring(code);
+    if (!reason.empty()) {
+        message += L" (" + reason + L")";
+    }
+    return Exception(message);
+}
+
+}  // namespace
+
 void Process::Start(const std::wstring& commandLine)
 {
     // A cut command line could run something else: refuse it.
@@ -76,17 +103,19 @@ void Process::Start(const std::wstring& commandLine)
 
     for (Pipe* pipe : {&impl.output, &impl.input}) {
         if (!pipe->Create()) {
+            const Exception failure = CallFailed(L"CreatePipe");
             impl.CloseAll();
-            throw Exception();
+            throw failure;
         }
     }
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     impl.nullDevice = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                     OPEN_EXISTING, 0, nullptr);
     if (impl.nullDevice == INVALID_HANDLE_VALUE) {
+        const Exception failure = CallFailed(L"CreateFileW(NUL)");
         impl.nullDevice = nullptr;
         impl.CloseAll();
-        throw Exception();
+        throw failure;
     }
     // The installer's ends are not inherited.
     ::SetHandleInformation(impl.output.read, HANDLE_FLAG_INHERIT, 0);
@@ -101,9 +130,10 @@ void Process::Start(const std::wstring& commandLine)
     startup.hStdError = impl.nullDevice;
     if (!::CreateProcessW(nullptr, impl.commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                           &impl.info)) {
+        const Exception failure = CallFailed(L"CreateProcessW");
         impl.info = PROCESS_INFORMATION{};
         impl.CloseAll();
-        throw Exception();
+        throw failure;
     }
     Pipe::CloseHandle(impl.output.write);
     Pipe::CloseHandle(impl.nullDevice);

@@ -77,10 +77,22 @@ TEST(Process, TerminateEndsAWaitingChild)
     EXPECT_EQ(Normalised(ReadAll(process)), "");
 }
 
-TEST(Process, MissingProgramThrows)
+// The exception says which call failed and the system's reason, for the log.
+TEST(Process, MissingProgramThrowsWithTheSystemsReason)
 {
     Utils::Process process;
-    EXPECT_THROW(process.Start(Quoted(QuillonTest::BinDir() + L"/does-not-exist-42")), Utils::Exception);
+    try {
+        process.Start(Quoted(QuillonTest::BinDir() + L"/does-not-exist-42"));
+        ADD_FAILURE() << "a missing program started";
+    } catch (const Utils::Exception& error) {
+        const std::string what = error.what();
+#ifdef _WIN32
+        EXPECT_EQ(what.rfind("CreateProcessW failed: error 2 (", 0), 0u) << what;
+#else
+        EXPECT_EQ(what.rfind("posix_spawnp failed: error 2 (", 0), 0u) << what;
+#endif
+        EXPECT_EQ(what.back(), ')') << what;
+    }
 }
 
 TEST(Process, CommandLineOf1023CharactersFitsAnd1024Throws)
