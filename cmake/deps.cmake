@@ -21,7 +21,14 @@ if(WIN32)
   set(ZLIB_LIBRARY "${QUILLON_ZLIB_STATIC}" CACHE FILEPATH "" FORCE)
   find_path(ZLIB_INCLUDE_DIR zlib.h REQUIRED)
   find_package(ZLIB REQUIRED)
-  find_package(CURL CONFIG REQUIRED PATHS "${QUILLON_MINGW_DEPS}" NO_DEFAULT_PATH)
+  if(QUILLON_RELEASE)
+    # The shipped installer takes the libcurl built with only what it uses.
+    set(QUILLON_CURL_DIR "${QUILLON_DEPS}/mingw32-release")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${QUILLON_CURL_DIR}")
+  else()
+    set(QUILLON_CURL_DIR "${QUILLON_MINGW_DEPS}")
+  endif()
+  find_package(CURL CONFIG REQUIRED PATHS "${QUILLON_CURL_DIR}" NO_DEFAULT_PATH)
 else()
   find_package(ZLIB REQUIRED)
   find_package(CURL REQUIRED)
@@ -30,8 +37,10 @@ else()
   find_package(nlohmann_json 3 QUIET)
 endif()
 
-# googletest takes each preset's own flags this way.
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# googletest takes each preset's own flags this way (the release build has no tests).
+if(NOT QUILLON_RELEASE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
 
 # The LZMA SDK's C 7z reader, compiled here with each preset's flags from the
 # source scripts/setup unpacked (it reads unaligned on purpose).

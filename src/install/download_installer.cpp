@@ -4,8 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "install/failure_report.h"
@@ -20,21 +19,6 @@
 namespace {
 
 constexpr size_t kReasonLimit = 200;
-
-std::filesystem::path FileSystemPath(const std::wstring& path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path);
-#else
-    std::string native = Utils::WideToUtf8(path);
-    for (char& c : native) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return std::filesystem::path(native);
-#endif
-}
 
 long TruncatedCode(double value)
 {
@@ -250,12 +234,12 @@ bool CDownloadInstaller::IsPackageLocationWritable(const std::wstring& packagePa
     if (Utils::FileExists(packagePath)) {
         return Utils::RemoveFile(packagePath);
     }
-    const std::filesystem::path path = FileSystemPath(packagePath);
-    std::ofstream probe(path, std::ios::binary | std::ios::trunc);
-    if (!probe) {
-        return false;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> probe(Utils::OpenFile(packagePath, L"wb"), std::fclose);
+        if (!probe) {
+            return false;
+        }
     }
-    probe.close();
     Utils::RemoveFile(packagePath);
     return true;
 }

@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
 
 #include "analytics/sdk/sdk.h"
@@ -28,7 +28,7 @@ bool BatchSender::Gzip(const std::string& text, std::string& out)
 {
     z_stream stream{};
     if (deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        std::cerr << "deflateInit2 failed while compressing." << std::endl;
+        std::fputs("deflateInit2 failed while compressing.\n", stderr);
         return false;
     }
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
@@ -41,8 +41,7 @@ bool BatchSender::Gzip(const std::string& text, std::string& out)
         stream.avail_out = sizeof buffer;
         result = deflate(&stream, Z_FINISH);
         if (result == Z_STREAM_ERROR || (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)) {
-            std::cerr << "Exception during zlib compression: (" << result << ") " << (stream.msg ? stream.msg : "")
-                      << std::endl;
+            std::fprintf(stderr, "Exception during zlib compression: (%d) %s\n", result, stream.msg ? stream.msg : "");
             deflateEnd(&stream);
             return false;
         }
@@ -117,7 +116,7 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body, co
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
         result.body = "Couldn't initialize curl handle";
-        std::cerr << result.body << std::endl;
+        std::fprintf(stderr, "%s\n", result.body.c_str());
         return result;
     }
     CURL* handle = curl.get();
@@ -169,7 +168,7 @@ SendOutcome BatchSender::Send(const std::string& batch)
     const PostResult result = Post(m_ServerUrl, body, m_Tls);
     const SendOutcome outcome = OutcomeOf(result.code);
     if (outcome != SendOutcome::Accepted) {
-        std::cerr << "UsageAnalytics SDK send failed: " << result.body << std::endl;
+        std::fprintf(stderr, "UsageAnalytics SDK send failed: %s\n", result.body.c_str());
     }
     return outcome;
 }

@@ -1,14 +1,14 @@
 #include "analytics/sdk/record_consumer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <memory>
 #include <vector>
 
 #include "analytics/sdk/record_line.h"
 
+#include "utils/file_system.h"
 #include "utils/strings.h"
 
 namespace usage_analytics {
@@ -18,14 +18,13 @@ namespace {
 // Calls take(line) for every line of in, without its line feed. Lines longer
 // than a record can be are skipped without ever being held whole.
 template <typename Take>
-void ForEachStagedLine(std::istream& in, Take&& take)
+void ForEachStagedLine(std::FILE* in, Take&& take)
 {
     std::string line;
     bool overlong = false;
     std::vector<char> block(64 * 1024);
     for (;;) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<size_t>(in.gcount());
+        const size_t got = std::fread(block.data(), 1, block.size(), in);
         if (got == 0) {
             break;
         }
@@ -58,13 +57,14 @@ void ForEachStagedLine(std::istream& in, Take&& take)
     }
 }
 
-std::filesystem::path FilePath(const std::string& utf8Path)
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenStaging(const std::string& utf8Path, const wchar_t* mode)
 {
-#ifdef _WIN32
-    return std::filesystem::path(Utils::Utf8ToWide(utf8Path));
-#else
-    return std::filesystem::path(NativeFileName(utf8Path));
-#endif
+    return File(Utils::OpenFile(Utils::Utf8ToWide(utf8Path), mode));
 }
 
 }  // namespace
@@ -116,14 +116,14 @@ void RecordConsumer::LoadStagingLocked()
         return;
     }
     m_LoadPending = false;
-    std::ifstream in(FilePath(m_StagingPath), std::ios::binary);
+    const File in = OpenStaging(m_StagingPath, L"rb");
     if (!in) {
         return;
     }
     const size_t room = kCapacity - std::min(kCapacity, m_Queue.size());
     std::deque<std::string> staged;
     bool anyText = false;
-    ForEachStagedLine(in, [&](std::string& line) {
+    ForEachStagedLine(in.get(), [&](std::string& line) {
         anyText = true;
         // Files written on Windows end their lines with CR LF.
         if (!line.empty() && line.back() == '\r') {
@@ -151,12 +151,13 @@ void RecordConsumer::DumpStaging()
 
 void RecordConsumer::DumpStagingLocked()
 {
-    std::ofstream out(FilePath(m_StagingPath), std::ios::binary | std::ios::trunc);
+    const File out = OpenStaging(m_StagingPath, L"wb");
     if (!out) {
         return;
     }
     for (const std::string& record : m_Queue) {
-        out << record << '\n';
+        std::fwrite(record.data(), 1, record.size(), out.get());
+        std::fputc('\n', out.get());
     }
 }
 
@@ -191,7 +192,7 @@ bool RecordConsumer::FlushBatch()
             outcome = sender->Send(text);
         }
     } catch (const std::exception& e) {
-        std::cerr << "Exception when flush failed: (" << e.what() << ") " << std::endl;
+        std::fprintf(stderr, "Exception when flush failed: (%s) \n", e.what());
         return false;
     }
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "analytics/sdk/record_consumer.h"
 
@@ -328,14 +328,14 @@ void Sdk::AddEvent(const std::string& type, const std::string& eventName, const 
 bool Sdk::IsValidKeyName(const std::string& what, const std::string& name)
 {
     if (name.empty() || name.size() > 100) {
-        std::cerr << "The " << what << " is empty or too long, max length is 100";
+        std::fprintf(stderr, "The %s is empty or too long, max length is 100", what.c_str());
         return false;
     }
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         const bool ok = IsAsciiLetter(c) || c == '$' || c == '_' || (i > 0 && c >= '0' && c <= '9');
         if (!ok) {
-            std::cerr << "The " << what << " need to be a valid variable name.";
+            std::fprintf(stderr, "The %s need to be a valid variable name.", what.c_str());
             return false;
         }
     }
@@ -345,11 +345,11 @@ bool Sdk::IsValidKeyName(const std::string& what, const std::string& name)
 bool Sdk::IsValidId(const std::string& what, const std::string& id)
 {
     if (id.empty()) {
-        std::cerr << "The " << what << " is empty." << std::endl;
+        std::fprintf(stderr, "The %s is empty.\n", what.c_str());
         return false;
     }
     if (id.size() > 255) {
-        std::cerr << "The " << what << " is too long, max length is 255." << std::endl;
+        std::fprintf(stderr, "The %s is too long, max length is 255.\n", what.c_str());
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "analytics/sdk/sdk.h"
 
@@ -214,11 +213,11 @@ void PropertiesNode::SetObject(const std::string& /*key*/, const utils::ObjectNo
 bool PropertiesNode::SetString(const std::string& key, const std::string& value)
 {
     if (value.size() > kMaxStringLength) {
-        std::cerr << "String property '" << key << "' is too long, value: " << value << std::endl;
+        std::fprintf(stderr, "String property '%s' is too long, value: %s\n", key.c_str(), value.c_str());
         return false;
     }
     if (!Sdk::IsValidUtf8(value)) {
-        std::cerr << "String property '" << key << "' is not valid UTF-8 string, value: " << value << std::endl;
+        std::fprintf(stderr, "String property '%s' is not valid UTF-8 string, value: %s\n", key.c_str(), value.c_str());
         return false;
     }
     m_Values[key] = ValueNode::String(value);
@@ -269,11 +268,11 @@ bool PropertiesNode::CheckProperties() const
             return false;
         }
         if (key == "$time" && value.GetKind() != ValueNode::DATETIME) {
-            std::cerr << "The property '$time' should be DateTime type.";
+            std::fputs("The property '$time' should be DateTime type.", stderr);
             return false;
         }
         if (key == "$project" && value.GetKind() != ValueNode::STRING) {
-            std::cerr << "The property '$project' should be String type.";
+            std::fputs("The property '$project' should be String type.", stderr);
             return false;
         }
     }

@@ -1,22 +1,24 @@
 #include "analytics/tracker/track_logger.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "analytics/sdk/record_consumer.h"
+#include "utils/file_system.h"
 #include "utils/strings.h"
 
 namespace korun::usage {
 
 namespace {
 
-std::filesystem::path FilePath(const std::wstring& path)
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenLog(const std::wstring& path, const wchar_t* mode)
 {
-#ifdef _WIN32
-    return std::filesystem::path(path);
-#else
-    return std::filesystem::path(usage_analytics::NativeFileName(Utils::WideToUtf8(path)));
-#endif
+    return File(Utils::OpenFile(path, mode));
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ std::filesystem::path FilePath(const std::wstring& path)
 bool NativeTrackLogger::open(const std::wstring& path)
 {
     std::lock_guard lock(m_Lock);
-    std::ofstream file(FilePath(path), std::ios::binary | std::ios::app);
+    const File file = OpenLog(path, L"ab");
     m_Path = path;
     m_Open = static_cast<bool>(file);
     return m_Open;
@@ -42,18 +44,35 @@ void NativeTrackLogger::write(const std::string& line)
     if (!m_Open) {
         return;
     }
-    std::ofstream file(FilePath(m_Path), std::ios::binary | std::ios::app);
-    file << line << '\n';
+    const File file = OpenLog(m_Path, L"ab");
+    if (file) {
+        std::fwrite(line.data(), 1, line.size(), file.get());
+        std::fputc('\n', file.get());
+    }
 }
 
 std::vector<std::string> NativeTrackLogger::readLines()
 {
     std::lock_guard lock(m_Lock);
     std::vector<std::string> lines;
-    std::ifstream file(FilePath(m_Path), std::ios::binary);
+    const File file = OpenLog(m_Path, L"rb");
+    if (!file) {
+        return lines;
+    }
     std::string line;
-    while (std::getline(file, line)) {
-        lines.push_back(line);
+    bool pending = false;
+    for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            pending = false;
+        } else {
+            line.push_back(static_cast<char>(c));
+            pending = true;
+        }
+    }
+    if (pending) {
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -62,7 +81,7 @@ void NativeTrackLogger::clear()
 {
     std::lock_guard lock(m_Lock);
     if (m_Open) {
-        std::ofstream file(FilePath(m_Path), std::ios::binary | std::ios::trunc);
+        const File file = OpenLog(m_Path, L"wb");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "analytics/tracker/usage_tracker_wrapper.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "analytics/tracker/usage_tracker_impl.h"
 
@@ -16,7 +16,8 @@ void UsageTrackerWrapper::guarded(const char* operation, Call&& call)
         call(*m_Inner);
     } catch (...) {
         if (m_Inner->getLogger()) {
-            std::cout << "Failed to " << operation << std::endl;
+            std::printf("Failed to %s\n", operation);
+            std::fflush(stdout);
         }
     }
 }

@@ -4,9 +4,6 @@
 #include <objidl.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 using std::max;
 using std::min;
 #include <gdiplus.h>
@@ -15,6 +12,7 @@ using std::min;
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
+#include "utils/file_system.h"
 
 namespace {
 
@@ -22,18 +20,21 @@ namespace {
 const GUID kFrameDimensionTime = {0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
 constexpr PROPID kFrameDelayTag = 0x5100;
 
+// The whole file by its wide path; false when it cannot be opened or read.
+bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    return Utils::ReadFileInPieces(
+        name, [&bytes](const unsigned char* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+}
+
 bool ReadBytes(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
     std::wstring error;
     if (CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize) && !bytes.empty()) {
         return true;
     }
-    std::ifstream file(std::filesystem::path(name), std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !bytes.empty();
+    return ReadWholeFile(name, bytes) && !bytes.empty();
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 
 #include <atomic>
 #include <cwctype>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "toolkit/controls/ui_control_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
+#include "utils/file_system.h"
 
 namespace {
+
+// The whole file by its wide path; false when it cannot be opened or read.
+bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    return Utils::ReadFileInPieces(
+        name, [&bytes](const unsigned char* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+}
 
 std::once_flag g_lookupOnce;
 UiGdiFunctions g_system;
@@ -327,11 +334,9 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
             found = reader(name, bytes) && !bytes.empty();
         }
         if (!found) {
-            std::ifstream file(std::filesystem::path(name), std::ios::binary);
-            if (!file) {
+            if (!ReadWholeFile(name, bytes)) {
                 return nullptr;
             }
-            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
         ++g_decodes;
         if (!UiImageOps::Decode(bytes.data(), bytes.size(), hasMask, mask, width, height, pixels, hasAlpha)) {
