@@ -11,7 +11,8 @@
 //   main repaint      a full repaint of the main window
 //   window thread     CPU time of the window thread for 5 s of the progress
 //                     page: its animation running and 10 progress reports a
-//                     second, then each of the two alone
+//                     second, then each of the two alone, and the animation
+//                     with every frame painted instead of kept (the reference)
 //   start to paint    the installer from process creation to its first
 //                     painted main window, beside "cmd /c exit" run the same way
 #include <windows.h>
@@ -29,6 +30,7 @@
 #include "toolkit/markup/skin_source.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/message_box_wnd_win32.h"
+#include "ui/sequence_label_win32.h"
 #include "ui/shadow_pixels.h"
 #include "ui/wnd_shadow_win32.h"
 
@@ -180,19 +182,34 @@ void BenchMainWindow(int rounds)
 
     // The progress page with its animation, and progress reports as the
     // downloaders send them (at most ten a second); then each alone.
+    // The page is measured once its animation has gone round for a moment,
+    // as a person watching it sees it: the first turn paints each frame and
+    // keeps it. The reference is the same animation with every frame painted.
     auto* tab = static_cast<CTabLayoutUI*>(window.GetHost().FindControl(L"mainTabLt"));
     tab->SelectTab(CMainWnd::kProgressPage);
-    CControlUI* animation = window.GetHost().FindControl(L"progressAnLb");
+    auto* animation = static_cast<CSequenceLabelUI*>(window.GetHost().FindControl(L"progressAnLb"));
+    const auto warmUpEnd = Clock::now() + std::chrono::milliseconds(1500);
+    while (Clock::now() < warmUpEnd) {
+        Pump();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
     struct Variant {
         const char* what;
         bool animate;
         bool report;
+        bool keepFrames;
     };
     for (const Variant& v :
-         {Variant{"window thread, progress page", true, true}, Variant{"  animation alone", true, false},
-          Variant{"  progress reports alone", false, true}}) {
-        if (animation && !v.animate) {
-            window.GetHost().KillTimer(animation, 2100);
+         {Variant{"window thread, progress page", true, true, true}, Variant{"  animation alone", true, false, true},
+          Variant{"  progress reports alone", false, true, true},
+          Variant{"  reference: every frame painted", true, false, false}}) {
+        if (animation) {
+            animation->SetKeepFrames(v.keepFrames);
+            if (v.animate) {
+                animation->Start();
+            } else {
+                animation->Stop();
+            }
         }
         FILETIME created, exited, kernel0, user0, kernel1, user1;
         ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel0, &user0);
@@ -232,34 +249,54 @@ void BenchMainWindow(int rounds)
     Pump();
 }
 
-// Runs a command line and waits until done(process) or its end.
-double TimeProcess(std::wstring line, const std::function<bool(const PROCESS_INFORMATION&)>& done)
+// Runs a command line and waits until done() or the process's end, whichever
+// comes first, polling every millisecond. The process is left running for the
+// caller, who gets its handle (null when it did not start).
+struct Timed {
+    double ms = -1;
+    bool done = false;  // done() came true before the process ended
+};
+Timed TimeProcess(std::wstring line, const std::function<bool()>& done, HANDLE& process)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
+    process = nullptr;
     const auto begin = Clock::now();
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        return -1;
+        return {};
     }
-    while (!done(info) && ::WaitForSingleObject(info.hProcess, 1) == WAIT_TIMEOUT) {
-    }
-    const double ms = Milliseconds(Clock::now() - begin);
     ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    return ms;
+    process = info.hProcess;
+    for (;;) {
+        if (done()) {
+            return {Milliseconds(Clock::now() - begin), true};
+        }
+        if (::WaitForSingleObject(info.hProcess, 1) != WAIT_TIMEOUT) {
+            return {Milliseconds(Clock::now() - begin), false};
+        }
+    }
 }
 
 void BenchStart(const std::wstring& installer, int rounds)
 {
     std::vector<double> floor;
     std::vector<double> start;
+    int failed = 0;
+    int forced = 0;
     for (int i = 0; i < rounds; ++i) {
-        floor.push_back(TimeProcess(L"cmd.exe /c exit", [](const PROCESS_INFORMATION&) { return false; }));
+        HANDLE process = nullptr;
+        const Timed bare = TimeProcess(
+            L"cmd.exe /c exit", [] { return false; }, process);
+        if (process) {
+            floor.push_back(bare.ms);
+            ::CloseHandle(process);
+        }
         ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
         HWND shown = nullptr;
-        start.push_back(
-            TimeProcess(L"\"" + installer + L"\" -isenableappanalytics=false", [&shown](const PROCESS_INFORMATION&) {
+        const Timed run = TimeProcess(
+            L"\"" + installer + L"\" -isenableappanalytics=false",
+            [&shown] {
                 HWND w = ::FindWindowW(L"MainWnd", L"Sorvane");
                 RECT dirty{};
                 if (w && ::IsWindowVisible(w) && !::GetUpdateRect(w, &dirty, FALSE)) {
@@ -267,14 +304,36 @@ void BenchStart(const std::wstring& installer, int rounds)
                     return true;
                 }
                 return false;
-            }));
-        if (shown) {
-            ::PostMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+            },
+            process);
+        if (run.done) {
+            start.push_back(run.ms);
+        } else {
+            ++failed;  // it ended without showing its window (another installer held the name?)
         }
-        ::Sleep(300);  // the installer ends and releases its name
+        if (process) {
+            // The next round needs the single-instance name free.
+            if (shown) {
+                ::PostMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            if (::WaitForSingleObject(process, 5000) == WAIT_TIMEOUT) {
+                ++forced;
+                ::TerminateProcess(process, 1);
+                ::WaitForSingleObject(process, 5000);
+            }
+            ::CloseHandle(process);
+        }
     }
-    Report("cmd /c exit (floor)", Summarise(floor));
-    Report("installer start to first paint", Summarise(start));
+    if (!floor.empty()) {
+        Report("cmd /c exit (floor)", Summarise(floor));
+    }
+    if (!start.empty()) {
+        Report("installer start to first paint", Summarise(start));
+    }
+    if (failed > 0 || forced > 0) {
+        std::printf("installer start: of %d runs, %d showed no window and %d did not close when asked\n", rounds,
+                    failed, forced);
+    }
 }
 
 }  // namespace

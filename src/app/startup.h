@@ -3,9 +3,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-// Removes the current directory from the library search path and preloads the
-// system libraries the installer uses by full path, so a planted DLL beside
-// the installer is never loaded.
+// Removes the current directory from the library search path and limits the
+// search to the system folder, so a planted DLL beside the installer is never
+// loaded. Where the system cannot limit the search (no
+// SetDefaultDllDirectories), the system libraries the installer uses are
+// preloaded by full path instead.
 void HardenDllSearchPath();
 
 // The process's unhandled-exception filter: reports the crash to analytics and

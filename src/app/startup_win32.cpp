@@ -28,10 +28,13 @@ void HardenDllSearchPath()
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
     static const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefaultDllDirectories) {
-        setDefaultDllDirectories(0x800);  // LOAD_LIBRARY_SEARCH_SYSTEM32
-    }
+    const bool limited = setDefaultDllDirectories && setDefaultDllDirectories(0x800);  // LOAD_LIBRARY_SEARCH_SYSTEM32
     ::SetDllDirectoryW(L"");
+    if (limited) {
+        // Every later load looks in the system folder only: a preload would
+        // only cost start-up time.
+        return;
+    }
 
     DWORD error = ERROR_SUCCESS;
     const auto paths = SystemLibraryPaths([&error](wchar_t* buffer, unsigned size) {

@@ -6,7 +6,11 @@
 
 void StepSequence(CControlUI& control, SequenceAnimation& animation)
 {
-    SequenceStep step = animation.Step();
+    ApplySequenceStep(control, animation.Step());
+}
+
+void ApplySequenceStep(CControlUI& control, const SequenceStep& step)
+{
     switch (step.action) {
     case SequenceStep::Action::None:
         return;

@@ -14,6 +14,8 @@ inline constexpr UINT kSequenceTimerId = 2100;
 // again only when the description changes or nothing is loaded yet) and the
 // control is repainted either way; a stop kills the animation timer.
 void StepSequence(CControlUI& control, SequenceAnimation& animation);
+// The second half of StepSequence: does what step asks of control.
+void ApplySequenceStep(CControlUI& control, const SequenceStep& step);
 
 // Sets the animation timer with the animation's span; false when the control
 // has no host or the timer is already running.

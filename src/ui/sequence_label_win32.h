@@ -3,12 +3,21 @@
 #include <string>
 
 #include "toolkit/controls/ui_controls_win32.h"
+#include "ui/kept_frames_win32.h"
 #include "ui/sequence_animation.h"
 
 // A label that plays an animation by swapping its background image through
 // numbered image files on the window host's timer 2100 ("progressAnLb" on the
 // progress page). Defaults: 30 ms per frame, no round trip, looping, no
 // upper frame count, stopped until Start or "autostart".
+//
+// Two attributes of its own:
+//   sequencebase  an image drawn under every frame (the part of the picture
+//                 that stays), by the rule of "bkimage"; the frames then only
+//                 need what moves.
+//   keepframes    "true": each frame is kept as the window showed it and
+//                 later ticks copy it to the window in one blit (see
+//                 CKeptFrames). Only for a label that nothing is drawn over.
 class CSequenceLabelUI : public CLabelUI {
 public:
     CSequenceLabelUI();
@@ -27,6 +36,10 @@ public:
     // The sequence attributes (see SequenceAnimation::ApplyAttribute); other
     // names go to the label.
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // Keeps the frame as drawn when "keepframes" asks for it.
+    bool Render(HDC dc, const UiRect& dirty, CControlUI* stop) override;
+    // The base image, then the frame.
+    void PaintBkImage(HDC dc) override;
 
     // The frame format (one integer conversion, e.g. "res\anim\%.3d.png").
     virtual void SetSequenceFormat(const std::wstring& format);
@@ -44,6 +57,16 @@ public:
 
     const SequenceAnimation& GetAnimation() const { return m_Animation; }
 
+    void SetSequenceBase(const std::wstring& description);
+    const std::wstring& GetSequenceBase() const { return m_Base.description; }
+    void SetKeepFrames(bool keep);
+    bool IsKeepingFrames() const { return m_KeepFrames; }
+    // How many frames are kept now.
+    size_t KeptFrameCount() const { return m_Kept.Count(); }
+
 private:
     SequenceAnimation m_Animation;
+    UiDrawInfo m_Base;
+    bool m_KeepFrames = false;
+    CKeptFrames m_Kept;
 };

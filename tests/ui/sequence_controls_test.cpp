@@ -256,6 +256,90 @@ TEST(SequenceControls, OneFrameRepaintsWithoutReloading)
     }
 }
 
+// An image whose upper half is one opaque colour and whose lower half is
+// clear, or (left) whose left half is the colour.
+std::wstring WriteHalf(const QuillonTest::TempDir& dir, const wchar_t* name, uint32_t colour, bool left)
+{
+    uint32_t pixels[8 * 8];
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            pixels[y * 8 + x] = (left ? x < 4 : y < 4) ? colour : 0u;
+        }
+    }
+    return ToolkitTest::WritePng(dir / name, pixels, 8, 8);
+}
+
+TEST(SequenceControls, KeptFramesAreShownWithoutAPaintUntilTheBackgroundChanges)
+{
+    QuillonTest::TempDir dir;
+    const uint32_t frames[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (int i = 0; i < 3; ++i) {
+        WriteHalf(dir, (L"f" + std::to_wstring(i) + L".png").c_str(), 0xFF000000u | frames[i], false);
+    }
+    const std::wstring base = WriteHalf(dir, L"base.png", 0xFFFFFF00u, true);
+    SequenceWindow s(L"<ProbeLabel name=\"seq\" width=\"80\" height=\"80\" sequencecount=\"3\" keepframes=\"true\"/>");
+    auto* probe = dynamic_cast<ProbeLabel*>(s.control);
+    ASSERT_NE(probe, nullptr);
+    auto* root = s.w.host.FindControl(L"root");
+    root->SetBkColor(0xFF336699u);
+    probe->SetSequenceBase(base);
+    std::wstring folder;  // the format's "%" are doubled
+    for (wchar_t c : dir.Path()) {
+        folder += c == L'%' ? L"%%" : std::wstring(1, c);
+    }
+    probe->SetSequenceFormat(folder + L"\\f%d.png");
+    ASSERT_TRUE(probe->Start());
+    s.w.Paint();
+    const UiRect pos = probe->GetPos();
+    const int frameY = pos.top + 10;    // upper half: the frame
+    const int baseX = pos.left + 10;    // lower left: the base
+    const int clearX = pos.right - 10;  // lower right: the window under both
+    const int lowerY = pos.bottom - 10;
+
+    // The first round paints each frame and keeps it.
+    for (int i = 0; i < 3; ++i) {
+        ::ValidateRect(s.w.window, nullptr);
+        s.Tick();
+        RECT dirty{};
+        ASSERT_TRUE(::GetUpdateRect(s.w.window, &dirty, FALSE)) << "frame " << i << " is painted";
+        ::UpdateWindow(s.w.window);
+        EXPECT_EQ(probe->KeptFrameCount(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(s.w.Pixel(pos.left + 40, frameY), frames[i]);
+    }
+    // Later rounds show the kept pictures with no paint message.
+    for (int i = 0; i < 6; ++i) {
+        ::ValidateRect(s.w.window, nullptr);
+        s.Tick();
+        RECT dirty{};
+        EXPECT_FALSE(::GetUpdateRect(s.w.window, &dirty, FALSE)) << "tick " << i;
+        EXPECT_EQ(probe->GetBkImage(), dir.Path() + L"\\f" + std::to_wstring(i % 3) + L".png");
+        EXPECT_EQ(s.w.Pixel(pos.left + 40, frameY), frames[i % 3]) << "tick " << i;
+        EXPECT_EQ(s.w.Pixel(baseX, lowerY), 0xFFFF00u);
+        EXPECT_EQ(s.w.Pixel(clearX, lowerY), 0x336699u);
+    }
+    EXPECT_EQ(probe->KeptFrameCount(), 3u);
+
+    // A new colour under the label: the pictures go with the next paint,
+    // which shows the label's current frame (f2) over the new colour.
+    root->SetBkColor(0xFF996633u);
+    ::UpdateWindow(s.w.window);
+    EXPECT_EQ(probe->KeptFrameCount(), 1u);
+    EXPECT_EQ(s.w.Pixel(clearX, lowerY), 0x996633u);
+    EXPECT_EQ(s.w.Pixel(pos.left + 40, frameY), frames[2]);
+    ::ValidateRect(s.w.window, nullptr);
+    s.Tick();
+    RECT dirty{};
+    EXPECT_TRUE(::GetUpdateRect(s.w.window, &dirty, FALSE)) << "f0 is painted again";
+    ::UpdateWindow(s.w.window);
+    EXPECT_EQ(s.w.Pixel(pos.left + 40, frameY), frames[0]);
+    EXPECT_EQ(s.w.Pixel(clearX, lowerY), 0x996633u);
+
+    // A label that moves drops them too.
+    probe->SetFixedWidth(60);
+    ::UpdateWindow(s.w.window);
+    EXPECT_EQ(probe->KeptFrameCount(), 1u) << "only the frame painted at the new size";
+}
+
 TEST(SequenceControls, StopAndDestructionEndTheTimer)
 {
     SequenceWindow s(L"<ProbeLabel name=\"seq\" sequencebkimage=\"f%d.png\" sequencecount=\"3\"/>");

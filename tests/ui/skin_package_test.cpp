@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/skin_builder_win32.h"
 #include "ui/sequence_control_win32.h"
+#include "ui/sequence_label_win32.h"
 #include "utils/strings.h"
 
 // The product's skin package as the installer reads it: the archive embedded
@@ -84,7 +86,12 @@ TEST_F(SkinPackageTest, EveryImageIsThereAtItsSizeInBothSpellings)
     images.push_back({L"res\\mainWnd\\installPrg2.png", 410, 8});
     images.push_back({L"res\\mainWnd\\installPrg3.png", 410, 8});
     images.push_back({L"res\\mainWnd\\tipLbl.png", 116, 32});
-    images.push_back({L"res\\mainWnd\\installBtnAnimate\\000.png", 255, 253});
+    images.push_back({L"res\\mainWnd\\installBtnAnimate\\base.png", 253, 253});
+    for (int frame = 0; frame < 36; ++frame) {
+        wchar_t name[64];
+        swprintf(name, 64, L"res\\mainWnd\\installBtnAnimate\\%.3d.png", frame);
+        images.push_back({name, 253, 253});
+    }
 
     for (const Image& image : images) {
         std::vector<uint8_t> backslash;
@@ -167,6 +174,12 @@ TEST_F(SkinPackageTest, ProgressAnimationIsASequenceLabel)
     CControlUI* animation = host.host.FindControl(L"progressAnLb");
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->ClassTag(), L"SequenceLabel");
+    // It turns through every frame the archive holds, over its base, and
+    // keeps them: nothing is drawn over it.
+    auto* label = static_cast<CSequenceLabelUI*>(animation);
+    EXPECT_EQ(label->GetSequenceCount(), 36u);
+    EXPECT_EQ(label->GetSequenceBase(), L"res\\mainWnd\\installBtnAnimate\\base.png");
+    EXPECT_TRUE(label->IsKeepingFrames());
 }
 
 // RT_GROUP_ICON 145: one directory entry per image; a width byte of 0 is 256.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/core/ui_geometry.h"
+#include "toolkit/render/ui_gdi_win32.h"
+#include "toolkit/render/ui_render_win32.h"
+
+class CWindowHostUI;
+
+// The pictures of an animated control as the window showed them: for each
+// frame, the control's rectangle with everything under it and the frame over
+// it, kept from a paint that drew all of it. A later tick of a kept frame
+// copies it to the window in one opaque blit: no paint message, and nothing
+// under the control is drawn again.
+//
+// A kept picture holds only while what lies under the control stays as it
+// was. Every ordinary paint of the control first compares what the window
+// drew under it with the kept background and drops every picture on a
+// difference (a new page background, a colour adjustment); a move or a new
+// size drops them too. Nothing may be drawn over the control after it (a
+// floating sibling, an overlay): the skin says so by asking for kept frames.
+class CKeptFrames {
+public:
+    // Before the control paints the part paintRect of rect into dc: checks
+    // the background there against the kept one.
+    void BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& paintRect);
+    // After the control painted frame there: keeps the picture when all of
+    // the control was drawn over the kept background.
+    void AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame, const UiRect& rect,
+                    const UiRect& paintRect);
+
+    // Copies the kept picture of frame to the window at rect. False when
+    // there is none or the window cannot show it now (hidden, minimised): the
+    // caller then paints as usual.
+    bool Show(const CWindowHostUI& host, const std::wstring& frame, const UiRect& rect);
+
+    void Clear();
+    size_t Count() const { return m_Frames.size(); }
+
+private:
+    void DropFrames();
+    // The host's off-screen pixels when dc draws into them, else null.
+    static const UiBitmap* OffscreenOf(const CWindowHostUI& host, HDC dc);
+    static bool Same(const UiBitmap& screen, const UiRect& rect, const UiBitmap& kept, const UiRect& part);
+    static void Copy(const UiBitmap& screen, const UiRect& rect, UiBitmap& kept);
+
+    UiRect m_Rect;
+    UiBitmap m_Background;             // what lay under the control, m_Rect's size
+    bool m_BackgroundWhole = false;    // every pixel of m_Background was seen
+    bool m_BackgroundChecked = false;  // the paint in progress drew over it
+    std::vector<std::pair<std::wstring, UiBitmap>> m_Frames;
+    // The context pictures are shown from, the last one shown selected in
+    // it; declared after the pictures, so it lets go of one before they go.
+    UiMemoryDc m_ShowDc;
+};
