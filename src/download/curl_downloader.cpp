@@ -4,6 +4,7 @@
 
 #include "download/curl_client.h"
 #include "download/curl_proxy.h"
+#include "download/curl_transfer.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/file_system.h"
@@ -81,14 +82,14 @@ void CCurlDownloader::State::dlThreadFun()
         return;
     }
     int result = client.Start();
-    int budget = 12;
+    int budget = DownloadDetail::kRetryBudget;
     while (result != 0) {
         if (result == CurlClient::kProxyAuthRequired) {
             // Credentials will not appear between attempts.
             Notify(EventCode::DownloadFail, result, DownloadDetail::kProxyAuthFailText);
             return;
         }
-        budget -= result == 18 ? 1 : 2;
+        budget -= DownloadDetail::RetryCost(result);
         if (budget <= 0) {
             Notify(EventCode::DownloadFail, result, L"LibCurl");
             return;

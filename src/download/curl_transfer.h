@@ -15,6 +15,19 @@ inline constexpr long kReceiveBufferSize = 512 * 1024;
 // The stdio buffer of part files.
 inline constexpr size_t kFileBufferSize = 1 << 20;
 
+// The retry budget of a transfer: every failed attempt spends from it, and
+// the transfer gives up once it is spent. A body cut short costs one unit,
+// because the next attempt resumes where it stopped and such breaks are the
+// common case on a poor network; any other failure costs two. Twelve units:
+// six hard failures, or twelve broken transfers.
+inline constexpr int kRetryBudget = 12;
+// CURLE_PARTIAL_FILE, spelt out so that this header needs no libcurl header.
+inline constexpr int kPartialFileCode = 18;
+inline constexpr int RetryCost(int curlCode)
+{
+    return curlCode == kPartialFileCode ? 1 : 2;
+}
+
 // A write function that accepts and discards everything.
 size_t DiscardBody(char* data, size_t size, size_t count, void* user);
 

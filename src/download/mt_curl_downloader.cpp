@@ -19,6 +19,8 @@
 #include "utils/log.h"
 #include "utils/strings.h"
 
+static_assert(DownloadDetail::kPartialFileCode == CURLE_PARTIAL_FILE);
+
 using namespace DownloadDetail;
 
 namespace {
@@ -491,11 +493,11 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
 
 void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 {
-    int budget = 12;
+    int budget = DownloadDetail::kRetryBudget;
     int code = downloadExe(part);
     while (code != 0 && code != kProxyAuthRequired && budget > 0 && !control.Stopped() &&
            !(part->ranged && rangesIgnored)) {
-        budget -= code == 18 ? 1 : 2;
+        budget -= DownloadDetail::RetryCost(code);
         QLOG(L"CurlDownLoader Code=%d\r\n", code);
         if (!control.Pause(std::chrono::milliseconds(400))) {
             break;
