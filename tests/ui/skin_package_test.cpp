@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/embedded_skin_win32.h"
 #include "toolkit/host_window.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/skin_builder_win32.h"
@@ -19,14 +20,7 @@
 // icon 145.
 namespace {
 
-bool OpenEmbeddedSkin()
-{
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(147), L"ZIPRES");
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
-    return bytes && CSkinSource::OpenArchive(bytes, ::SizeofResource(module, resource));
-}
+using QuillonTest::OpenEmbeddedSkin;
 
 // A PNG's size from its header (big-endian width and height of IHDR).
 bool PngSize(const std::vector<uint8_t>& png, int& width, int& height)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/embedded_skin_win32.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
 #include "toolkit/core/ui_values.h"
@@ -26,20 +27,13 @@
 // rectangle).
 namespace {
 
+using QuillonTest::OpenEmbeddedSkin;
+
 using Utils::UiLanguage;
 
 std::string Narrow(const std::wstring& text)
 {
     return Utils::WideToUtf8(text);
-}
-
-bool OpenEmbeddedSkin()
-{
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(147), L"ZIPRES");
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
-    return bytes && CSkinSource::OpenArchive(bytes, ::SizeofResource(module, resource));
 }
 
 // Why text does not fit label as the skin laid it out in window; empty when
