@@ -13,6 +13,21 @@ uint32_t* Row(const UiBitmap& b, int y)
     return b.pixels + static_cast<size_t>(y) * b.width;
 }
 
+// The part of rect that drawing on dc reaches now: a container may clip its
+// children to less than the paint rectangle, and what lies outside its clip
+// was not drawn in this paint.
+UiRect Drawable(HDC dc, const UiRect& rect)
+{
+    RECT clip{};
+    switch (::GetClipBox(dc, &clip)) {
+    case NULLREGION:
+    case ERROR:
+        return {};
+    default:
+        return rect.Intersect(FromRECT(clip));
+    }
+}
+
 }  // namespace
 
 const UiBitmap* CKeptFrames::OffscreenOf(const CWindowHostUI& host, HDC dc)
@@ -43,9 +58,10 @@ void CKeptFrames::Copy(const UiBitmap& screen, const UiRect& rect, UiBitmap& kep
     }
 }
 
-void CKeptFrames::BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& paintRect)
+void CKeptFrames::BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& dirty)
 {
     m_BackgroundChecked = false;
+    const UiRect paintRect = Drawable(dc, dirty);
     const UiBitmap* screen = OffscreenOf(host, dc);
     if (!screen || paintRect.IsEmpty()) {
         return;
@@ -77,9 +93,10 @@ void CKeptFrames::BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& r
 }
 
 void CKeptFrames::AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame, const UiRect& rect,
-                             const UiRect& paintRect)
+                             const UiRect& dirty)
 {
     const bool checked = std::exchange(m_BackgroundChecked, false);
+    const UiRect paintRect = Drawable(dc, dirty);
     if (!checked || !m_BackgroundWhole || !(paintRect == rect) || !(rect == m_Rect) || frame.empty()) {
         return;
     }

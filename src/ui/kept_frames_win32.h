@@ -26,13 +26,14 @@ class CWindowHostUI;
 // floating sibling, an overlay): the skin says so by asking for kept frames.
 class CKeptFrames {
 public:
-    // Before the control paints the part paintRect of rect into dc: checks
-    // the background there against the kept one.
-    void BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& paintRect);
+    // Before the control paints the part dirty of rect into dc: checks the
+    // background there (as far as dc's clip lets the paint reach) against the
+    // kept one.
+    void BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& dirty);
     // After the control painted frame there: keeps the picture when all of
     // the control was drawn over the kept background.
     void AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame, const UiRect& rect,
-                    const UiRect& paintRect);
+                    const UiRect& dirty);
 
     // Copies the kept picture of frame to the window at rect. False when
     // there is none or the window cannot show it now (hidden, minimised): the

@@ -340,6 +340,33 @@ TEST(SequenceControls, KeptFramesAreShownWithoutAPaintUntilTheBackgroundChanges)
     EXPECT_EQ(probe->KeptFrameCount(), 1u) << "only the frame painted at the new size";
 }
 
+// A label its container cuts short is never kept: what lies outside the
+// container's clip is not drawn by any paint, so a kept picture would show
+// stale pixels there.
+TEST(SequenceControls, ALabelCutByItsContainerKeepsNothing)
+{
+    QuillonTest::TempDir dir;
+    WriteHalf(dir, L"f0.png", 0xFFFF0000u, false);
+    SequenceWindow s(
+        L"<HBox name=\"box\" height=\"30\"><ProbeLabel name=\"seq\" float=\"true\" pos=\"0,0,80,80\" "
+        L"sequencecount=\"1\" keepframes=\"true\"/></HBox>");
+    auto* probe = dynamic_cast<ProbeLabel*>(s.control);
+    ASSERT_NE(probe, nullptr);
+    const UiRect box = s.w.host.FindControl(L"box")->GetPos();
+    ASSERT_GT(probe->GetPos().bottom, box.bottom) << "the label reaches past its container";
+    std::wstring folder;
+    for (wchar_t c : dir.Path()) {
+        folder += c == L'%' ? L"%%" : std::wstring(1, c);
+    }
+    probe->SetSequenceFormat(folder + L"\\f%d.png");
+    ASSERT_TRUE(probe->Start());
+    for (int i = 0; i < 3; ++i) {
+        s.Tick();
+        ::UpdateWindow(s.w.window);
+        EXPECT_EQ(probe->KeptFrameCount(), 0u) << "tick " << i;
+    }
+}
+
 TEST(SequenceControls, StopAndDestructionEndTheTimer)
 {
     SequenceWindow s(L"<ProbeLabel name=\"seq\" sequencebkimage=\"f%d.png\" sequencecount=\"3\"/>");
