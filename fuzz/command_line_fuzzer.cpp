@@ -4,7 +4,35 @@
 #include <string>
 
 #include "settings/installer_settings.h"
+#include "utils/sha256.h"
 #include "utils/strings.h"
+#include "utils/ui_language.h"
+
+namespace {
+
+// Whether a value the parser kept is one its option's kind takes. Numbers
+// are left to the readers below, which must not fail on what was kept.
+bool KeptValueFits(CommandLineOption::Kind kind, const std::wstring& value)
+{
+    using Kind = CommandLineOption::Kind;
+    switch (kind) {
+    case Kind::Flag:
+        return value == L"true" || value == L"false";
+    case Kind::Sha256:
+        return Utils::IsSha256Hex(value);
+    case Kind::Thumbprints:
+        return InstallerSettings::IsThumbprintList(value);
+    case Kind::Language:
+        return Utils::ParseUiLanguage(value).has_value();
+    case Kind::Text:
+    case Kind::Integer:
+    case Kind::Number:
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             }
             known = true;
-            if (option.kind == CommandLineOption::Kind::Flag && value != L"true" && value != L"false") {
+            if (!KeptValueFits(option.kind, value)) {
                 std::abort();
             }
         }
