@@ -13,6 +13,16 @@ uint32_t* Row(const UiBitmap& b, int y)
     return b.pixels + static_cast<size_t>(y) * b.width;
 }
 
+// Copies the part `area` of from, whose pixel (0, 0) stands at fromOrigin,
+// into to, whose pixel (0, 0) stands at toOrigin.
+void CopyArea(const UiBitmap& from, UiPoint fromOrigin, const UiBitmap& to, UiPoint toOrigin, const UiRect& area)
+{
+    for (int y = area.top; y < area.bottom; ++y) {
+        std::copy_n(Row(from, y - fromOrigin.y) + (area.left - fromOrigin.x), area.Width(),
+                    Row(to, y - toOrigin.y) + (area.left - toOrigin.x));
+    }
+}
+
 // The part of rect that drawing on dc reaches now: a container may clip its
 // children to less than the paint rectangle, and what lies outside its clip
 // was not drawn in this paint.
@@ -40,6 +50,11 @@ const UiBitmap* CKeptFrames::OffscreenOf(const CWindowHostUI& host, HDC dc)
     return &offscreen;
 }
 
+auto CKeptFrames::Find(const std::wstring& frame) -> std::vector<Frame>::iterator
+{
+    return std::find_if(m_Frames.begin(), m_Frames.end(), [&frame](const Frame& f) { return f.first == frame; });
+}
+
 bool CKeptFrames::Same(const UiBitmap& screen, const UiRect& rect, const UiBitmap& kept, const UiRect& part)
 {
     const size_t bytes = static_cast<size_t>(part.Width()) * sizeof(uint32_t);
@@ -51,16 +66,9 @@ bool CKeptFrames::Same(const UiBitmap& screen, const UiRect& rect, const UiBitma
     return true;
 }
 
-void CKeptFrames::Copy(const UiBitmap& screen, const UiRect& rect, UiBitmap& kept)
-{
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        std::copy_n(Row(screen, y) + rect.left, rect.Width(), Row(kept, y - rect.top));
-    }
-}
-
 void CKeptFrames::BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& dirty)
 {
-    m_BackgroundChecked = false;
+    m_Checked = {};
     const UiRect paintRect = Drawable(dc, dirty);
     const UiBitmap* screen = OffscreenOf(host, dc);
     if (!screen || paintRect.IsEmpty()) {
@@ -82,37 +90,32 @@ void CKeptFrames::BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& r
         DropFrames();
         m_BackgroundWhole = false;
     }
-    for (int y = paintRect.top; y < paintRect.bottom; ++y) {
-        std::copy_n(Row(*screen, y) + paintRect.left, paintRect.Width(),
-                    Row(m_Background, y - rect.top) + (paintRect.left - rect.left));
-    }
+    CopyArea(*screen, {0, 0}, m_Background, {rect.left, rect.top}, paintRect);
     if (paintRect == rect) {
         m_BackgroundWhole = true;
     }
-    m_BackgroundChecked = true;
+    m_Checked = paintRect;
 }
 
-void CKeptFrames::AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame, const UiRect& rect,
-                             const UiRect& dirty)
+void CKeptFrames::AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame)
 {
-    const bool checked = std::exchange(m_BackgroundChecked, false);
-    const UiRect paintRect = Drawable(dc, dirty);
-    if (!checked || !m_BackgroundWhole || !(paintRect == rect) || !(rect == m_Rect) || frame.empty()) {
+    const UiRect painted = std::exchange(m_Checked, UiRect{});
+    if (!m_BackgroundWhole || !(painted == m_Rect) || frame.empty()) {
         return;
     }
     const UiBitmap* screen = OffscreenOf(host, dc);
     if (!screen) {
         return;
     }
-    auto kept = std::find_if(m_Frames.begin(), m_Frames.end(), [&frame](const auto& f) { return f.first == frame; });
+    auto kept = Find(frame);
     if (kept == m_Frames.end()) {
-        UiBitmap picture = UiBitmap::Create(rect.Width(), rect.Height());
+        UiBitmap picture = UiBitmap::Create(m_Rect.Width(), m_Rect.Height());
         if (!picture.bitmap) {
             return;
         }
         kept = m_Frames.insert(m_Frames.end(), {frame, std::move(picture)});
     }
-    Copy(*screen, rect, kept->second);
+    CopyArea(*screen, {0, 0}, kept->second, {m_Rect.left, m_Rect.top}, m_Rect);
 }
 
 bool CKeptFrames::Show(const CWindowHostUI& host, const std::wstring& frame, const UiRect& rect)
@@ -120,8 +123,7 @@ bool CKeptFrames::Show(const CWindowHostUI& host, const std::wstring& frame, con
     if (!(rect == m_Rect) || host.IsLayered()) {
         return false;
     }
-    const auto kept =
-        std::find_if(m_Frames.begin(), m_Frames.end(), [&frame](const auto& f) { return f.first == frame; });
+    const auto kept = Find(frame);
     const HWND window = host.GetPaintWindow();
     // The host's own context on the window: asking the system for one on
     // every tick would cost more than the copy.
@@ -143,9 +145,7 @@ bool CKeptFrames::Show(const CWindowHostUI& host, const std::wstring& frame, con
     const UiBitmap& offscreen = host.GetOffscreen();
     if (shown && offscreen.pixels && UiRect{0, 0, offscreen.width, offscreen.height}.Contains(rect)) {
         ::GdiFlush();
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            std::copy_n(Row(kept->second, y - rect.top), rect.Width(), Row(offscreen, y) + rect.left);
-        }
+        CopyArea(kept->second, {rect.left, rect.top}, offscreen, {0, 0}, rect);
     }
     return shown;
 }
@@ -161,5 +161,6 @@ void CKeptFrames::Clear()
     DropFrames();
     m_Background.Free();
     m_BackgroundWhole = false;
+    m_Checked = {};
     m_Rect = {};
 }

@@ -30,10 +30,10 @@ public:
     // background there (as far as dc's clip lets the paint reach) against the
     // kept one.
     void BeforePaint(const CWindowHostUI& host, HDC dc, const UiRect& rect, const UiRect& dirty);
-    // After the control painted frame there: keeps the picture when all of
-    // the control was drawn over the kept background.
-    void AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame, const UiRect& rect,
-                    const UiRect& dirty);
+    // After the control painted frame into dc (the paint BeforePaint
+    // checked): keeps the picture when all of the control was drawn over the
+    // kept background.
+    void AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstring& frame);
 
     // Copies the kept picture of frame to the window at rect. False when
     // there is none or the window cannot show it now (hidden, minimised): the
@@ -44,17 +44,19 @@ public:
     size_t Count() const { return m_Frames.size(); }
 
 private:
+    using Frame = std::pair<std::wstring, UiBitmap>;
+
+    std::vector<Frame>::iterator Find(const std::wstring& frame);
     void DropFrames();
     // The host's off-screen pixels when dc draws into them, else null.
     static const UiBitmap* OffscreenOf(const CWindowHostUI& host, HDC dc);
     static bool Same(const UiBitmap& screen, const UiRect& rect, const UiBitmap& kept, const UiRect& part);
-    static void Copy(const UiBitmap& screen, const UiRect& rect, UiBitmap& kept);
 
     UiRect m_Rect;
-    UiBitmap m_Background;             // what lay under the control, m_Rect's size
-    bool m_BackgroundWhole = false;    // every pixel of m_Background was seen
-    bool m_BackgroundChecked = false;  // the paint in progress drew over it
-    std::vector<std::pair<std::wstring, UiBitmap>> m_Frames;
+    UiBitmap m_Background;           // what lay under the control, m_Rect's size
+    bool m_BackgroundWhole = false;  // every pixel of m_Background was seen
+    UiRect m_Checked;                // the part the paint in progress draws, checked by BeforePaint
+    std::vector<Frame> m_Frames;
     // The context pictures are shown from, the last one shown selected in
     // it; declared after the pictures, so it lets go of one before they go.
     UiMemoryDc m_ShowDc;

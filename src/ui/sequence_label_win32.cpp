@@ -57,13 +57,12 @@ bool CSequenceLabelUI::Render(HDC dc, const UiRect& dirty, CControlUI* stop)
     if (!m_KeepFrames) {
         return CLabelUI::Render(dc, dirty, stop);
     }
-    const UiRect paintRect = dirty.Intersect(m_Rect);
     if (m_Manager) {
-        m_Kept.BeforePaint(*m_Manager, dc, m_Rect, paintRect);
+        m_Kept.BeforePaint(*m_Manager, dc, m_Rect, dirty.Intersect(m_Rect));
     }
     const bool goOn = CLabelUI::Render(dc, dirty, stop);
     if (m_Manager) {
-        m_Kept.AfterPaint(*m_Manager, dc, m_BkImage.description, m_Rect, paintRect);
+        m_Kept.AfterPaint(*m_Manager, dc, m_BkImage.description);
     }
     return goOn;
 }

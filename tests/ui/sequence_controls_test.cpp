@@ -16,6 +16,17 @@ namespace {
 
 using ToolkitTest::HostWindow;
 
+// The frame format "<dir>\f%d.png", with a "%" in the folder's name kept
+// literal.
+std::wstring FramesIn(const QuillonTest::TempDir& dir)
+{
+    std::wstring format;
+    for (wchar_t c : dir.Path()) {
+        format += c == L'%' ? L"%%" : std::wstring(1, c);
+    }
+    return format + L"\\f%d.png";
+}
+
 // A sequence label that shows its background image state and its end.
 class ProbeLabel : public CSequenceLabelUI {
 public:
@@ -225,14 +236,10 @@ TEST(SequenceControls, OneFrameRepaintsWithoutReloading)
                                  0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000,
                                  0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
     ToolkitTest::WritePng(dir / L"f0.png", red, 4, 4);
-    std::wstring folder;  // a "%" in the folder's name must stay literal
-    for (wchar_t c : dir.Path()) {
-        folder += c == L'%' ? L"%%" : std::wstring(1, c);
-    }
     SequenceWindow s(L"<ProbeLabel name=\"seq\" height=\"40\" sequencecount=\"1\"/>");
     auto* probe = dynamic_cast<ProbeLabel*>(s.control);
     ASSERT_NE(probe, nullptr);
-    probe->SetSequenceFormat(folder + L"\\f%d.png");
+    probe->SetSequenceFormat(FramesIn(dir));
     ASSERT_TRUE(probe->Start());
 
     s.Tick();
@@ -283,11 +290,7 @@ TEST(SequenceControls, KeptFramesAreShownWithoutAPaintUntilTheBackgroundChanges)
     auto* root = s.w.host.FindControl(L"root");
     root->SetBkColor(0xFF336699u);
     probe->SetSequenceBase(base);
-    std::wstring folder;  // the format's "%" are doubled
-    for (wchar_t c : dir.Path()) {
-        folder += c == L'%' ? L"%%" : std::wstring(1, c);
-    }
-    probe->SetSequenceFormat(folder + L"\\f%d.png");
+    probe->SetSequenceFormat(FramesIn(dir));
     ASSERT_TRUE(probe->Start());
     s.w.Paint();
     const UiRect pos = probe->GetPos();
@@ -354,11 +357,7 @@ TEST(SequenceControls, ALabelCutByItsContainerKeepsNothing)
     ASSERT_NE(probe, nullptr);
     const UiRect box = s.w.host.FindControl(L"box")->GetPos();
     ASSERT_GT(probe->GetPos().bottom, box.bottom) << "the label reaches past its container";
-    std::wstring folder;
-    for (wchar_t c : dir.Path()) {
-        folder += c == L'%' ? L"%%" : std::wstring(1, c);
-    }
-    probe->SetSequenceFormat(folder + L"\\f%d.png");
+    probe->SetSequenceFormat(FramesIn(dir));
     ASSERT_TRUE(probe->Start());
     for (int i = 0; i < 3; ++i) {
         s.Tick();
