@@ -109,6 +109,10 @@ void CKeptFrames::AfterPaint(const CWindowHostUI& host, HDC dc, const std::wstri
     }
     auto kept = Find(frame);
     if (kept == m_Frames.end()) {
+        const size_t frameBytes = static_cast<size_t>(m_Rect.Width()) * static_cast<size_t>(m_Rect.Height()) * 4;
+        if ((m_Frames.size() + 1) * frameBytes > kMaxBytes) {
+            return;
+        }
         UiBitmap picture = UiBitmap::Create(m_Rect.Width(), m_Rect.Height());
         if (!picture.bitmap) {
             return;

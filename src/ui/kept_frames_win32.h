@@ -43,6 +43,10 @@ public:
     void Clear();
     size_t Count() const { return m_Frames.size(); }
 
+    // What all pictures together may take: a frame past it is painted each
+    // time instead (36 frames of the ring take 9 MiB at 100 %, 37 MiB at 200 %).
+    static constexpr size_t kMaxBytes = 48u << 20;
+
 private:
     using Frame = std::pair<std::wstring, UiBitmap>;
 

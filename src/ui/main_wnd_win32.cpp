@@ -238,6 +238,12 @@ void CMainWnd::FitTitleWidths()
     }
 }
 
+void CMainWnd::OnScaleChanged()
+{
+    CTesselFrame::OnScaleChanged();
+    FitTitleWidths();
+}
+
 void CMainWnd::OfferExistingInstallation()
 {
     if (m_Session->ProductRunning()) {

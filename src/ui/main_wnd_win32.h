@@ -93,6 +93,8 @@ public:
 
 protected:
     void InitWindow() override;
+    // The titles fitted to their texts again at the new scale.
+    void OnScaleChanged() override;
     void OnNotification(UiNotification& msg) override;
     void OnClick(UiNotification& msg) override;
     CControlUI* CreateCustomControl(const wchar_t* name) override;

@@ -1,5 +1,6 @@
 #include "ui/tessel_frame_win32.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "toolkit/core/ui_values.h"
@@ -72,20 +73,38 @@ void CTesselFrame::InitWindow()
         const UiRect rect = attribute(L"shadowcorner", corner) ? UiValue::ReadRect(corner) : UiRect{};
         m_Shadow.SetImage(value, rect, rect);
     }
-    if (attribute(L"shadowsize", value)) {
-        m_Shadow.SetSize(UiValue::ReadInt(value));
-    }
-    if (attribute(L"shadowsharpness", value)) {
-        m_Shadow.SetSharpness(static_cast<unsigned>(UiValue::ReadInt(value)));
-    }
+    ApplyShadowLengths();
     if (attribute(L"shadowdarkness", value)) {
         m_Shadow.SetDarkness(static_cast<unsigned>(UiValue::ReadInt(value)));
     }
-    if (attribute(L"shadowposition", value)) {
-        const UiPoint xy = UiValue::ReadPoint(value);
-        m_Shadow.SetPosition(xy.x, xy.y);
-    }
     if (attribute(L"shadowcolor", value)) {
         m_Shadow.SetColor(UiValue::ReadColor(value));
+    }
+}
+
+void CTesselFrame::ApplyShadowLengths()
+{
+    // The skin's lengths are at 100 %. A value the shadow takes there is
+    // taken at any scale, at most at the shadow's limit of 20 pixels; one it
+    // refuses stays refused.
+    auto scaled = [this](int value, int low) {
+        return value < low || value > 20 ? value : std::clamp(m_pm.Px(value), low, 20);
+    };
+    if (const std::wstring size = m_pm.GetWindowCustomAttribute(L"shadowsize"); !size.empty()) {
+        m_Shadow.SetSize(scaled(UiValue::ReadInt(size), -20));
+    }
+    if (const std::wstring sharpness = m_pm.GetWindowCustomAttribute(L"shadowsharpness"); !sharpness.empty()) {
+        m_Shadow.SetSharpness(static_cast<unsigned>(scaled(UiValue::ReadInt(sharpness), 0)));
+    }
+    if (const std::wstring position = m_pm.GetWindowCustomAttribute(L"shadowposition"); !position.empty()) {
+        const UiPoint xy = UiValue::ReadPoint(position);
+        m_Shadow.SetPosition(scaled(xy.x, -20), scaled(xy.y, -20));
+    }
+}
+
+void CTesselFrame::OnScaleChanged()
+{
+    if (m_Shadow.GetShadowWindow()) {
+        ApplyShadowLengths();
     }
 }

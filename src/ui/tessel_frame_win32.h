@@ -50,7 +50,12 @@ protected:
     // installer window does first in its initialisation.
     void ApplyFrameStyles();
 
+    // The shadow's size, soft edge and offset at the window's scale.
+    void OnScaleChanged() override;
+
 private:
+    void ApplyShadowLengths();
+
     TesselFrameRecord m_Record;
     CWndShadow m_Shadow;
 };

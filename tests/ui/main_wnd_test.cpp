@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/markup/skin_source.h"
 #include "tracker_support.h"
@@ -676,6 +677,83 @@ TEST_F(MainWindowTest, AnEnglishWindowShowsItsTextsInEnglish)
     Open();
     EXPECT_EQ(UiStrings::ReplaceTokens(Find(L"defaultInstallBtn")->GetText()), L"立即安装");
     m_Window.reset();
+}
+
+// Moved to a display at 150 %, then 200 %: the window takes the size Windows
+// suggests, lays out at the skin's lengths times the scale, and draws every
+// image of every page from its rendering for that scale (none stretched
+// from a smaller one); back at 100 % it is laid out as before.
+TEST_F(MainWindowTest, AtEveryScaleEveryPageIsLaidOutAndDrawnForIt)
+{
+    Open();
+    RECT before{};
+    ::GetWindowRect(Hwnd(), &before);
+    const UiRect buttonAt100 = Find(L"defaultInstallBtn")->GetPos();
+    auto* pages = static_cast<CTabLayoutUI*>(Find(L"mainTabLt"));
+    ASSERT_NE(pages, nullptr);
+    auto changeScale = [this, &before](int dpi) {
+        RECT suggested{before.left, before.top, before.left + UiScale::Px(600, dpi),
+                       before.top + UiScale::Px(400, dpi)};
+        ::SendMessageW(Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+    };
+    auto loadedFiles = [this] {
+        std::set<std::wstring> files;
+        for (const auto& [file, image] : m_Window->GetHost().LoadedImages()) {
+            files.insert(file);
+        }
+        return files;
+    };
+    // The test display is 1024 x 768: at 200 % the window is cut to it.
+    const struct {
+        int dpi;
+        const wchar_t* suffix;
+        int scale;
+    } scales[] = {{144, L"@1.5x.", 150}, {192, L"@2x.", 200}};
+    for (const auto& at : scales) {
+        SCOPED_TRACE(at.dpi);
+        const std::set<std::wstring> earlier = loadedFiles();
+        changeScale(at.dpi);
+        EXPECT_EQ(m_Window->GetHost().GetDpi(), at.dpi);
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        EXPECT_EQ(client.right, std::min(UiScale::Px(600, at.dpi), ::GetSystemMetrics(SM_CXSCREEN)));
+        EXPECT_EQ(client.bottom, std::min(UiScale::Px(400, at.dpi), ::GetSystemMetrics(SM_CYSCREEN)));
+        if (client.right == UiScale::Px(600, at.dpi)) {
+            // Sizes are the skin's scaled; a centred place may round a pixel apart.
+            const UiRect button = Find(L"defaultInstallBtn")->GetPos();
+            const UiRect expected = UiScale::Px(buttonAt100, at.dpi);
+            EXPECT_EQ(button.Width(), UiScale::Px(buttonAt100.Width(), at.dpi));
+            EXPECT_EQ(button.Height(), UiScale::Px(buttonAt100.Height(), at.dpi));
+            EXPECT_LE(std::abs(button.left - expected.left), 1);
+            EXPECT_LE(std::abs(button.top - expected.top), 1);
+        }
+        for (int page :
+             {CMainWnd::kWelcomePage, CMainWnd::kCustomPage, CMainWnd::kProgressPage, CMainWnd::kFinishedPage}) {
+            pages->SelectTab(page, false);
+            m_Window->GetHost().Invalidate();
+            ::UpdateWindow(Hwnd());
+            Pump();
+        }
+        int drawn = 0;
+        for (const auto& [file, image] : m_Window->GetHost().LoadedImages()) {
+            if (earlier.count(file)) {
+                continue;
+            }
+            ++drawn;
+            EXPECT_EQ(image->scale, at.scale) << Utils::WideToUtf8(file);
+            EXPECT_NE(file.find(at.suffix), std::wstring::npos) << Utils::WideToUtf8(file);
+        }
+        EXPECT_GE(drawn, 10);
+        pages->SelectTab(CMainWnd::kWelcomePage, false);
+    }
+
+    changeScale(96);
+    RECT client{};
+    ::GetClientRect(Hwnd(), &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 400);
+    EXPECT_EQ(Find(L"defaultInstallBtn")->GetPos(), buttonAt100);
 }
 
 TEST_F(MainWindowTest, ExistingInstallationAsksFirst)

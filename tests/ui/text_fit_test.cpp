@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/embedded_skin_win32.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 #include "toolkit/markup/skin_source.h"
@@ -81,15 +83,18 @@ struct Callback : IDialogBuilderCallback {
     CControlUI* CreateCustomControl(const wchar_t* name) override { return CreateSequenceControl(name); }
 };
 
-// One window of the skin, built and laid out in a host of its size. As the
-// windows do, a page and the code's texts are set before the first layout
-// (prepare): a wrapping label without a fixed size takes the height of the
-// text it has then.
+// One window of the skin, built and laid out in a host of its size at a
+// display scale (dpi; the size is the skin's, at 100 %). As the windows do, a
+// page and the code's texts are set before the first layout (prepare): a
+// wrapping label without a fixed size takes the height of the text it has
+// then.
 class SkinWindow {
 public:
-    SkinWindow(const wchar_t* file, int width, int height, const std::function<void(SkinWindow&)>& prepare = nullptr)
-        : m_Host(width, height)
+    SkinWindow(const wchar_t* file, int width, int height, const std::function<void(SkinWindow&)>& prepare = nullptr,
+               int dpi = UiScale::kBaseDpi)
+        : m_Host(UiScale::Px(width, dpi), UiScale::Px(height, dpi))
     {
+        m_Host.host.SetDpi(dpi);
         CSkinBuilder builder;
         m_Root = builder.BuildTree(file, L"", &m_Callback, &m_Host.host);
         if (m_Root) {
@@ -245,7 +250,10 @@ std::wstring Shown(const std::wstring& key)
     return (key == L"main.progress_wait" || key == L"main.progress_patient") ? FormatSkinInteger(text, 100, 250) : text;
 }
 
-class TextFitTest : public ::testing::TestWithParam<UiLanguage> {
+// A language at a display scale.
+using FitCase = std::tuple<UiLanguage, int>;
+
+class TextFitTest : public ::testing::TestWithParam<FitCase> {
 protected:
     static void SetUpTestSuite()
     {
@@ -256,7 +264,7 @@ protected:
     {
         CStringTable table;
         std::wstring error;
-        ASSERT_TRUE(CStringTable::Load(GetParam(), table, error)) << Narrow(error);
+        ASSERT_TRUE(CStringTable::Load(std::get<0>(GetParam()), table, error)) << Narrow(error);
         table.Install();
         m_Keys.clear();
         for (const auto& entry : table.Entries()) {
@@ -264,6 +272,8 @@ protected:
         }
     }
     void TearDown() override { UiStrings::Clear(); }
+
+    static int Dpi() { return std::get<1>(GetParam()); }
 
     std::set<std::wstring> m_Keys;
 };
@@ -286,7 +296,7 @@ TEST_P(TextFitTest, EveryTextFitsTheControlThatShowsIt)
     std::set<std::wstring> checked;
     for (const Window& window : Windows()) {
         SCOPED_TRACE(Narrow(window.file));
-        SkinWindow skin(window.file, window.width, window.height);
+        SkinWindow skin(window.file, window.width, window.height, nullptr, Dpi());
         ASSERT_TRUE(skin.Built());
         std::vector<std::pair<const wchar_t*, int>> states = window.pages;
         if (states.empty()) {
@@ -326,14 +336,17 @@ TEST_P(TextFitTest, EveryTextFitsTheControlThatShowsIt)
         }
         ASSERT_NE(window, nullptr);
         const std::wstring text = Shown(code.key);
-        SkinWindow skin(window->file, window->width, window->height, [&](SkinWindow& prepared) {
-            if (code.page >= 0) {
-                prepared.Select(L"mainTabLt", code.page);
-            }
-            if (CLabelUI* label = prepared.Label(code.control)) {
-                label->SetText(text);
-            }
-        });
+        SkinWindow skin(
+            window->file, window->width, window->height,
+            [&](SkinWindow& prepared) {
+                if (code.page >= 0) {
+                    prepared.Select(L"mainTabLt", code.page);
+                }
+                if (CLabelUI* label = prepared.Label(code.control)) {
+                    label->SetText(text);
+                }
+            },
+            Dpi());
         ASSERT_TRUE(skin.Built());
         CLabelUI* label = skin.Label(code.control);
         ASSERT_NE(label, nullptr);
@@ -346,9 +359,13 @@ TEST_P(TextFitTest, EveryTextFitsTheControlThatShowsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values(UiLanguage::Chinese, UiLanguage::English),
-                         [](const ::testing::TestParamInfo<UiLanguage>& info) {
-                             return info.param == UiLanguage::Chinese ? std::string("Chinese") : std::string("English");
+INSTANTIATE_TEST_SUITE_P(LanguagesAndScales, TextFitTest,
+                         ::testing::Combine(::testing::Values(UiLanguage::Chinese, UiLanguage::English),
+                                            ::testing::Values(96, 144, 192)),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             const UiLanguage language = std::get<0>(info.param);
+                             return std::string(language == UiLanguage::Chinese ? "Chinese" : "English") + "At" +
+                                    std::to_string(std::get<1>(info.param) * 100 / 96) + "Percent";
                          });
 
 // The checker itself: texts that are too long for their control, or hold a

@@ -1,6 +1,9 @@
 #include "toolkit/controls/ui_control_win32.h"
 
+#include <algorithm>
+
 #include "toolkit/core/ui_layout.h"
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/render/ui_render_win32.h"
@@ -506,11 +509,35 @@ void CControlUI::ApplyAttributeString(const std::wstring& list)
         }
         const std::wstring value = list.substr(valueStart, p - valueStart);
         ++p;
-        ApplyAttribute(name, value);
+        ApplySkinAttribute(name, value);
         if (p >= n || list[p] != L' ') {
             return;
         }
         ++p;
+    }
+}
+
+void CControlUI::ApplySkinAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (!UiScale::IsLengthAttribute(name)) {
+        ApplyAttribute(name, value);
+        return;
+    }
+    auto kept = std::find_if(m_SkinLengths.begin(), m_SkinLengths.end(),
+                             [&name](const auto& length) { return length.first == name; });
+    if (kept == m_SkinLengths.end()) {
+        m_SkinLengths.emplace_back(name, value);
+    } else {
+        kept->second = value;
+    }
+    ApplyAttribute(name, UiScale::ScaleAttribute(name, value, m_Manager ? m_Manager->GetDpi() : UiScale::kBaseDpi));
+}
+
+void CControlUI::ApplyScale()
+{
+    const int dpi = m_Manager ? m_Manager->GetDpi() : UiScale::kBaseDpi;
+    for (const auto& [name, value] : m_SkinLengths) {
+        ApplyAttribute(name, UiScale::ScaleAttribute(name, value, dpi));
     }
 }
 

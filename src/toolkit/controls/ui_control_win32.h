@@ -213,7 +213,15 @@ public:
     virtual std::wstring GetAttribute(const std::wstring& name) const;
     virtual void ApplyAttribute(const std::wstring& name, const std::wstring& value);
     virtual std::wstring GetAttributeList() const { return {}; }
+    // Applies a list of name="value" pairs as the skin writes them (see
+    // ApplySkinAttribute).
     virtual void ApplyAttributeString(const std::wstring& list);
+    // Applies an attribute as the skin writes it: a length (see
+    // UiScale::IsLengthAttribute) is in 100 % units, kept as written and
+    // applied at the host's scale; anything else goes to ApplyAttribute.
+    void ApplySkinAttribute(const std::wstring& name, const std::wstring& value);
+    // Applies the kept lengths again at the host's scale (after it changed).
+    void ApplyScale();
 
     virtual UiSize MeasureDesired(UiSize available);
 
@@ -306,4 +314,6 @@ protected:
     UiDrawInfo m_BkImage;
     UiRect m_PaintRect;
     std::map<std::wstring, std::wstring> m_Custom;
+    // The skin's lengths as written, in the order they came.
+    std::vector<std::pair<std::wstring, std::wstring>> m_SkinLengths;
 };

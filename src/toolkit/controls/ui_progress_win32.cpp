@@ -92,6 +92,7 @@ void CProgressUI::PaintStatusImage(HDC dc)
     if (range <= 0) {
         return;  // m_Min is the largest int: nothing sensible to show
     }
+    m_ForeImage.destInPixels = true;  // the control's own share of its rectangle
     if (m_Horizontal) {
         m_ForeImage.dest = {0, 0, UiSaturate(w * (static_cast<int64_t>(m_Value) - m_Min) / range), UiSaturate(h)};
     } else {

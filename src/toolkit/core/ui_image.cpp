@@ -188,7 +188,7 @@ int64_t FirstTile(int64_t origin, int64_t from, int64_t tile)
 }  // namespace
 
 std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, bool hole,
-                            bool xtiled, bool ytiled, int imageWidth, int imageHeight)
+                            bool xtiled, bool ytiled, int imageWidth, int imageHeight, const UiRect* destCorners)
 {
     std::vector<Part> parts;
     source.left = std::clamp(source.left, 0, std::max(0, imageWidth));
@@ -205,7 +205,20 @@ std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect sour
     const int32_t t = std::clamp(corners.top, 0, sh);
     const int32_t b = std::clamp(corners.bottom, 0, sh - t);
 
-    const UiRect dc{UiAdd(dest.left, l), UiAdd(dest.top, t), UiSub(dest.right, r), UiSub(dest.bottom, b)};
+    int32_t dl = l;
+    int32_t dr = r;
+    int32_t dt = t;
+    int32_t db = b;
+    if (destCorners) {
+        // A corner the source lacks stays absent in the destination too.
+        const int32_t dw = dest.Width();
+        const int32_t dh = dest.Height();
+        dl = l > 0 ? std::clamp(destCorners->left, 0, dw) : 0;
+        dr = r > 0 ? std::clamp(destCorners->right, 0, dw - dl) : 0;
+        dt = t > 0 ? std::clamp(destCorners->top, 0, dh) : 0;
+        db = b > 0 ? std::clamp(destCorners->bottom, 0, dh - dt) : 0;
+    }
+    const UiRect dc{UiAdd(dest.left, dl), UiAdd(dest.top, dt), UiSub(dest.right, dr), UiSub(dest.bottom, db)};
     const UiRect sc{source.left + l, source.top + t, source.right - r, source.bottom - b};
 
     if (!hole && !dc.IsEmpty() && !sc.IsEmpty() && dc.Meets(paint)) {

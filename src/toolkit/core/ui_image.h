@@ -64,6 +64,7 @@ struct UiImage {
     int height = 0;
     bool hasAlpha = false;
     uint32_t revision = 0;           // counts changes of the pixels in place
+    int scale = 100;                 // the scale, in percent, it was rendered at
     std::vector<uint32_t> storage;   // pixels when there is no bitmap
     std::vector<uint32_t> original;  // unadjusted pixels of an HSL-registered image
 };
@@ -79,8 +80,10 @@ struct UiDrawInfo {
     uint32_t mask = 0;
     bool parsed = false;
     bool tried = false;                    // loading was attempted (sticks when it failed)
+    int dpi = 0;                           // the host's scale the image was chosen for
     std::shared_ptr<const UiImage> image;  // shared with the host's image table
     UiRect dest;
+    bool destInPixels = false;  // dest set by the control in the window's pixels, not at 100 %
     UiRect source;
     UiRect corner;
     uint8_t fade = 255;
@@ -137,9 +140,12 @@ struct Part {
 // Cuts source and destination into the nine parts (with tiling of the centre)
 // and keeps those meeting paint. The source is clamped to the image and the
 // corners to the source, so no part reads outside the image; empty parts and
-// zero-sized tiles are skipped.
+// zero-sized tiles are skipped. The corners are the same in source and
+// destination unless destCorners gives the destination's (an image drawn at
+// another scale than it was rendered at); those are clamped to the destination.
 std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, bool hole,
-                            bool xtiled, bool ytiled, int imageWidth, int imageHeight);
+                            bool xtiled, bool ytiled, int imageWidth, int imageHeight,
+                            const UiRect* destCorners = nullptr);
 
 // Geometry of an image description inside a control: the destination
 // rectangle ("dest" relative to the control, clamped to it).

@@ -4,17 +4,20 @@
 
 #include <algorithm>
 
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/host_shared_win32.h"
 
 namespace {
 
-UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool underline, bool italic)
+// A font of size pixels at 100 %, made for dpi (the info keeps the 100 % size).
+UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                    int dpi = UiScale::kBaseDpi)
 {
     UiFontInfo info;
     LOGFONTW lf{};
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = -size;
+    lf.lfHeight = -UiScale::Px(size, dpi);
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfItalic = italic ? TRUE : FALSE;
@@ -100,7 +103,7 @@ uint32_t CWindowHostUI::AdjustHsl(uint32_t color) const
 HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                              bool shared)
 {
-    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic);
+    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic, m_Dpi);
     if (!info.font) {
         return nullptr;
     }
@@ -112,13 +115,31 @@ HFONT CWindowHostUI::AddFont(int id, const std::wstring& face, int size, bool bo
 void CWindowHostUI::SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
                                    bool shared)
 {
-    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic);
+    UiFontInfo info = MakeFont(m_WindowDc, face, size, bold, underline, italic, m_Dpi);
     if (!info.font) {
         return;
     }
     m_DefaultFont = info;
+    m_OwnDefaultFont = true;
     if (shared) {
         SharedDefaultFont() = info;  // for the windows made from now on
+    }
+}
+
+void CWindowHostUI::RescaleFonts()
+{
+    // Whoever still holds an old font keeps it until they let go.
+    auto remake = [this](UiFontInfo& font) {
+        UiFontInfo made = MakeFont(m_WindowDc, font.face, font.size, font.bold, font.underline, font.italic, m_Dpi);
+        if (made.font) {
+            font = made;
+        }
+    };
+    for (auto& [id, font] : m_Fonts) {
+        remake(font);
+    }
+    if (m_OwnDefaultFont) {
+        remake(m_DefaultFont);
     }
 }
 
@@ -166,25 +187,38 @@ std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
 std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
                                                          bool hasMask, uint32_t mask, bool hsl)
 {
-    if (auto found = GetImage(name)) {
-        return found;
-    }
-    if (name.empty()) {
-        return nullptr;
-    }
-    std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(name, type, hasMask, mask);
-    if (!image) {
-        return nullptr;
-    }
-    if (hsl) {
-        const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
-        image->original.assign(image->pixels, image->pixels + count);
-        if (m_HslEnabled) {
-            CUIRender::AdjustImageHsl(*image, m_Hue, m_Saturation, m_Lightness);
+    // Files come in renderings per scale; resources and colours in one.
+    const std::vector<int> scales = type.empty() ? UiScale::ImageScaleOrder(m_Dpi) : std::vector<int>{100};
+    for (const int scale : scales) {
+        const std::wstring file = UiScale::ImageVariantName(name, scale);
+        if (auto found = GetImage(file)) {
+            return found;
         }
+        if (name.empty()) {
+            return nullptr;
+        }
+        if (scale != 100 && m_MissingVariants.count(file)) {
+            continue;
+        }
+        std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(file, type, hasMask, mask);
+        if (!image) {
+            if (scale != 100) {
+                m_MissingVariants.insert(file);
+            }
+            continue;
+        }
+        image->scale = scale;
+        if (hsl) {
+            const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+            image->original.assign(image->pixels, image->pixels + count);
+            if (m_HslEnabled) {
+                CUIRender::AdjustImageHsl(*image, m_Hue, m_Saturation, m_Lightness);
+            }
+        }
+        m_Images[file] = image;
+        return image;
     }
-    m_Images[name] = image;
-    return image;
+    return nullptr;
 }
 
 std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
@@ -205,4 +239,10 @@ std::shared_ptr<const UiImage> CWindowHostUI::AddImage(const std::wstring& name,
 void CWindowHostUI::RemoveAllImages()
 {
     m_Images.clear();
+    m_MissingVariants.clear();
+}
+
+std::vector<std::pair<std::wstring, std::shared_ptr<const UiImage>>> CWindowHostUI::LoadedImages() const
+{
+    return {m_Images.begin(), m_Images.end()};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/host_shared_win32.h"
 
@@ -101,6 +102,7 @@ void CWindowHostUI::Init(HWND window, const std::wstring& name)
     RemoveAllImages();
     m_DefaultAttributes.clear();
     m_CustomAttributes.clear();
+    m_WindowLengths.clear();
     RemoveAllOptionGroups();
     RemoveAllTimers();
     m_Name = name;
@@ -115,6 +117,62 @@ void CWindowHostUI::Init(HWND window, const std::wstring& name)
             hosts.push_back(this);
         }
     }
+    m_Dpi = WindowDpi(window);
+}
+
+int CWindowHostUI::WindowDpi(HWND window)
+{
+    // Windows 10 (1607) and later give each window its monitor's scale; the
+    // call is looked up so the program still starts on older systems.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (window && getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window); dpi > 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) {
+        ::ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : UiScale::kBaseDpi;
+}
+
+int CWindowHostUI::Px(int length) const
+{
+    return UiScale::Px(length, m_Dpi);
+}
+
+UiRect CWindowHostUI::Px(const UiRect& rect) const
+{
+    return UiScale::Px(rect, m_Dpi);
+}
+
+void CWindowHostUI::SetDpi(int dpi)
+{
+    dpi = dpi > 0 ? dpi : UiScale::kBaseDpi;
+    if (dpi == m_Dpi) {
+        return;
+    }
+    m_Dpi = dpi;
+    RescaleFonts();
+    const auto lengths = m_WindowLengths;
+    for (const auto& [name, value] : lengths) {
+        SetWindowAttribute(name, value);
+    }
+    if (m_Root) {
+        m_Root->SearchTree(
+            [](CControlUI* control, void*) -> CControlUI* {
+                control->ApplyScale();
+                return nullptr;
+            },
+            nullptr, 0);
+        m_Root->MarkDirty();
+    }
+    NeedUpdate();
+    Invalidate();
 }
 
 bool CWindowHostUI::AttachDialog(CControlUI* root)
@@ -415,8 +473,15 @@ void CWindowHostUI::RemoveAllOptionGroups()
 
 // Window attributes.
 
-void CWindowHostUI::SetWindowAttribute(const std::wstring& name, const std::wstring& value)
+void CWindowHostUI::SetWindowAttribute(const std::wstring& name, const std::wstring& rawValue)
 {
+    // Lengths are written at 100 %: kept as written, applied at the scale.
+    std::wstring scaled;
+    if (UiScale::IsLengthAttribute(name)) {
+        m_WindowLengths[name] = rawValue;
+        scaled = UiScale::ScaleAttribute(name, rawValue, m_Dpi);
+    }
+    const std::wstring& value = scaled.empty() ? rawValue : scaled;
     if (name == L"size") {
         m_InitSize = UiValue::ReadSize(value);
         if (m_Window && !m_Root) {

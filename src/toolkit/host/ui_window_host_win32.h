@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ public:
     CWindowHostUI& operator=(const CWindowHostUI&) = delete;
 
     void Init(HWND window, const std::wstring& name = L"");
+
+    // Display scale: the window's dots per inch (96 is 100 %). Lengths from
+    // the skin, fonts and images follow it; Init takes the window's.
+    int GetDpi() const { return m_Dpi; }
+    // A 100 % length at the window's scale.
+    int Px(int length) const;
+    UiRect Px(const UiRect& rect) const;
+    // Lays the window out again at dpi: fonts made again, the skin's lengths
+    // applied again, images chosen again when next drawn. The native window's
+    // own size is the caller's (WM_DPICHANGED suggests one).
+    void SetDpi(int dpi);
+    // The dots per inch Windows gives the window (96 where it cannot tell).
+    static int WindowDpi(HWND window);
     HWND GetPaintWindow() const { return m_Window; }
     HDC GetPaintDC() const { return m_WindowDc; }
     const std::wstring& GetName() const { return m_Name; }
@@ -165,13 +179,17 @@ public:
 
     // Images: loaded once per name (per process when shared). Callers share
     // the image with the table: adding a name again replaces the entry, and
-    // the old image lives on while anyone still holds it.
+    // the old image lives on while anyone still holds it. Above 100 % a file
+    // image comes from its rendering for the scale ("name@2x.png", see
+    // UiScale::ImageScaleOrder) when the skin has one; UiImage::scale tells.
     std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
     std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
                                               uint32_t mask = 0, bool hsl = false);
     std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                             uint32_t mask, bool shared = false);
     void RemoveAllImages();
+    // The images loaded so far, by the file they came from.
+    std::vector<std::pair<std::wstring, std::shared_ptr<const UiImage>>> LoadedImages() const;
 
     // Per-element default attribute lists; element names ignore letter case.
     void AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list);
@@ -208,8 +226,16 @@ private:
     UiRect ClientRect() const;
     CControlUI* FindShortcut(wchar_t ch) const;
 
+    void RescaleFonts();
+
     HWND m_Window = nullptr;
     HDC m_WindowDc = nullptr;
+    int m_Dpi = 96;
+    // The window attributes that are lengths, as the skin wrote them.
+    std::map<std::wstring, std::wstring> m_WindowLengths;
+    // Renderings for other scales found missing, so they are not looked for again.
+    std::set<std::wstring> m_MissingVariants;
+    bool m_OwnDefaultFont = false;
     std::wstring m_Name;
     UiBitmap m_Offscreen;
     UiMemoryDc m_OffscreenDc;

@@ -6,11 +6,26 @@
 
 namespace {
 
+struct Deferred {
+    std::wstring marker;
+    CSkinSource::ArchiveBytes bytes;
+    bool tried = false;
+    std::unique_ptr<CSkinArchive> archive;
+};
+
 struct State {
     std::wstring resourcePath;
     bool use7z = true;
     std::unique_ptr<CSkinArchive> archive;
+    std::vector<Deferred> deferred;
 };
+
+std::unique_ptr<CSkinArchive> OpenInFormat(const uint8_t* data, size_t size, bool use7z)
+{
+    auto archive = std::make_unique<CSkinArchive>();
+    const bool opened = use7z ? archive->Open(data, size) : archive->OpenZip(data, size);
+    return opened ? std::move(archive) : nullptr;
+}
 
 State& Source()
 {
@@ -58,19 +73,31 @@ bool CSkinSource::GetUse7z()
 
 bool CSkinSource::OpenArchive(const uint8_t* data, size_t size)
 {
-    auto archive = std::make_unique<CSkinArchive>();
-    const bool opened = GetUse7z() ? archive->Open(data, size) : archive->OpenZip(data, size);
-    if (!opened) {
-        Source().archive.reset();
-        return false;
-    }
-    Source().archive = std::move(archive);
-    return true;
+    Source().deferred.clear();
+    Source().archive = OpenInFormat(data, size, GetUse7z());
+    return Source().archive != nullptr;
 }
 
 void CSkinSource::CloseArchive()
 {
     Source().archive.reset();
+    Source().deferred.clear();
+}
+
+void CSkinSource::AddDeferredArchive(const std::wstring& marker, ArchiveBytes bytes)
+{
+    if (!marker.empty() && bytes) {
+        Source().deferred.push_back({marker, std::move(bytes), false, nullptr});
+    }
+}
+
+int CSkinSource::DeferredArchivesOpened()
+{
+    int opened = 0;
+    for (const Deferred& deferred : Source().deferred) {
+        opened += deferred.archive != nullptr;
+    }
+    return opened;
 }
 
 const CSkinArchive* CSkinSource::GetArchive()
@@ -116,6 +143,22 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
         return false;
     }
     const CSkinArchive::Entry* entry = archive->Find(name);
+    for (auto deferred = Source().deferred.begin(); !entry && deferred != Source().deferred.end(); ++deferred) {
+        if (name.find(deferred->marker) == std::wstring::npos) {
+            continue;
+        }
+        if (!deferred->tried) {
+            deferred->tried = true;
+            const uint8_t* data = nullptr;
+            size_t size = 0;
+            if (deferred->bytes(data, size)) {
+                deferred->archive = OpenInFormat(data, size, GetUse7z());
+            }
+        }
+        if (deferred->archive) {
+            entry = deferred->archive->Find(name);
+        }
+    }
     if (!entry) {
         error = L"Could not find ziped file";
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,21 @@ public:
     static bool GetUse7z();
 
     // Opens bytes as the process-wide archive in the format the flag names,
-    // replacing the previous one.
+    // replacing the previous one (and forgetting the deferred ones).
     static bool OpenArchive(const uint8_t* data, size_t size);
     static void CloseArchive();
     static const CSkinArchive* GetArchive();
+
+    // An archive opened only when a file of it is first asked for: the
+    // renderings of the skin's images at another display scale are large and
+    // needed only on such a display. A name holding marker ("@2x") that the
+    // archive lacks is looked for there; bytes gives the deferred archive's
+    // bytes (false when there is none) and is asked once. The bytes must stay
+    // valid until then.
+    using ArchiveBytes = std::function<bool(const uint8_t*& data, size_t& size)>;
+    static void AddDeferredArchive(const std::wstring& marker, ArchiveBytes bytes);
+    // How many deferred archives have been opened (for tests and measurements).
+    static int DeferredArchivesOpened();
 
     // Reads a skin file's bytes, at most limit of them. On failure error holds
     // the reason the markup reader reports ("Error opening file", "Could not

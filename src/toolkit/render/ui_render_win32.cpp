@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "toolkit/controls/ui_control_win32.h"
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "utils/file_system.h"
@@ -363,6 +364,16 @@ bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& contro
     if (!info.parsed) {
         UiImageOps::ParseDescription(info);
     }
+    // The image is chosen for the host's scale; a window moved to a display
+    // of another scale chooses again.
+    const int dpi = host->GetDpi();
+    if (info.dpi != dpi) {
+        info.dpi = dpi;
+        info.image.reset();
+        info.tried = false;
+        info.composed.reset();
+        info.composedFrom.reset();
+    }
     if (!info.image) {
         if (info.tried) {
             return false;
@@ -376,29 +387,35 @@ bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& contro
     if (!dc) {
         return true;
     }
+    // The description's source and corners are in the pixels of the image at
+    // 100 %, its destination in the window's 100 % units.
     const UiImage& image = *info.image;
-    UiRect source = info.source.IsZero() ? UiRect{0, 0, image.width, image.height} : info.source;
+    const int imageDpi = image.scale * UiScale::kBaseDpi / 100;
+    UiRect source = info.source.IsZero() ? UiRect{0, 0, image.width, image.height} : UiScale::Px(info.source, imageDpi);
     source.right = std::min(source.right, image.width);
     source.bottom = std::min(source.bottom, image.height);
-    const UiRect dest = UiImageOps::DestinationIn(control, info.dest);
+    const UiRect corners = UiScale::Px(info.corner, imageDpi);
+    const UiRect destCorners = UiScale::Px(info.corner, dpi);
+    const UiRect dest = UiImageOps::DestinationIn(control, info.destInPixels ? info.dest : UiScale::Px(info.dest, dpi));
     if (!dest.Meets(control) || !dest.Meets(paint)) {
         return true;
     }
-    if (!PaintComposed(dc, info, dest, paint, source)) {
-        PaintImagePart(dc, image, dest, paint, source, info.corner, image.hasAlpha, info.fade, info.hole, info.xtiled,
-                       info.ytiled);
+    if (!PaintComposed(dc, info, dest, paint, source, corners, destCorners)) {
+        PaintImagePart(dc, image, dest, paint, source, corners, image.hasAlpha, info.fade, info.hole, info.xtiled,
+                       info.ytiled, &destCorners);
     }
     return true;
 }
 
-bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source)
+bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source,
+                              const UiRect& corners, const UiRect& destCorners)
 {
     // Worth it where the drawing is cut up or stretched, up to 1 MiB a
     // picture; a plain copy is one blit already.
     constexpr int64_t kMaxPixels = 512 * 512;
     const UiImage& image = *info.image;
     const bool blend = image.hasAlpha || info.fade < 255;
-    const bool sliced = !info.corner.IsZero() || info.xtiled || info.ytiled || dest.Width() != source.Width() ||
+    const bool sliced = !corners.IsZero() || info.xtiled || info.ytiled || dest.Width() != source.Width() ||
                         dest.Height() != source.Height();
     if (!sliced || source.IsEmpty() || static_cast<int64_t>(dest.Width()) * dest.Height() > kMaxPixels ||
         !WithinGdiRange(dest)) {
@@ -423,8 +440,8 @@ bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, cons
             // blended onto transparent black, each comes out exactly as the
             // system stretched it.
             UiMemoryDc mem(nullptr, picture.bitmap);
-            PaintImagePart(mem.get(), image, local, local, source, info.corner, blend, 255, info.hole, info.xtiled,
-                           info.ytiled);
+            PaintImagePart(mem.get(), image, local, local, source, corners, blend, 255, info.hole, info.xtiled,
+                           info.ytiled, &destCorners);
             GdiFlush();
         }
         info.composed = ImageOwning(std::move(picture), blend);
@@ -437,13 +454,13 @@ bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, cons
 
 void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
                                const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
-                               bool xtiled, bool ytiled)
+                               bool xtiled, bool ytiled, const UiRect* destCorners)
 {
     if (!dc || !image.bitmap) {
         return;
     }
-    const auto parts =
-        UiImageOps::NineSlice(dest, paint, source, corners, hole, xtiled, ytiled, image.width, image.height);
+    const auto parts = UiImageOps::NineSlice(dest, paint, source, corners, hole, xtiled, ytiled, image.width,
+                                             image.height, destCorners);
     if (parts.empty()) {
         return;
     }

@@ -141,10 +141,11 @@ public:
     // Draws the image of info over dest from the picture it keeps of it at
     // that size (made first when missing or stale). False when the image is
     // better drawn piece by piece.
-    static bool PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source);
+    static bool PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source,
+                              const UiRect& corners, const UiRect& destCorners);
     static void PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
                                const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
-                               bool xtiled, bool ytiled);
+                               bool xtiled, bool ytiled, const UiRect* destCorners = nullptr);
     static void PaintColor(HDC dc, const UiRect& rect, uint32_t argb);
     static void PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32_t argb2, bool vertical, int steps);
     static void PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style = PS_SOLID);

@@ -378,7 +378,7 @@ bool CSkinBuilder::BuildList(const CSkinNode& firstNode, CControlUI* parent, CWi
                 control->ApplyAttributeString(defaults);
             }
             for (int i = 0; i < node.GetAttributeCount(); ++i) {
-                control->ApplyAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
+                control->ApplySkinAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
             }
             control->Attach(nullptr, nullptr, false);
         }

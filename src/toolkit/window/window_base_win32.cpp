@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/render/ui_render_win32.h"
 #include "utils/file_system.h"
@@ -669,14 +670,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
         }
     } else if (type == UiResourceType::ZipResource && !CSkinSource::GetArchive()) {
         // Read and extracted once per process; every later window shares it.
-        const std::wstring id = GetResourceID();
-        int32_t number = 0;
-        const bool numeric = Utils::ParseLeadingInt(id, number) && id.find_first_not_of(L"0123456789") == id.npos;
-        HINSTANCE instance = CWindowHostUI::GetResourceInstance();
-        HRSRC resource = ::FindResourceW(instance, numeric ? MAKEINTRESOURCEW(number) : id.c_str(), L"ZIPRES");
-        HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
-        const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
-        if (!bytes || !CSkinSource::OpenArchive(bytes, ::SizeofResource(instance, resource))) {
+        if (!OpenSkinResource(CWindowHostUI::GetResourceInstance(), GetResourceID())) {
             // Without its skin a window would stay an empty frame the user
             // cannot even close: fail as for a skin file that cannot be built.
             g_SkinFailure(this, L"the skin archive resource is missing or unreadable");
@@ -695,6 +689,45 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
     m_pm.AddNotifier(this);
     InitWindow();
     return 0;
+}
+
+namespace {
+
+// A "ZIPRES" resource's bytes, by number or by name.
+bool ZipResource(HINSTANCE instance, const std::wstring& id, const uint8_t*& data, size_t& size)
+{
+    int32_t number = 0;
+    const bool numeric = Utils::ParseLeadingInt(id, number) && id.find_first_not_of(L"0123456789") == id.npos;
+    HRSRC resource = ::FindResourceW(instance, numeric ? MAKEINTRESOURCEW(number) : id.c_str(), L"ZIPRES");
+    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
+    data = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
+    size = data ? ::SizeofResource(instance, resource) : 0;
+    return data != nullptr;
+}
+
+}  // namespace
+
+bool WindowImplBase::OpenSkinResource(HINSTANCE instance, const std::wstring& id)
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!ZipResource(instance, id, data, size) || !CSkinSource::OpenArchive(data, size)) {
+        return false;
+    }
+    // The renderings for other display scales follow it, one resource per
+    // scale, opened when a window first needs one.
+    int32_t number = 0;
+    if (Utils::ParseLeadingInt(id, number) && id.find_first_not_of(L"0123456789") == id.npos) {
+        int next = number;
+        for (const int scale : UiScale::kImageScales) {
+            const std::wstring scaleId = std::to_wstring(++next);
+            CSkinSource::AddDeferredArchive(UiScale::ImageVariantName(L"", scale),
+                                            [instance, scaleId](const uint8_t*& bytes, size_t& length) {
+                                                return ZipResource(instance, scaleId, bytes, length);
+                                            });
+        }
+    }
+    return true;
 }
 
 LRESULT WindowImplBase::OnKeyDown(UINT, WPARAM, LPARAM, bool& handled)
@@ -730,6 +763,17 @@ LRESULT WindowImplBase::OnLButtonUp(UINT, WPARAM, LPARAM, bool& handled)
 LRESULT WindowImplBase::OnMouseMove(UINT, WPARAM, LPARAM, bool& handled)
 {
     handled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, bool& /*handled*/)
+{
+    m_pm.SetDpi(HIWORD(wParam));
+    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
+        ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    OnScaleChanged();
     return 0;
 }
 
@@ -800,6 +844,9 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_MOUSEHOVER:
         result = OnMouseHover(msg, wParam, lParam, handled);
+        break;
+    case WM_DPICHANGED:
+        result = OnDpiChanged(msg, wParam, lParam, handled);
         break;
     default:
         handled = false;

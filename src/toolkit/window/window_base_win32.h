@@ -130,6 +130,12 @@ public:
     using SkinFailureHandler = void (*)(WindowImplBase* window, const std::wstring& error);
     static void SetSkinFailureHandler(SkinFailureHandler handler);
 
+    // Opens the "ZIPRES" resource id of instance as the process's skin
+    // archive. With a numeric id, the resources after it hold the images at
+    // the other display scales (UiScale::kImageScales in order), opened when
+    // first needed.
+    static bool OpenSkinResource(HINSTANCE instance, const std::wstring& id);
+
 protected:
     virtual void InitWindow() {}
     virtual void OnClick(UiNotification& msg);
@@ -159,6 +165,11 @@ protected:
     virtual LRESULT OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // WM_DPICHANGED: the host lays out at the new scale, the window takes the
+    // rectangle Windows suggests, then OnScaleChanged runs.
+    virtual LRESULT OnDpiChanged(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // For what a window sized itself at the old scale (after the host's layout).
+    virtual void OnScaleChanged() {}
     virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LONG GetStyle();
 

@@ -855,3 +855,71 @@ TEST(UiContainerScroll, ThumbDragAndTrackPresses)
 }
 
 }  // namespace
+
+namespace {
+
+// A window moved to a display of another scale: the skin's lengths, fonts
+// and images follow, from the skin's own values (not from the last scale's),
+// and an image is drawn from its rendering for the scale when the skin has one.
+TEST(UiHostScale, LengthsFontsAndImagesFollowTheDisplayScale)
+{
+    QuillonTest::TempDir dir;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    const std::vector<uint32_t> blue(64, 0xFF0000FFu);
+    const std::vector<uint32_t> green(36, 0xFF00FF00u);
+    const std::wstring path = ToolkitTest::WritePng(dir / L"cell.png", red.data(), 4, 4);
+    ToolkitTest::WritePng(dir / L"cell@2x.png", blue.data(), 8, 8);
+    ToolkitTest::WritePng(dir / L"only.png", green.data(), 6, 6);
+
+    HostWindow w(100, 50);
+    ASSERT_EQ(w.host.GetDpi(), 96);
+    w.host.AddFont(0, L"Arial", 10, false, false, false);
+    w.host.SetWindowAttribute(L"caption", L"0,0,0,20");
+    auto* root = new CHorizontalLayoutUI;
+    root->ApplyAttributeString(L"bkcolor=\"#FF000000\"");
+    auto* cell = new CControlUI;
+    auto* plain = new CControlUI;
+    root->Add(cell);
+    root->Add(plain);
+    w.host.AttachDialog(root);
+    cell->ApplyAttributeString(L"width=\"40\" padding=\"5,0,0,0\" bkimage=\"file='" + path + L"'\"");
+    plain->ApplyAttributeString(L"width=\"10\" bkimage=\"file='" + (dir / L"only.png") + L"' dest='0,0,6,6'\"");
+    w.Paint();
+    EXPECT_EQ(cell->GetPos(), (UiRect{5, 0, 45, 50}));
+    EXPECT_EQ(w.Pixel(20, 20), 0xFF0000u);
+    const int height100 = w.host.GetFontInfo(0).metrics.tmHeight;
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.host.SetDpi(192);
+        SetWindowPos(w.window, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        w.Paint();
+        EXPECT_EQ(w.host.GetDpi(), 192);
+        EXPECT_EQ(cell->GetPos(), (UiRect{10, 0, 90, 100}));
+        EXPECT_EQ(w.host.GetCaptionRect(), (UiRect{0, 0, 0, 40}));
+        EXPECT_EQ(w.host.GetFontInfo(0).size, 10);
+        EXPECT_GE(w.host.GetFontInfo(0).metrics.tmHeight, 2 * height100 - 1);
+        EXPECT_EQ(w.Pixel(40, 40), 0x0000FFu) << "drawn from cell@2x.png";
+        // Without a finer rendering the image is stretched, its destination
+        // scaled with the window.
+        EXPECT_EQ(w.Pixel(90 + 11, 11), 0x00FF00u);
+        EXPECT_EQ(w.Pixel(90 + 13, 13), 0x000000u);
+        int scale200 = 0;
+        for (const auto& [file, image] : w.host.LoadedImages()) {
+            if (file == dir / L"cell@2x.png") {
+                scale200 = image->scale;
+            }
+        }
+        EXPECT_EQ(scale200, 200);
+
+        w.host.SetDpi(96);
+        SetWindowPos(w.window, nullptr, 0, 0, 100, 50, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        w.Paint();
+        EXPECT_EQ(cell->GetPos(), (UiRect{5, 0, 45, 50}));
+        EXPECT_EQ(w.host.GetCaptionRect(), (UiRect{0, 0, 0, 20}));
+        EXPECT_EQ(w.host.GetFontInfo(0).metrics.tmHeight, height100);
+        EXPECT_EQ(w.Pixel(20, 20), 0xFF0000u);
+    }
+}
+
+}  // namespace
