@@ -45,6 +45,8 @@ bool SequenceAnimation::ApplyAttribute(std::wstring_view name, std::wstring_view
         m_Autostart = ReadFlag(value);
     } else if (EqualsIgnoringCase(name, L"sequenceround")) {
         m_RoundTrip = ReadFlag(value);
+    } else if (EqualsIgnoringCase(name, L"sequencequarter")) {
+        m_Quarter = value == L"true";
     } else {
         return false;
     }
@@ -59,6 +61,24 @@ void SequenceAnimation::SetFormat(std::wstring format)
         QLOG(L"sequencebkimage=\"%s\" is not a format with one integer conversion; the animation stays still\r\n",
              m_Format);
     }
+}
+
+std::wstring SequenceAnimation::FrameDescription(unsigned frame) const
+{
+    if (!m_Quarter || m_Count < 4 || m_Count % 4 != 0) {
+        return FormatSkinInteger(m_Format, static_cast<int>(frame), kDescriptionChars);
+    }
+    const unsigned files = m_Count / 4;
+    std::wstring description = FormatSkinInteger(m_Format, static_cast<int>(frame % files), kDescriptionChars);
+    const unsigned turns = frame / files % 4;
+    if (turns == 0) {
+        return description;
+    }
+    // A plain name becomes a list so the turn can follow it.
+    if (description.find(L"='") == std::wstring::npos) {
+        description = L"file='" + description + L"'";
+    }
+    return description + L" rotate='" + std::to_wstring(turns * 90) + L"'";
 }
 
 SequenceStep SequenceAnimation::Step()
@@ -87,8 +107,7 @@ SequenceStep SequenceAnimation::Step()
             return {SequenceStep::Action::Stop, {}};
         }
     }
-    SequenceStep step{SequenceStep::Action::Draw,
-                      FormatSkinInteger(m_Format, static_cast<int>(m_Frame), kDescriptionChars)};
+    SequenceStep step{SequenceStep::Action::Draw, FrameDescription(m_Frame)};
     if (m_Forward) {
         ++m_Frame;
     } else {

@@ -31,9 +31,10 @@ public:
 
     // Takes the skin attributes of the sequence controls: "sequencebkimage"
     // (exact name), and, ignoring letter case, "sequencecount",
-    // "sequencespan", "sequenceloop", "autostart" and "sequenceround" (the
-    // three flags are false only for the exact text "false"). Returns false for
-    // any other name, which then belongs to the control's base class.
+    // "sequencespan", "sequenceloop", "autostart", "sequenceround" (the
+    // three flags are false only for the exact text "false") and
+    // "sequencequarter" (true only for the exact text "true"). Returns false
+    // for any other name, which then belongs to the control's base class.
     bool ApplyAttribute(std::wstring_view name, std::wstring_view value);
 
     // The frame format: a format with one integer conversion giving frame n's
@@ -58,6 +59,14 @@ public:
     bool IsRoundTrip() const { return m_RoundTrip; }
     void SetAutostart(bool autostart) { m_Autostart = autostart; }
     bool IsAutostart() const { return m_Autostart; }
+    // A turning picture in a quarter of the files: the numbered files hold the
+    // first quarter of the count, and frame n is file n % (count / 4) turned
+    // 90 degrees clockwise n / (count / 4) times ("rotate='90'" and so on in
+    // its description). Needs a count divisible by 4; otherwise ignored.
+    void SetQuarter(bool quarter) { m_Quarter = quarter; }
+    bool IsQuarter() const { return m_Quarter; }
+    // The description frame n shows (the format applied, turned as above).
+    std::wstring FrameDescription(unsigned frame) const;
 
     // The next frame number to show, and the direction.
     void SetFrame(unsigned frame) { m_Frame = frame; }
@@ -80,6 +89,7 @@ private:
     std::wstring m_Format;
     bool m_FormatUsable = false;
     bool m_Autostart = false;
+    bool m_Quarter = false;
     bool m_Loop = true;
     bool m_Forward = true;
     bool m_RoundTrip;

@@ -156,3 +156,46 @@ TEST(SequenceAnimation, AttributesAndTheirNames)
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter of the frames in files: frame n is file n % (count / 4) turned
+// clockwise a quarter turn for each full quarter; a count that four does not
+// divide shows the files as they are.
+TEST(SequenceAnimation, AQuarterOfTheFramesTurnedMakesTheWholeTurn)
+{
+    SequenceAnimation animation(30, false);
+    ASSERT_TRUE(animation.ApplyAttribute(L"sequencebkimage", LR"(res\anim\%.3d.png)"));
+    ASSERT_TRUE(animation.ApplyAttribute(L"sequencecount", L"36"));
+    ASSERT_TRUE(animation.ApplyAttribute(L"SequenceQuarter", L"true"));
+    EXPECT_TRUE(animation.IsQuarter());
+    const struct {
+        unsigned frame;
+        const wchar_t* description;
+    } cases[] = {
+        {0, LR"(res\anim\000.png)"},
+        {8, LR"(res\anim\008.png)"},
+        {9, LR"(file='res\anim\000.png' rotate='90')"},
+        {19, LR"(file='res\anim\001.png' rotate='180')"},
+        {35, LR"(file='res\anim\008.png' rotate='270')"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(animation.FrameDescription(c.frame), c.description) << c.frame;
+    }
+    // The ticks go through all 36 and start again.
+    for (unsigned frame = 0; frame < 37; ++frame) {
+        EXPECT_EQ(animation.Step().description, animation.FrameDescription(frame % 36)) << frame;
+    }
+    // A list format keeps its own keys before the turn.
+    animation.SetFormat(L"file='res\\anim\\%d.png' fade='200'");
+    EXPECT_EQ(animation.FrameDescription(10), L"file='res\\anim\\1.png' fade='200' rotate='90'");
+
+    animation.SetCount(30);
+    EXPECT_EQ(animation.FrameDescription(10), L"file='res\\anim\\10.png' fade='200'");
+    ASSERT_TRUE(animation.ApplyAttribute(L"sequencequarter", L"True"));
+    animation.SetCount(36);
+    EXPECT_FALSE(animation.IsQuarter());
+    EXPECT_EQ(animation.FrameDescription(10), L"file='res\\anim\\10.png' fade='200'");
+}
+
+}  // namespace

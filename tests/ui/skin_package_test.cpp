@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/embedded_skin_win32.h"
+#include "toolkit/core/ui_scale.h"
 #include "toolkit/host_window.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/skin_builder_win32.h"
@@ -46,7 +47,9 @@ protected:
     }
 };
 
-TEST_F(SkinPackageTest, EveryImageIsThereAtItsSizeInBothSpellings)
+// Each image at 100 %, and its renderings at 150 % and 200 % (from the
+// archives of those scales) at its size times the scale.
+TEST_F(SkinPackageTest, EveryImageIsThereAtEveryScaleAtItsSizeInBothSpellings)
 {
     struct Image {
         std::wstring name;
@@ -81,11 +84,25 @@ TEST_F(SkinPackageTest, EveryImageIsThereAtItsSizeInBothSpellings)
     images.push_back({L"res\\mainWnd\\installPrg3.png", 410, 8});
     images.push_back({L"res\\mainWnd\\tipLbl.png", 116, 32});
     images.push_back({L"res\\mainWnd\\installBtnAnimate\\base.png", 253, 253});
-    for (int frame = 0; frame < 36; ++frame) {
+    // A quarter of the turn's 36 frames: the rest are these turned.
+    for (int frame = 0; frame < 9; ++frame) {
         wchar_t name[64];
         swprintf(name, 64, L"res\\mainWnd\\installBtnAnimate\\%.3d.png", frame);
         images.push_back({name, 253, 253});
     }
+
+    const size_t upright = images.size();
+    for (size_t i = 0; i < upright; ++i) {
+        for (const int scale : UiScale::kImageScales) {
+            const int dpi = scale * UiScale::kBaseDpi / 100;
+            images.push_back({UiScale::ImageVariantName(images[i].name, scale), UiScale::Px(images[i].width, dpi),
+                              UiScale::Px(images[i].height, dpi)});
+        }
+    }
+    // No tenth frame: the turn is made of the nine.
+    std::vector<uint8_t> none;
+    std::wstring missing;
+    EXPECT_FALSE(CSkinSource::ReadFile(L"res\\mainWnd\\installBtnAnimate\\009.png", none, missing));
 
     for (const Image& image : images) {
         std::vector<uint8_t> backslash;
@@ -172,6 +189,7 @@ TEST_F(SkinPackageTest, ProgressAnimationIsASequenceLabel)
     // keeps them: nothing is drawn over it.
     auto* label = static_cast<CSequenceLabelUI*>(animation);
     EXPECT_EQ(label->GetSequenceCount(), 36u);
+    EXPECT_TRUE(label->GetAnimation().IsQuarter());
     EXPECT_EQ(label->GetSequenceBase(), L"res\\mainWnd\\installBtnAnimate\\base.png");
     EXPECT_TRUE(label->IsKeepingFrames());
 }

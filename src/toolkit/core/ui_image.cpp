@@ -81,6 +81,10 @@ void ParseDescription(UiDrawInfo& info)
                 info.mask = UiValue::ReadColor(value);
             } else if (key == L"fade") {
                 info.fade = static_cast<uint8_t>(std::clamp(UiValue::ReadInt(value), 0, 255));
+            } else if (key == L"rotate") {
+                // Quarter turns only: a picture turned by them loses nothing.
+                const int degrees = UiValue::ReadInt(value);
+                info.turns = degrees % 90 == 0 ? (degrees / 90 % 4 + 4) % 4 : 0;
             } else if (key == L"hole") {
                 info.hole = UiValue::ReadBool(value);
             } else if (key == L"xtiled") {
@@ -284,6 +288,34 @@ std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect sour
         AddPart(parts, {dc.right, dc.top, dest.right, dc.bottom}, {sc.right, sc.top, source.right, sc.bottom}, paint);
     }
     return parts;
+}
+
+std::vector<uint32_t> TurnPixels(const uint32_t* pixels, int width, int height, int quarterTurns)
+{
+    const size_t w = static_cast<size_t>(std::max(0, width));
+    const size_t h = static_cast<size_t>(std::max(0, height));
+    std::vector<uint32_t> turned(w * h);
+    const int turns = (quarterTurns % 4 + 4) % 4;
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x) {
+            const uint32_t pixel = pixels[y * w + x];
+            switch (turns) {
+            case 1:  // the left column becomes the top row
+                turned[x * h + (h - 1 - y)] = pixel;
+                break;
+            case 2:
+                turned[(h - 1 - y) * w + (w - 1 - x)] = pixel;
+                break;
+            case 3:
+                turned[(w - 1 - x) * h + y] = pixel;
+                break;
+            default:
+                turned[y * w + x] = pixel;
+                break;
+            }
+        }
+    }
+    return turned;
 }
 
 UiRect DestinationIn(const UiRect& control, const UiRect& dest)

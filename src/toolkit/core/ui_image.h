@@ -87,6 +87,7 @@ struct UiDrawInfo {
     UiRect source;
     UiRect corner;
     uint8_t fade = 255;
+    int turns = 0;  // rotate='90|180|270': quarter turns clockwise of the image as loaded
     bool hole = false;
     bool xtiled = false;
     bool ytiled = false;
@@ -160,6 +161,10 @@ void SoftwareBlend(uint32_t* dst, int dstWidth, int dstHeight, const UiRect& des
 // Copies (no blending) the same way.
 void SoftwareCopy(uint32_t* dst, int dstWidth, int dstHeight, const UiRect& dest, const UiRect& clip,
                   const uint32_t* src, int srcWidth, int srcHeight, const UiRect& source);
+
+// The pixels of a width x height image turned quarterTurns (0..3) quarter
+// turns clockwise; the turned image is height x width for an odd count.
+std::vector<uint32_t> TurnPixels(const uint32_t* pixels, int width, int height, int quarterTurns);
 
 // Hue 0..360 (180 unchanged), saturation and lightness 0..200 (100 unchanged).
 uint32_t AdjustColorHsl(uint32_t argb, int hue, int saturation, int lightness);

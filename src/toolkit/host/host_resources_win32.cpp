@@ -185,8 +185,30 @@ std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
 }
 
 std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
-                                                         bool hasMask, uint32_t mask, bool hsl)
+                                                         bool hasMask, uint32_t mask, bool hsl, int turns)
 {
+    turns = (turns % 4 + 4) % 4;
+    if (turns != 0) {
+        std::shared_ptr<const UiImage> upright = GetImageEx(name, type, hasMask, mask, hsl);
+        if (!upright) {
+            return nullptr;
+        }
+        // Kept under the file it came from and the turn.
+        std::wstring key;
+        for (const auto& [file, image] : m_Images) {
+            if (image == upright) {
+                key = file + L"|turned " + std::to_wstring(turns);
+            }
+        }
+        if (auto found = key.empty() ? nullptr : GetImage(key)) {
+            return found;
+        }
+        std::shared_ptr<UiImage> turned = CUIRender::TurnedImage(*upright, turns);
+        if (turned && !key.empty()) {
+            m_Images[key] = turned;
+        }
+        return turned;
+    }
     // Files come in renderings per scale; resources and colours in one.
     const std::vector<int> scales = type.empty() ? UiScale::ImageScaleOrder(m_Dpi) : std::vector<int>{100};
     for (const int scale : scales) {

@@ -183,8 +183,10 @@ public:
     // image comes from its rendering for the scale ("name@2x.png", see
     // UiScale::ImageScaleOrder) when the skin has one; UiImage::scale tells.
     std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
+    // turns: the image turned that many quarter turns clockwise (kept apart
+    // from the image as loaded).
     std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
-                                              uint32_t mask = 0, bool hsl = false);
+                                              uint32_t mask = 0, bool hsl = false, int turns = 0);
     std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                             uint32_t mask, bool shared = false);
     void RemoveAllImages();

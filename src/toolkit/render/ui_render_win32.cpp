@@ -352,6 +352,23 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
     return ImageOwning(std::move(bmp), hasAlpha);
 }
 
+std::unique_ptr<UiImage> CUIRender::TurnedImage(const UiImage& image, int quarterTurns)
+{
+    if (!image.pixels) {
+        return nullptr;
+    }
+    const bool across = quarterTurns % 2 != 0;
+    UiBitmap bmp = UiBitmap::Create(across ? image.height : image.width, across ? image.width : image.height);
+    if (!bmp.bitmap) {
+        return nullptr;
+    }
+    const std::vector<uint32_t> turned = UiImageOps::TurnPixels(image.pixels, image.width, image.height, quarterTurns);
+    std::copy(turned.begin(), turned.end(), bmp.pixels);
+    std::unique_ptr<UiImage> copy = ImageOwning(std::move(bmp), image.hasAlpha);
+    copy->scale = image.scale;
+    return copy;
+}
+
 bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
                                UiDrawInfo& info)
 {
@@ -379,7 +396,8 @@ bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& contro
             return false;
         }
         info.tried = true;
-        info.image = host->GetImageEx(info.name, UiImageOps::LoadType(info), info.hasMask, info.mask, info.hsl);
+        info.image =
+            host->GetImageEx(info.name, UiImageOps::LoadType(info), info.hasMask, info.mask, info.hsl, info.turns);
         if (!info.image) {
             return false;
         }

@@ -133,6 +133,9 @@ public:
     // The image owns its bitmap: dropping the pointer frees everything.
     static std::unique_ptr<UiImage> LoadUiImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                                 uint32_t mask);
+    // A copy of image turned quarterTurns quarter turns clockwise (null when
+    // no bitmap can be made); it keeps the image's scale.
+    static std::unique_ptr<UiImage> TurnedImage(const UiImage& image, int quarterTurns);
     // Counts decodes since the process started (for measurements).
     static long DecodeCount();
 

@@ -113,3 +113,49 @@ TEST(UiScale, NineSliceTakesTheDestinationCornersApart)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture turned by quarter turns: every pixel moves, none changes; four
+// turns give it back. "rotate" in a description takes quarter turns only.
+TEST(UiTurn, QuarterTurnsMovePixelsClockwise)
+{
+    // 3 x 2:  1 2 3
+    //         4 5 6
+    const uint32_t picture[] = {1, 2, 3, 4, 5, 6};
+    using Pixels = std::vector<uint32_t>;
+    EXPECT_EQ(UiImageOps::TurnPixels(picture, 3, 2, 0), (Pixels{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(UiImageOps::TurnPixels(picture, 3, 2, 1), (Pixels{4, 1, 5, 2, 6, 3}));  // 2 x 3
+    EXPECT_EQ(UiImageOps::TurnPixels(picture, 3, 2, 2), (Pixels{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(UiImageOps::TurnPixels(picture, 3, 2, 3), (Pixels{3, 6, 2, 5, 1, 4}));  // 2 x 3
+    EXPECT_EQ(UiImageOps::TurnPixels(picture, 3, 2, -1), UiImageOps::TurnPixels(picture, 3, 2, 3));
+    Pixels round(std::begin(picture), std::end(picture));
+    int w = 3;
+    int h = 2;
+    for (int i = 0; i < 4; ++i) {
+        round = UiImageOps::TurnPixels(round.data(), w, h, 1);
+        std::swap(w, h);
+    }
+    EXPECT_EQ(round, (Pixels{1, 2, 3, 4, 5, 6}));
+
+    const struct {
+        const wchar_t* description;
+        int turns;
+    } cases[] = {
+        {L"file='a.png' rotate='90'", 1},
+        {L"file='a.png' rotate='180'", 2},
+        {L"file='a.png' rotate='270'", 3},
+        {L"file='a.png' rotate='-90'", 3},
+        {L"file='a.png' rotate='450'", 1},
+        {L"file='a.png' rotate='45'", 0},
+        {L"file='a.png'", 0},
+    };
+    for (const auto& c : cases) {
+        UiDrawInfo info(c.description);
+        UiImageOps::ParseDescription(info);
+        EXPECT_EQ(info.turns, c.turns);
+        EXPECT_EQ(info.name, L"a.png");
+    }
+}
+
+}  // namespace
