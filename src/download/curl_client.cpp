@@ -13,6 +13,7 @@
 #include "download/curl_transfer.h"
 #include "download/downloader.h"
 #include "download/failure_report.h"
+#include "utils/curl_options.h"
 #include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
@@ -51,13 +52,13 @@ int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 // The options every probe shares; the result of the certificate options,
 // which a probe must not go without.
-int SetProbeOptions(CURL* handle, std::atomic<bool>* stop, const Utils::TlsOptions& tls)
+void SetProbeOptions(Utils::CurlOptions& options, CURL* handle, std::atomic<bool>* stop, const Utils::TlsOptions& tls)
 {
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
-    return Utils::ApplyTlsOptions(handle, tls);
+    options.Set(CURLOPT_NOSIGNAL, 1L)
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
+        .Set(CURLOPT_XFERINFODATA, stop)
+        .Take(Utils::ApplyTlsOptions(handle, tls));
 }
 
 void ReportLengthStatus(long status)
@@ -142,35 +143,37 @@ int CurlClient::Start()
         // No Accept-Encoding: the body is stored as received, so advertising a
         // compression would put compressed bytes on disk.
         headers = curl_slist_append(headers, "Connection: keep-alive");
-        curl_easy_setopt(m_Handle, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPIDLE, 10L);
-        curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPINTVL, 10L);
-        curl_easy_setopt(m_Handle, CURLOPT_TIMEOUT, 0L);
-        curl_easy_setopt(m_Handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-        curl_easy_setopt(m_Handle, CURLOPT_NOSIGNAL, 1L);
+        Utils::CurlOptions tuning(m_Handle);
+        tuning.Set(CURLOPT_HTTPHEADER, headers)
+            .Set(CURLOPT_TCP_KEEPALIVE, 1L)
+            .Set(CURLOPT_TCP_KEEPIDLE, 10L)
+            .Set(CURLOPT_TCP_KEEPINTVL, 10L)
+            .Set(CURLOPT_TIMEOUT, 0L)
+            .Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize)
+            .Set(CURLOPT_NOSIGNAL, 1L);
+        LogRefusedTuning(tuning);
 
-        int options = 0;
-        options |= curl_easy_setopt(m_Handle, CURLOPT_URL, m_RealUrl.c_str());
-        options |= curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, 1L);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_WRITEFUNCTION, WritePart);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_WRITEDATA, part.Get());
-        options |= curl_easy_setopt(m_Handle, CURLOPT_NOPROGRESS, 0L);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_XFERINFODATA, this);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_FAILONERROR, 1L);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_CONNECTTIMEOUT, 60L);
-        options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load());
-        options |= curl_easy_setopt(m_Handle, CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load());
-        options |= ApplyProxy(m_Handle, m_RealUrl, m_Proxy);
-        options |= Utils::ApplyTlsOptions(m_Handle, m_Tls);
+        Utils::CurlOptions options(m_Handle);
+        options.Set(CURLOPT_URL, m_RealUrl.c_str())
+            .Set(CURLOPT_FOLLOWLOCATION, 1L)
+            .Set(CURLOPT_WRITEFUNCTION, WritePart)
+            .Set(CURLOPT_WRITEDATA, part.Get())
+            .Set(CURLOPT_NOPROGRESS, 0L)
+            .Set(CURLOPT_XFERINFOFUNCTION, ProgressCallback)
+            .Set(CURLOPT_XFERINFODATA, this)
+            .Set(CURLOPT_FAILONERROR, 1L)
+            .Set(CURLOPT_CONNECTTIMEOUT, 60L)
+            .Set(CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load())
+            .Set(CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load())
+            .Take(ApplyProxy(m_Handle, m_RealUrl, m_Proxy))
+            .Take(Utils::ApplyTlsOptions(m_Handle, m_Tls));
 
         const long long size = Utils::FileSize(partPath);
         m_ResumeOffset = size;
         if (static_cast<double>(m_ResumeOffset) > 1e-10) {
-            options |= curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
+            options.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
         }
-        result = options != 0 ? options : curl_easy_perform(m_Handle);
+        result = options.Ok() ? curl_easy_perform(m_Handle) : options.Result();
         if (result == CURLE_RANGE_ERROR && m_ResumeOffset > 0) {
             // The server answered the resumed request with the whole file:
             // resuming can never work there, so the file starts over.
@@ -182,9 +185,9 @@ int CurlClient::Start()
                 break;
             }
             m_ResumeOffset = 0;
-            curl_easy_setopt(m_Handle, CURLOPT_WRITEDATA, part.Get());
-            curl_easy_setopt(m_Handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-            result = curl_easy_perform(m_Handle);
+            Utils::CurlOptions restart(m_Handle);
+            restart.Set(CURLOPT_WRITEDATA, part.Get()).Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+            result = restart.Ok() ? curl_easy_perform(m_Handle) : restart.Result();
         }
         if (result != CURLE_OK && ProxyAuthRequired(m_Handle)) {
             result = kProxyAuthRequired;
@@ -220,15 +223,16 @@ CURL* CurlClient::Head(const std::string& url)
     if (handle == nullptr) {
         return nullptr;
     }
-    int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
-    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
-    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    options |= ApplyProxy(handle, url, m_Proxy);
-    int code = options;
-    if (options == 0) {
+    Utils::CurlOptions options(handle);
+    SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
+    options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
+        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
+        .Set(CURLOPT_NOBODY, 1L)
+        .Set(CURLOPT_URL, url.c_str())
+        .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Take(ApplyProxy(handle, url, m_Proxy));
+    int code = options.Result();
+    if (options.Ok()) {
         code = curl_easy_perform(handle);
         if (code != CURLE_OK) {
             QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
@@ -271,14 +275,15 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
     std::string effective;
     CURL* handle = curl_easy_init();
     if (handle != nullptr) {
-        int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
-        options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-        options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
-        options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        options |= ApplyProxy(handle, url, m_Proxy);
-        if (options == 0) {
+        Utils::CurlOptions options(handle);
+        SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
+        options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
+            .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
+            .Set(CURLOPT_NOBODY, 1L)
+            .Set(CURLOPT_URL, url.c_str())
+            .Set(CURLOPT_FOLLOWLOCATION, 1L)
+            .Take(ApplyProxy(handle, url, m_Proxy));
+        if (options.Ok()) {
             const CURLcode code = curl_easy_perform(handle);
             m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
             if (code == CURLE_OK) {
@@ -299,15 +304,16 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
     if (handle == nullptr) {
         return -1.0;
     }
-    int options = SetProbeOptions(handle, &m_StopRequested, m_Tls);
-    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
-    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    options |= curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
-    options |= ApplyProxy(handle, url, m_Proxy);
-    int logged = options;
-    if (options == 0) {
+    Utils::CurlOptions options(handle);
+    SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
+    options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
+        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
+        .Set(CURLOPT_NOBODY, 1L)
+        .Set(CURLOPT_URL, url.c_str())
+        .Set(CURLOPT_HEADER, 1L)
+        .Take(ApplyProxy(handle, url, m_Proxy));
+    int logged = options.Result();
+    if (options.Ok()) {
         curl_easy_perform(handle);
         m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

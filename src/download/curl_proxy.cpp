@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "utils/curl_options.h"
 #include "utils/log.h"
 #include "utils/strings.h"
 
@@ -380,18 +381,17 @@ int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting
     }
     QLOG(L"proxy for %s: %s (bypass: %s)\r\n", url,
          choice.proxy.empty() ? std::string("direct") : WithoutCredentials(choice.proxy), choice.noProxy);
-    int options = 0;
-    options |= curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxy.c_str());
-    options |= curl_easy_setopt(handle, CURLOPT_NOPROXY, choice.noProxy.c_str());
+    Utils::CurlOptions options(handle);
+    options.Set(CURLOPT_PROXY, choice.proxy.c_str()).Set(CURLOPT_NOPROXY, choice.noProxy.c_str());
     static const unsigned features = static_cast<unsigned>(curl_version_info(CURLVERSION_NOW)->features);
     const ProxyAuth auth = ProxyAuthFor(choice.proxy, features);
     if (auth.set) {
-        options |= curl_easy_setopt(handle, CURLOPT_PROXYAUTH, auth.schemes);
+        options.Set(CURLOPT_PROXYAUTH, auth.schemes);
     }
     if (auth.userPassword) {
-        options |= curl_easy_setopt(handle, CURLOPT_PROXYUSERPWD, auth.userPassword->c_str());
+        options.Set(CURLOPT_PROXYUSERPWD, auth.userPassword->c_str());
     }
-    return options;
+    return options.Result();
 }
 
 bool ProxyAuthRequired(CURL* handle)

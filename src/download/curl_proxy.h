@@ -83,7 +83,8 @@ ProxyAuth ProxyAuthFor(const std::string& proxy, unsigned features);
 
 // Sets the proxy options of handle for a transfer of url from the installer's
 // proxy setting (as ChooseProxy takes it) and the system, with the proxy
-// authentication ProxyAuthFor gives. Returns the OR of the option results.
+// authentication ProxyAuthFor gives. Returns CURLE_OK (0), or the first
+// option's failure (see Utils::CurlOptions).
 int ApplyProxy(CURL* handle, const std::string& url, const std::wstring& setting);
 
 // The finished transfer on handle was answered with 407 by a proxy, for its

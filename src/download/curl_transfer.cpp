@@ -5,6 +5,7 @@
 #include <new>
 
 #include "utils/file_system.h"
+#include "utils/log.h"
 #include "utils/strings.h"
 
 namespace DownloadDetail {
@@ -50,6 +51,15 @@ const char* CurlErrorText(int code)
 {
     // An unknown code gets the library's own "unknown error" text.
     return curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+void LogRefusedTuning(const Utils::CurlOptions& tuning)
+{
+    if (!tuning.Ok()) {
+        QLOG(L"option %d refused (error:%d:%s): the transfer goes on without it\r\n",
+             static_cast<int>(tuning.FailedOption()), static_cast<int>(tuning.Result()),
+             CurlErrorText(tuning.Result()));
+    }
 }
 
 }  // namespace DownloadDetail

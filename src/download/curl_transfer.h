@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-typedef void CURL;
+#include "utils/curl_options.h"
 
 namespace DownloadDetail {
 
@@ -59,5 +59,11 @@ std::string NarrowUrl(const std::wstring& url);
 
 // The library's text for a code, also for the client's own negative codes.
 const char* CurlErrorText(int code);
+
+// Logs the option tuning refused, if any. Options that tune a transfer
+// without deciding what it fetches (keep-alive, buffer size, headers) are set
+// apart from the others: one that libcurl refuses is logged and the transfer
+// goes on without it.
+void LogRefusedTuning(const Utils::CurlOptions& tuning);
 
 }  // namespace DownloadDetail

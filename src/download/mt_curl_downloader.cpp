@@ -318,21 +318,23 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
         return false;
     }
     struct curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    int options = 0;
-    options |= curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    options |= Utils::ApplyTlsOptions(handle, downloadOptions.tls);
-    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
-    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= ApplyProxy(handle, address, downloadOptions.proxy);
-    // Lets destruction end the probe early; the probe has no progress of its own.
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &control);
-    const bool performed = options == 0 && curl_easy_perform(handle) == CURLE_OK;
+    Utils::CurlOptions tuning(handle);
+    tuning.Set(CURLOPT_HTTPHEADER, headers);
+    LogRefusedTuning(tuning);
+    Utils::CurlOptions options(handle);
+    options.Set(CURLOPT_NOSIGNAL, 1L)
+        .Set(CURLOPT_URL, address.c_str())
+        .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Set(CURLOPT_NOBODY, 1L)
+        .Take(Utils::ApplyTlsOptions(handle, downloadOptions.tls))
+        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
+        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
+        .Take(ApplyProxy(handle, address, downloadOptions.proxy))
+        // Lets destruction end the probe early; the probe has no progress of its own.
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
+        .Set(CURLOPT_XFERINFODATA, &control);
+    const bool performed = options.Ok() && curl_easy_perform(handle) == CURLE_OK;
     probeProxyRefused = ProxyAuthRequired(handle);
     if (!performed || probeProxyRefused) {
         if (probeProxyRefused) {
@@ -446,29 +448,31 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     if (handle == nullptr) {
         return CURLE_FAILED_INIT;
     }
-    int options = 0;
-    options |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_URL, part->realUrl.c_str());
-    options |= curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-    options |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, PartWriteCallback);
-    options |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, part);
-    options |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    options |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, PartProgressCallback);
-    options |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    options |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    options |= Utils::ApplyTlsOptions(handle, downloadOptions.tls);
-    options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    options |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
+    Utils::CurlOptions options(handle);
+    options.Set(CURLOPT_NOSIGNAL, 1L)
+        .Set(CURLOPT_URL, part->realUrl.c_str())
+        .Set(CURLOPT_TIMEOUT, 0L)
+        .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Set(CURLOPT_WRITEFUNCTION, PartWriteCallback)
+        .Set(CURLOPT_WRITEDATA, part)
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_XFERINFOFUNCTION, PartProgressCallback)
+        .Set(CURLOPT_XFERINFODATA, this)
+        .Set(CURLOPT_FAILONERROR, 1L)
+        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
+        .Take(Utils::ApplyTlsOptions(handle, downloadOptions.tls))
+        .Set(CURLOPT_LOW_SPEED_LIMIT, 1L)
+        .Set(CURLOPT_LOW_SPEED_TIME, 5L);
     if (part->ranged) {
-        options |= curl_easy_setopt(handle, CURLOPT_RANGE, range);
+        options.Set(CURLOPT_RANGE, range);
     }
-    options |= ApplyProxy(handle, part->realUrl, downloadOptions.proxy);
+    options.Take(ApplyProxy(handle, part->realUrl, downloadOptions.proxy));
     part->statusChecked = false;
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    if (options != 0) {
-        return options;
+    Utils::CurlOptions tuning(handle);
+    tuning.Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    LogRefusedTuning(tuning);
+    if (!options.Ok()) {
+        return options.Result();
     }
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {

@@ -1,18 +1,17 @@
 #include "utils/curl_tls.h"
 
-#include <curl/curl.h>
+#include "utils/curl_options.h"
 
 namespace Utils {
 
 int ApplyTlsOptions(CURL* handle, const TlsOptions& options)
 {
-    int result = 0;
-    result |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, options.verify ? 1L : 0L);
-    result |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, options.verify ? 2L : 0L);
+    CurlOptions set(handle);
+    set.Set(CURLOPT_SSL_VERIFYPEER, options.verify ? 1L : 0L).Set(CURLOPT_SSL_VERIFYHOST, options.verify ? 2L : 0L);
     if (!options.caFile.empty()) {
-        result |= curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
+        set.Set(CURLOPT_CAINFO, options.caFile.c_str());
     }
-    return result;
+    return set.Result();
 }
 
 }  // namespace Utils

@@ -24,8 +24,8 @@ inline constexpr const wchar_t* kTlsVerifyOffWarning = L"TLS certificate checks 
 
 // Sets CURLOPT_SSL_VERIFYPEER and CURLOPT_SSL_VERIFYHOST to 1 and 2 (0 and 0
 // when verification is off) and, when caFile is given, CURLOPT_CAINFO. Call
-// it on every handle before it performs. Returns the OR of the libcurl option
-// results: 0 when every option was taken.
+// it on every handle before it performs. Returns CURLE_OK (0) when every
+// option was taken, else the first failure's code (see CurlOptions).
 int ApplyTlsOptions(CURL* handle, const TlsOptions& options);
 
 }  // namespace Utils

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "analytics/sdk/sdk.h"
+#include "utils/curl_options.h"
 
 namespace usage_analytics {
 
@@ -120,16 +122,23 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body, co
         return result;
     }
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kSdkName);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
+    Utils::CurlOptions options(handle);
+    options.Set(CURLOPT_URL, url.c_str())
+        .Set(CURLOPT_FOLLOWLOCATION, 0L)
+        .Set(CURLOPT_USERAGENT, kSdkName)
+        .Set(CURLOPT_TIMEOUT, kTimeoutSeconds)
+        .Set(CURLOPT_NOSIGNAL, 1L)
+        .Set(CURLOPT_POST, 1L)
+        .Set(CURLOPT_POSTFIELDS, body.data())
+        .Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
+        .Set(CURLOPT_WRITEFUNCTION, AppendBody)
+        .Set(CURLOPT_WRITEDATA, &result.body);
+    if (!options.Ok()) {
+        // A post that cannot be described as meant does not leave.
+        result.body = std::string("Couldn't set option ") + std::to_string(static_cast<int>(options.FailedOption())) +
+                      ": " + curl_easy_strerror(options.Result());
+        return result;
+    }
     if (Utils::ApplyTlsOptions(handle, tls) != 0) {
         // A post whose certificate checks cannot be set does not leave.
         result.body = "Couldn't set the certificate checks";
