@@ -15,6 +15,8 @@
 //                     with every frame painted instead of kept (the reference)
 //   start to paint    the installer from process creation to its first
 //                     painted main window, beside "cmd /c exit" run the same way
+//                     and a bare window (quillon-bare-window: one window, one
+//                     line of CJK text) timed as the installer is
 #include <windows.h>
 
 #include <algorithm>
@@ -278,61 +280,82 @@ Timed TimeProcess(std::wstring line, const std::function<bool()>& done, HANDLE& 
     }
 }
 
+// The first visible window of class with nothing left to paint, or null.
+HWND PaintedWindow(const wchar_t* windowClass, const wchar_t* title)
+{
+    HWND window = ::FindWindowW(windowClass, title);
+    RECT dirty{};
+    return window && ::IsWindowVisible(window) && !::GetUpdateRect(window, &dirty, FALSE) ? window : nullptr;
+}
+
+// Times line from its start to its first painted window of windowClass and
+// closes it; the time is added to times when the window came.
+struct StartCounts {
+    int failed = 0;  // ended without showing its window (another installer held the name?)
+    int forced = 0;  // did not close when asked
+};
+void TimeToFirstPaint(const std::wstring& line, const wchar_t* windowClass, const wchar_t* title,
+                      std::vector<double>& times, StartCounts& counts)
+{
+    HANDLE process = nullptr;
+    HWND shown = nullptr;
+    const Timed run = TimeProcess(
+        line, [&] { return (shown = PaintedWindow(windowClass, title)) != nullptr; }, process);
+    if (run.done) {
+        times.push_back(run.ms);
+    } else {
+        ++counts.failed;
+    }
+    if (process) {
+        // The next round needs the single-instance name free.
+        if (shown) {
+            ::PostMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        if (::WaitForSingleObject(process, 5000) == WAIT_TIMEOUT) {
+            ++counts.forced;
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, 5000);
+        }
+        ::CloseHandle(process);
+    }
+}
+
 void BenchStart(const std::wstring& installer, int rounds)
 {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring bare = self;
+    bare = bare.substr(0, bare.find_last_of(L"\\/") + 1) + L"quillon-bare-window.exe";
     std::vector<double> floor;
+    std::vector<double> window;
     std::vector<double> start;
-    int failed = 0;
-    int forced = 0;
+    StartCounts bareCounts;
+    StartCounts counts;
     for (int i = 0; i < rounds; ++i) {
         HANDLE process = nullptr;
-        const Timed bare = TimeProcess(
+        const Timed exited = TimeProcess(
             L"cmd.exe /c exit", [] { return false; }, process);
         if (process) {
-            floor.push_back(bare.ms);
+            floor.push_back(exited.ms);
             ::CloseHandle(process);
         }
+        TimeToFirstPaint(L"\"" + bare + L"\"", L"QuillonBareWindow", L"bare", window, bareCounts);
         ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");
-        HWND shown = nullptr;
-        const Timed run = TimeProcess(
-            L"\"" + installer + L"\" -isenableappanalytics=false",
-            [&shown] {
-                HWND w = ::FindWindowW(L"MainWnd", L"Sorvane");
-                RECT dirty{};
-                if (w && ::IsWindowVisible(w) && !::GetUpdateRect(w, &dirty, FALSE)) {
-                    shown = w;
-                    return true;
-                }
-                return false;
-            },
-            process);
-        if (run.done) {
-            start.push_back(run.ms);
-        } else {
-            ++failed;  // it ended without showing its window (another installer held the name?)
-        }
-        if (process) {
-            // The next round needs the single-instance name free.
-            if (shown) {
-                ::PostMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
-            if (::WaitForSingleObject(process, 5000) == WAIT_TIMEOUT) {
-                ++forced;
-                ::TerminateProcess(process, 1);
-                ::WaitForSingleObject(process, 5000);
-            }
-            ::CloseHandle(process);
-        }
+        TimeToFirstPaint(L"\"" + installer + L"\" -isenableappanalytics=false", L"MainWnd", L"Sorvane", start, counts);
     }
     if (!floor.empty()) {
         Report("cmd /c exit (floor)", Summarise(floor));
     }
+    if (!window.empty()) {
+        Report("bare window start to first paint", Summarise(window));
+    }
     if (!start.empty()) {
         Report("installer start to first paint", Summarise(start));
     }
-    if (failed > 0 || forced > 0) {
-        std::printf("installer start: of %d runs, %d showed no window and %d did not close when asked\n", rounds,
-                    failed, forced);
+    if (counts.failed > 0 || counts.forced > 0 || bareCounts.failed > 0) {
+        std::printf("installer start: of %d runs, %d showed no window and %d did not close when asked; "
+                    "the bare window failed %d times\n",
+                    rounds, counts.failed, counts.forced, bareCounts.failed);
     }
 }
 

@@ -50,15 +50,29 @@ int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
-// The options every probe shares; the result of the certificate options,
-// which a probe must not go without.
-void SetProbeOptions(Utils::CurlOptions& options, CURL* handle, std::atomic<bool>* stop, const Utils::TlsOptions& tls)
+// A HEAD request of url: no signals, a destroyed client ending it early, the
+// certificate checks (which a probe must not go without), no body, the proxy;
+// redirects followed (for the address they lead to) or the headers kept (for
+// the length).
+Utils::CurlOptions HeadOptions(CURL* handle, const std::string& url, std::atomic<bool>* stop,
+                               const Utils::TlsOptions& tls, const std::wstring& proxy, bool followRedirects)
 {
+    Utils::CurlOptions options(handle);
     options.Set(CURLOPT_NOSIGNAL, 1L)
         .Set(CURLOPT_NOPROGRESS, 0L)
         .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
         .Set(CURLOPT_XFERINFODATA, stop)
-        .Take(Utils::ApplyTlsOptions(handle, tls));
+        .Take(Utils::ApplyTlsOptions(handle, tls))
+        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
+        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
+        .Set(CURLOPT_NOBODY, 1L)
+        .Set(CURLOPT_URL, url.c_str());
+    if (followRedirects) {
+        options.Set(CURLOPT_FOLLOWLOCATION, 1L);
+    } else {
+        options.Set(CURLOPT_HEADER, 1L);
+    }
+    return options.Take(ApplyProxy(handle, url, proxy));
 }
 
 void ReportLengthStatus(long status)
@@ -223,14 +237,7 @@ CURL* CurlClient::Head(const std::string& url)
     if (handle == nullptr) {
         return nullptr;
     }
-    Utils::CurlOptions options(handle);
-    SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
-    options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
-        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-        .Set(CURLOPT_NOBODY, 1L)
-        .Set(CURLOPT_URL, url.c_str())
-        .Set(CURLOPT_FOLLOWLOCATION, 1L)
-        .Take(ApplyProxy(handle, url, m_Proxy));
+    const Utils::CurlOptions options = HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, true);
     int code = options.Result();
     if (options.Ok()) {
         code = curl_easy_perform(handle);
@@ -275,15 +282,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
     std::string effective;
     CURL* handle = curl_easy_init();
     if (handle != nullptr) {
-        Utils::CurlOptions options(handle);
-        SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
-        options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
-            .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-            .Set(CURLOPT_NOBODY, 1L)
-            .Set(CURLOPT_URL, url.c_str())
-            .Set(CURLOPT_FOLLOWLOCATION, 1L)
-            .Take(ApplyProxy(handle, url, m_Proxy));
-        if (options.Ok()) {
+        if (HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, true).Ok()) {
             const CURLcode code = curl_easy_perform(handle);
             m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
             if (code == CURLE_OK) {
@@ -304,14 +303,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
     if (handle == nullptr) {
         return -1.0;
     }
-    Utils::CurlOptions options(handle);
-    SetProbeOptions(options, handle, &m_StopRequested, m_Tls);
-    options.Set(CURLOPT_CONNECTTIMEOUT, 60L)
-        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-        .Set(CURLOPT_NOBODY, 1L)
-        .Set(CURLOPT_URL, url.c_str())
-        .Set(CURLOPT_HEADER, 1L)
-        .Take(ApplyProxy(handle, url, m_Proxy));
+    const Utils::CurlOptions options = HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, false);
     int logged = options.Result();
     if (options.Ok()) {
         curl_easy_perform(handle);
