@@ -121,6 +121,30 @@ TEST_F(SkinPackageTest, EveryImageIsThereAtEveryScaleAtItsSizeInBothSpellings)
     }
 }
 
+// The images for other display scales come from their own archives, each
+// opened only when one of its images is first read: a display at 100 % never
+// reads them.
+TEST(SkinScaleArchives, AreOpenedOnlyWhenTheirImagesAreRead)
+{
+    CSkinSource::SetUse7z(true);
+    ASSERT_TRUE(OpenEmbeddedSkin());
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(CSkinSource::ReadFile(L"mainWnd.xml", bytes, error));
+    ASSERT_TRUE(CSkinSource::ReadFile(L"res\\mainWnd\\bg1.png", bytes, error));
+    EXPECT_FALSE(CSkinSource::ReadFile(L"res\\mainWnd\\missing.png", bytes, error));
+    EXPECT_EQ(CSkinSource::DeferredArchivesOpened(), 0);
+    ASSERT_TRUE(CSkinSource::ReadFile(L"res\\mainWnd\\bg1@2x.png", bytes, error));
+    EXPECT_EQ(CSkinSource::DeferredArchivesOpened(), 1);
+    // A 150 % image opens the 150 % archive.
+    ASSERT_TRUE(CSkinSource::ReadFile(L"res\\mainWnd\\bg1@1.5x.png", bytes, error));
+    EXPECT_EQ(CSkinSource::DeferredArchivesOpened(), 2);
+    EXPECT_FALSE(CSkinSource::ReadFile(L"res\\mainWnd\\missing@2x.png", bytes, error));
+    // Opening the skin again starts from none.
+    ASSERT_TRUE(OpenEmbeddedSkin());
+    EXPECT_EQ(CSkinSource::DeferredArchivesOpened(), 0);
+}
+
 // Each window file builds, carries its window attributes and holds the
 // controls the code looks up (the lookup ignores letter case, so the main
 // window and the exit tip are opened as the code spells them).

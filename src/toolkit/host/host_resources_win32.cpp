@@ -209,8 +209,11 @@ std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& nam
         }
         return turned;
     }
-    // Files come in renderings per scale; resources and colours in one.
-    const std::vector<int> scales = type.empty() ? UiScale::ImageScaleOrder(m_Dpi) : std::vector<int>{100};
+    // Files come in renderings per scale; resources and colours in one. At
+    // 100 % only the image itself is looked for: a missing one does not send
+    // the window into the other scales' archives.
+    const std::vector<int> scales =
+        type.empty() && m_Dpi > UiScale::kBaseDpi ? UiScale::ImageScaleOrder(m_Dpi) : std::vector<int>{100};
     for (const int scale : scales) {
         const std::wstring file = UiScale::ImageVariantName(name, scale);
         if (auto found = GetImage(file)) {
