@@ -15,7 +15,7 @@
 #include "install/install_records.h"
 #include "install/product.h"
 #include "install/test_downloader.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "install/user_world.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"

@@ -14,7 +14,7 @@
 #include "download/loopback_proxy.h"
 #include "download/scoped_system_proxy.h"
 #include "install/install_records.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "package_server.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"

@@ -14,7 +14,7 @@
 #include "install/event_recorder.h"
 #include "install/install_events.h"
 #include "install/test_downloader.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 

@@ -13,7 +13,7 @@
 #include "install/install_events.h"
 #include "install/install_records.h"
 #include "install/test_downloader.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "package_server.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"

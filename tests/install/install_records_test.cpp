@@ -6,7 +6,7 @@
 
 #include "install/install_events.h"
 #include "install/install_records.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"

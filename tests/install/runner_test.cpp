@@ -8,7 +8,7 @@
 #include "install/event_recorder.h"
 #include "install/install_events.h"
 #include "install/package_installer.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "install/un_installer.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"

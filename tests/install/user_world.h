@@ -3,7 +3,7 @@
 #include <string>
 
 #include "install/install_records.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/user_store.h"

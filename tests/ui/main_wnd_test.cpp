@@ -20,7 +20,7 @@
 #include "analytics/installer/installer_analytics.h"
 #include "collector_client.h"
 #include "install/test_downloader.h"
-#include "install/test_env.h"
+#include "support/env_scope.h"
 #include "support/event_code_print.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/env_scope.h"
 #include "support/temp_dir.h"
 #include "utils/identifiers.h"
 #include "utils/profile.h"
 #include "utils/profile_text.h"
 #include "utils/strings.h"
 #include "utils/user_store.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -90,8 +89,7 @@ TEST(UserStore, ValuesRoundTripUnderTheirKey)
 #ifndef _WIN32
     // Keep the developer's own store out of it.
     TempDir home;
-    const std::string config = Utils::WideToUtf8(home.Path());
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const QuillonTest::EnvScope config(L"XDG_CONFIG_HOME", home.Path());
 #endif
     const std::wstring key = L"Software\\KoRunSoft\\QuillonTest" + Utils::NewGuidString();
     EXPECT_FALSE(Utils::ReadUserValue(key, L"InstallPath"));

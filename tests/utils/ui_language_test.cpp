@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "support/env_scope.h"
 #include "utils/strings.h"
 #include "utils/ui_language.h"
 
@@ -77,32 +78,14 @@ TEST(UiLanguage, TheLocaleVariablesStandForTheDisplayLanguageElsewhere)
         {"C.UTF-8", "zh_TW.UTF-8", "zh_CN.UTF-8", 0x0409},
         {nullptr, nullptr, nullptr, 0x0409},
     };
-    auto put = [](const char* name, const char* value) {
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
+    auto value = [](const char* text) {
+        return text ? std::optional<std::wstring>(Utils::Utf8ToWide(text)) : std::nullopt;
     };
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool set;
-    } saved[] = {{"LC_ALL", "", false}, {"LC_MESSAGES", "", false}, {"LANG", "", false}};
-    for (Saved& variable : saved) {
-        if (const char* value = std::getenv(variable.name)) {
-            variable.value = value;
-            variable.set = true;
-        }
-    }
     for (const auto& c : cases) {
-        put("LC_ALL", c.all);
-        put("LC_MESSAGES", c.messages);
-        put("LANG", c.lang);
+        const QuillonTest::EnvScope all(L"LC_ALL", value(c.all));
+        const QuillonTest::EnvScope messages(L"LC_MESSAGES", value(c.messages));
+        const QuillonTest::EnvScope lang(L"LANG", value(c.lang));
         EXPECT_EQ(Utils::UserUiLanguageId(), c.id) << (c.lang ? c.lang : "(none)");
-    }
-    for (const Saved& variable : saved) {
-        put(variable.name, variable.set ? variable.value.c_str() : nullptr);
     }
 }
 #endif

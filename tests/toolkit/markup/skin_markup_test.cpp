@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/markup/skin_markup.h"
 #include "toolkit/markup/skin_source.h"
@@ -204,8 +205,7 @@ TEST(SkinMarkup, FilesFromTheResourceFolder)
     dir.WriteFile(L"empty.xml", "");
     dir.WriteFile(L"big.xml", std::string(4194305, ' '));
     dir.WriteFile(L"limit.xml", "<Window/>" + std::string(4194304 - 9, ' '));
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(dir.Path());
+    const QuillonTest::SkinSourceScope source(dir.Path());
     const struct {
         const wchar_t* name;
         bool ok;
@@ -225,7 +225,6 @@ TEST(SkinMarkup, FilesFromTheResourceFolder)
             EXPECT_EQ(markup.GetLastErrorLocation(), L"");
         }
     }
-    CSkinSource::SetResourcePath(L"");
 }
 
 }  // namespace

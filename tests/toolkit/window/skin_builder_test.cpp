@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_controls_win32.h"
@@ -150,8 +151,7 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
     QuillonTest::TempDir dir;
     dir.WriteFile(L"Row.xml", "<Window><Control name=\"row\" height=\"10\"/></Window>");
     dir.WriteFile(L"Self.xml", "<Window><VBox name=\"self\"><Include source=\"Self.xml\"/></VBox></Window>");
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(dir.Path());
+    const QuillonTest::SkinSourceScope source(dir.Path());
 
     HostWindow w(100, 100);
     CSkinBuilder builder;
@@ -170,7 +170,6 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
     }
     EXPECT_EQ(depth, CSkinBuilder::kMaxIncludeDepth);
     root->Destroy();
-    CSkinSource::SetResourcePath(L"");
 }
 
 // A file that includes itself several times grows as count^depth; the whole
@@ -179,8 +178,7 @@ TEST(SkinBuilder, IncludesFromTheSkinSource)
 TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
 {
     QuillonTest::TempDir dir;
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(dir.Path());
+    const QuillonTest::SkinSourceScope source(dir.Path());
     for (const char* count : {"3", "16"}) {
         dir.WriteFile(L"Fan.xml",
                       std::string("<Window><Control/><Include source=\"Fan.xml\" count=\"") + count + "\"/></Window>");
@@ -197,7 +195,6 @@ TEST(SkinBuilder, IncludedBuildsShareOneBudgetPerWindowBuild)
             root->Destroy();
         }
     }
-    CSkinSource::SetResourcePath(L"");
 }
 
 // Default attribute lists are found whatever the letter case of the element
@@ -360,8 +357,7 @@ TEST(SkinBuilder, ChildLayoutBuildsItsFile)
     dir.WriteFile(L"Self.xml",
                   "<Window><ChildLayout xmlfile=\"Self.xml\"/><ChildLayout xmlfile=\"Self.xml\"/>"
                   "<ChildLayout xmlfile=\"Self.xml\"/></Window>");
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(dir.Path());
+    const QuillonTest::SkinSourceScope source(dir.Path());
     {
         HostWindow w(60, 40);
         CSkinBuilder builder;
@@ -396,7 +392,6 @@ TEST(SkinBuilder, ChildLayoutBuildsItsFile)
             &layouts, 0);
         EXPECT_EQ(layouts, 1 + 3 * CSkinBuilder::kMaxIncludedBuilds) << "each build adds three";
     }
-    CSkinSource::SetResourcePath(L"");
 }
 
 TEST(SkinBuilder, BadMarkupReportsItsError)
@@ -405,11 +400,9 @@ TEST(SkinBuilder, BadMarkupReportsItsError)
     CSkinBuilder builder;
     EXPECT_EQ(builder.BuildTree(L"<Window><VBox></Window>", L"", nullptr, &w.host), nullptr);
     EXPECT_EQ(builder.GetLastErrorMessage(), L"Unmatched closing tag");
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(L"Z:\\no\\such\\folder");
+    const QuillonTest::SkinSourceScope source(L"Z:\\no\\such\\folder");
     EXPECT_EQ(builder.BuildTree(L"Missing.xml", L"", nullptr, &w.host), nullptr);
     EXPECT_EQ(builder.GetLastErrorMessage(), L"Error opening file");
-    CSkinSource::SetResourcePath(L"");
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "toolkit/markup/skin_source.h"
+
+namespace QuillonTest {
+
+// The process-wide skin source of one test: loose files from folder, no
+// archive. When the scope ends, however the test ends, the archive is closed
+// again and the resource folder and format are the ones it found.
+class SkinSourceScope {
+public:
+    explicit SkinSourceScope(const std::wstring& folder)
+        : m_Folder(CSkinSource::GetResourcePath()), m_Use7z(CSkinSource::GetUse7z())
+    {
+        CSkinSource::CloseArchive();
+        CSkinSource::SetResourcePath(folder);
+    }
+    ~SkinSourceScope()
+    {
+        CSkinSource::CloseArchive();
+        CSkinSource::SetResourcePath(m_Folder);
+        CSkinSource::SetUse7z(m_Use7z);
+    }
+    SkinSourceScope(const SkinSourceScope&) = delete;
+    SkinSourceScope& operator=(const SkinSourceScope&) = delete;
+
+private:
+    std::wstring m_Folder;
+    bool m_Use7z;
+};
+
+}  // namespace QuillonTest
