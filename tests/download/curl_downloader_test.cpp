@@ -8,7 +8,7 @@
 
 #include "download/curl_client.h"
 #include "download/curl_downloader.h"
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/failure_report.h"
 #include "download/package_server.h"
 #include "package_content.h"
@@ -388,7 +388,7 @@ TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
 
     auto downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
-    ASSERT_TRUE(events.WaitFor(EventCode::DownloadStart));
+    ASSERT_TRUE(events.WaitFor({EventCode::DownloadStart}));
     // Wait until the body is flowing.
     for (int i = 0; i < 100 && Only(server.Requests(path), "GET").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

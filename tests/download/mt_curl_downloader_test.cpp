@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/mt_curl_downloader.h"
 #include "download/package_server.h"
 #include "package_content.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "download/downloader.h"
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/package_server.h"
 #include "package_content.h"
 #include "support/temp_dir.h"

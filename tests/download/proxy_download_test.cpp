@@ -11,7 +11,7 @@
 
 #include "download/curl_proxy.h"
 #include "download/downloader.h"
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/loopback_proxy.h"
 #include "download/package_server.h"
 #include "download/scoped_system_proxy.h"

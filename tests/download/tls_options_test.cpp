@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "download/downloader.h"
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/package_server.h"
 #include "support/curl_option_recorder.h"
 #include "support/temp_dir.h"

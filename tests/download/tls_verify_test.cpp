@@ -16,7 +16,7 @@
 
 #include "analytics/sdk/batch_sender.h"
 #include "download/downloader.h"
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 

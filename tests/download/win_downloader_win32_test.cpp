@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "download/event_recorder.h"
+#include "support/event_recorder.h"
 #include "download/package_server.h"
 #include "download/win_downloader_win32.h"
 #include "package_content.h"

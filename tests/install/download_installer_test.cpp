@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "install/download_installer.h"
-#include "install/event_recorder.h"
+#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/test_downloader.h"
 #include "support/env_scope.h"

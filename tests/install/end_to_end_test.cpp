@@ -9,7 +9,7 @@
 
 #include "download/file_digest.h"
 #include "install/download_installer.h"
-#include "install/event_recorder.h"
+#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/install_records.h"
 #include "install/test_downloader.h"

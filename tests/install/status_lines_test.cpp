@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "install/event_recorder.h"
+#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/package_installer.h"
 #include "install/status_lines.h"
