@@ -13,6 +13,7 @@
 #include "app/silent_install.h"
 #include "settings/installer_settings.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/file_system.h"
 #include "utils/process.h"
 #include "utils/strings.h"
@@ -229,11 +230,13 @@ DWORD RunInstallerAndClose(const std::wstring& arguments)
     }
     // The window is created hidden and shown once its skin is attached.
     HWND window = nullptr;
-    for (int i = 0; i < 300 && !(window && ::IsWindowVisible(window)); ++i) {
-        window = ::FindWindowW(L"MainWnd", L"Sorvane");
-        ::Sleep(50);
-    }
-    EXPECT_TRUE(window && ::IsWindowVisible(window)) << "no main window shown";
+    const bool shown = QuillonTest::WaitUntil(
+        [&] {
+            window = ::FindWindowW(L"MainWnd", L"Sorvane");
+            return window && ::IsWindowVisible(window);
+        },
+        std::chrono::seconds(15), std::chrono::milliseconds(50));
+    EXPECT_TRUE(shown) << "no main window shown";
     if (window) {
         ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     }

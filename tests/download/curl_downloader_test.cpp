@@ -8,11 +8,12 @@
 
 #include "download/curl_client.h"
 #include "download/curl_downloader.h"
-#include "support/event_recorder.h"
 #include "download/failure_report.h"
 #include "download/package_server.h"
 #include "package_content.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -390,9 +391,8 @@ TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
     downloader->Start();
     ASSERT_TRUE(events.WaitFor({EventCode::DownloadStart}));
     // Wait until the body is flowing.
-    for (int i = 0; i < 100 && Only(server.Requests(path), "GET").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    QuillonTest::WaitUntil([&] { return !Only(server.Requests(path), "GET").empty(); }, std::chrono::seconds(5),
+                           std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     downloader.reset();
     const size_t seen = events.Events().size();
@@ -416,10 +416,7 @@ TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
     };
     downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url("/files/" + name), destination);
     downloader->Start();
-    for (int i = 0; i < 200 && !destroyed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(destroyed);
+    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }

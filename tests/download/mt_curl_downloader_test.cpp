@@ -8,11 +8,12 @@
 #include <memory>
 #include <thread>
 
-#include "support/event_recorder.h"
 #include "download/mt_curl_downloader.h"
 #include "download/package_server.h"
 #include "package_content.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -379,9 +380,7 @@ TEST_F(MTCurlDownloaderTest, PartFilesGoWithAFinalFailureAndWithTheDownloader)
         auto part = [&](int index) { return CMTCurlDownloader::PartFileName(other, index); };
         auto downloader = std::make_unique<CMTCurlDownloader>(slow.Callback(), server.Url(path), other);
         downloader->Start();
-        for (int i = 0; i < 200 && !Utils::PathExists(part(1)); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        QuillonTest::WaitUntil([&] { return Utils::PathExists(part(1)); }, std::chrono::seconds(4));
         ASSERT_TRUE(Utils::PathExists(part(0)));
         downloader.reset();
         EXPECT_FALSE(Utils::PathExists(part(0)));
@@ -491,10 +490,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
     };
     downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
     downloader->Start();
-    for (int i = 0; i < 1000 && !destroyed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(destroyed);
+    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Nothing after the report it was destroyed in.
     EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
@@ -511,9 +507,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
     {
         auto downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
         downloader->Start();
-        for (int i = 0; i < 200 && GetRanges(server.Requests(path)).size() < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        QuillonTest::WaitUntil([&] { return GetRanges(server.Requests(path)).size() >= 2; }, std::chrono::seconds(4));
         ASSERT_EQ(GetRanges(server.Requests(path)).size(), 2u);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         downloader.reset();
@@ -534,10 +528,7 @@ TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
     };
     downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
     downloader->Start();
-    for (int i = 0; i < 200 && !destroyed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(destroyed);
+    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }

@@ -5,11 +5,12 @@
 #include <memory>
 #include <thread>
 
-#include "support/event_recorder.h"
 #include "download/package_server.h"
 #include "download/win_downloader_win32.h"
 #include "package_content.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
 
@@ -169,9 +170,7 @@ TEST_F(WinDownloaderTest, DestroyedDuringATransferOrBeforeStart)
     server.AddFault(path, "method=GET&trickle=65536&times=-1");
     auto downloader = std::make_unique<CWinDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
-    for (int i = 0; i < 200 && CountGets(server.Requests(path)) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    QuillonTest::WaitUntil([&] { return CountGets(server.Requests(path)) != 0; }, std::chrono::seconds(4));
     ASSERT_EQ(CountGets(server.Requests(path)), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     downloader.reset();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/wait_until.h"
 #include "utils/platform.h"
 #include "utils/thread.h"
 
@@ -71,10 +72,7 @@ TEST(Thread, WorkMayEndItsOwnThreadObject)
     });
     Utils::Thread* raw = owner->get();
     raw->Resume();
-    for (int i = 0; i < 200 && !done; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(QuillonTest::WaitUntil([&] { return done.load(); }, std::chrono::seconds(2)));
     // Let the detached thread finish its last log line.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     owner.reset();
@@ -104,10 +102,7 @@ TEST(RunWithin, GivesUpAtTheBudgetWhenTheWorkWaitsOnTheCaller)
     }));
     EXPECT_FALSE(*ran);
     held->unlock();
-    for (int i = 0; i < 1000 && !*ran; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(QuillonTest::WaitUntil([&] { return ran->load(); }, std::chrono::seconds(10)));
 }
 
 TEST(RunWithin, WorkThatEndsInTimeIsReported)
