@@ -353,9 +353,10 @@ void BenchStart(const std::wstring& installer, int rounds)
         Report("installer start to first paint", Summarise(start));
     }
     if (counts.failed > 0 || counts.forced > 0 || bareCounts.failed > 0) {
-        std::printf("installer start: of %d runs, %d showed no window and %d did not close when asked; "
-                    "the bare window failed %d times\n",
-                    rounds, counts.failed, counts.forced, bareCounts.failed);
+        std::printf(
+            "installer start: of %d runs, %d showed no window and %d did not close when asked; "
+            "the bare window failed %d times\n",
+            rounds, counts.failed, counts.forced, bareCounts.failed);
     }
 }
 

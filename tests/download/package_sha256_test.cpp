@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "download/downloader.h"
-#include "support/event_recorder.h"
 #include "download/package_server.h"
 #include "package_content.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/sha256.h"

@@ -11,11 +11,11 @@
 
 #include "download/curl_proxy.h"
 #include "download/downloader.h"
-#include "support/event_recorder.h"
 #include "download/loopback_proxy.h"
 #include "download/package_server.h"
 #include "download/scoped_system_proxy.h"
 #include "package_content.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 #include "utils/system_proxy.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "install/download_installer.h"
-#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/test_downloader.h"
 #include "support/env_scope.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/package_installer.h"
-#include "support/env_scope.h"
 #include "install/un_installer.h"
+#include "support/env_scope.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 

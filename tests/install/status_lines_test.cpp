@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "support/event_recorder.h"
 #include "install/install_events.h"
 #include "install/package_installer.h"
 #include "install/status_lines.h"
 #include "install/un_installer.h"
+#include "support/event_recorder.h"
 
 using QuillonTest::EventRecorder;
 using QuillonTest::RecordedEvent;
