@@ -27,11 +27,6 @@ UiSize Px(const UiSize& size, int dpi)
     return {Px(size.cx, dpi), Px(size.cy, dpi)};
 }
 
-UiPoint Px(const UiPoint& point, int dpi)
-{
-    return {Px(point.x, dpi), Px(point.y, dpi)};
-}
-
 namespace {
 
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b)

@@ -17,7 +17,6 @@ inline constexpr int kBaseDpi = 96;
 int32_t Px(int32_t length, int dpi);
 UiRect Px(const UiRect& rect, int dpi);
 UiSize Px(const UiSize& size, int dpi);
-UiPoint Px(const UiPoint& point, int dpi);
 
 // True for the control and window attributes whose numbers are lengths
 // (positions, sizes, paddings, insets, borders, corner radii); names are

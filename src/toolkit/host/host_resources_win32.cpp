@@ -187,35 +187,34 @@ std::shared_ptr<const UiImage> CWindowHostUI::GetImage(const std::wstring& name)
 std::shared_ptr<const UiImage> CWindowHostUI::GetImageEx(const std::wstring& name, const std::wstring& type,
                                                          bool hasMask, uint32_t mask, bool hsl, int turns)
 {
+    std::wstring file;
+    std::shared_ptr<const UiImage> image = FindOrLoadImage(name, type, hasMask, mask, hsl, file);
     turns = (turns % 4 + 4) % 4;
-    if (turns != 0) {
-        std::shared_ptr<const UiImage> upright = GetImageEx(name, type, hasMask, mask, hsl);
-        if (!upright) {
-            return nullptr;
-        }
-        // Kept under the file it came from and the turn.
-        std::wstring key;
-        for (const auto& [file, image] : m_Images) {
-            if (image == upright) {
-                key = file + L"|turned " + std::to_wstring(turns);
-            }
-        }
-        if (auto found = key.empty() ? nullptr : GetImage(key)) {
-            return found;
-        }
-        std::shared_ptr<UiImage> turned = CUIRender::TurnedImage(*upright, turns);
-        if (turned && !key.empty()) {
-            m_Images[key] = turned;
-        }
-        return turned;
+    if (!image || turns == 0) {
+        return image;
     }
+    // Kept under the file it came from and the turn.
+    const std::wstring key = file + L"|turned " + std::to_wstring(turns);
+    if (auto found = GetImage(key)) {
+        return found;
+    }
+    std::shared_ptr<UiImage> turned = CUIRender::TurnedImage(*image, turns);
+    if (turned) {
+        m_Images[key] = turned;
+    }
+    return turned;
+}
+
+std::shared_ptr<const UiImage> CWindowHostUI::FindOrLoadImage(const std::wstring& name, const std::wstring& type,
+                                                              bool hasMask, uint32_t mask, bool hsl, std::wstring& file)
+{
     // Files come in renderings per scale; resources and colours in one. At
     // 100 % only the image itself is looked for: a missing one does not send
     // the window into the other scales' archives.
     const std::vector<int> scales =
         type.empty() && m_Dpi > UiScale::kBaseDpi ? UiScale::ImageScaleOrder(m_Dpi) : std::vector<int>{100};
     for (const int scale : scales) {
-        const std::wstring file = UiScale::ImageVariantName(name, scale);
+        file = UiScale::ImageVariantName(name, scale);
         if (auto found = GetImage(file)) {
             return found;
         }

@@ -145,11 +145,6 @@ int CWindowHostUI::Px(int length) const
     return UiScale::Px(length, m_Dpi);
 }
 
-UiRect CWindowHostUI::Px(const UiRect& rect) const
-{
-    return UiScale::Px(rect, m_Dpi);
-}
-
 void CWindowHostUI::SetDpi(int dpi)
 {
     dpi = dpi > 0 ? dpi : UiScale::kBaseDpi;
@@ -158,9 +153,8 @@ void CWindowHostUI::SetDpi(int dpi)
     }
     m_Dpi = dpi;
     RescaleFonts();
-    const auto lengths = m_WindowLengths;
-    for (const auto& [name, value] : lengths) {
-        SetWindowAttribute(name, value);
+    for (const auto& [name, value] : m_WindowLengths) {
+        SetWindowAttribute(name, value);  // stores the same text under the same name
     }
     if (m_Root) {
         m_Root->SearchTree(

@@ -64,7 +64,6 @@ public:
     int GetDpi() const { return m_Dpi; }
     // A 100 % length at the window's scale.
     int Px(int length) const;
-    UiRect Px(const UiRect& rect) const;
     // Lays the window out again at dpi: fonts made again, the skin's lengths
     // applied again, images chosen again when next drawn. The native window's
     // own size is the caller's (WM_DPICHANGED suggests one).
@@ -229,6 +228,10 @@ private:
     CControlUI* FindShortcut(wchar_t ch) const;
 
     void RescaleFonts();
+    // The image name stands for at the host's scale, found or loaded; file
+    // receives the name it is kept under.
+    std::shared_ptr<const UiImage> FindOrLoadImage(const std::wstring& name, const std::wstring& type, bool hasMask,
+                                                   uint32_t mask, bool hsl, std::wstring& file);
 
     HWND m_Window = nullptr;
     HDC m_WindowDc = nullptr;
