@@ -11,7 +11,6 @@ CInstallSession::Options SessionOptionsFrom(const InstallerSettings& settings)
     options.download.type = settings.m_DownloadType;
     options.download.proxy = settings.m_Proxy;
     options.download.tls.verify = settings.m_TlsVerify;
-    options.download.transferLibraryReady = settings.m_CurlReady;
     options.download.packageSha256 = Utils::ToNarrow(settings.m_PackageSha256, Utils::kCodePageUtf8);
     options.download.packageSigners = settings.PackageSigners();
     options.packageArguments = settings.m_InstCmd;

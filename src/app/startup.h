@@ -7,7 +7,8 @@
 // search to the system folder, so a planted DLL beside the installer is never
 // loaded. Where the system cannot limit the search (no
 // SetDefaultDllDirectories), the system libraries the installer uses are
-// preloaded by full path instead.
+// preloaded by full path instead. The libraries the build binds on first call
+// are always loaded from the system folder by full path.
 void HardenDllSearchPath();
 
 // The process's unhandled-exception filter: reports the crash to analytics and

@@ -28,8 +28,8 @@ std::unique_ptr<CMainWnd>& MainWindow()
 
 void ReportTransferLibraryFailure()
 {
-    // Raised before analytics starts, so this only reaches a tracker that
-    // already exists.
+    // Raised by the transfer library's set-up, which runs beside the start of
+    // analytics and the window: it reaches the tracker if that exists by then.
     SendTaskEvent(L"libcurl初始化失败", 0, L"", InstallerAbProperties());
 }
 

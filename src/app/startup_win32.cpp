@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <curl/curl.h>
+#include <delayimp.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "app/silent_install.h"
 #include "app/startup_hooks.h"
 #include "app/usage.h"
+#include "utils/background_set_up.h"
 #include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
@@ -23,8 +25,36 @@
 #include "utils/strings.h"
 #include "utils/thread.h"
 
+namespace {
+
+// The libraries the build binds on first call are loaded from the system
+// folder by full path, whatever the search order: one missing there ends the
+// call as the loader's own failure would, instead of being looked for beside
+// the installer.
+FARPROC WINAPI LoadDelayedFromSystemFolder(unsigned notification, PDelayLoadInfo info)
+{
+    if (notification != dliNotePreLoadLibrary || !info || !info->szDll) {
+        return nullptr;
+    }
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    HMODULE module = nullptr;
+    if (length > 0 && length < MAX_PATH) {
+        module = ::LoadLibraryW((std::wstring(folder, length) + L'\\' + Utils::Utf8ToWide(info->szDll)).c_str());
+    }
+    if (!module) {
+        ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
+        ::RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 0, 1, &argument);
+    }
+    return reinterpret_cast<FARPROC>(module);
+}
+
+}  // namespace
+
 void HardenDllSearchPath()
 {
+    __pfnDliNotifyHook2 = LoadDelayedFromSystemFolder;
+
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
     static const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
@@ -279,10 +309,16 @@ int RunInstaller(HINSTANCE instance)
     }
     g_OutcomeLines = outcomeLines;
 
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
-        settings.m_CurlReady = false;
+    // The transfer library sets itself up beside the window's start; the
+    // first transfer (the download, an analytics post) waits for it.
+    Utils::TransferLibrary().Start([] {
+        if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
+            return true;
+        }
+        QLOG(L"the transfer library cannot be set up\r\n");
         ReportTransferLibraryFailure();
-    }
+        return false;
+    });
 
     Utils::SingleInstance instanceGuard(kInstallerInstanceName);
     instanceGuard.Acquire();
@@ -292,7 +328,7 @@ int RunInstaller(HINSTANCE instance)
             SilentProgress(WriteOutcomeLine)
                 .Finish(kExitAnotherInstaller, "another-installer", "another installer is running");
         }
-        curl_global_cleanup();
+        Utils::TransferLibrary().Stop(curl_global_cleanup);
         return kExitAnotherInstaller;
     }
 
@@ -310,7 +346,7 @@ int RunInstaller(HINSTANCE instance)
     if (settings.m_IsEnableAppAnalytics) {
         StopAnalytics();
     }
-    curl_global_cleanup();
+    Utils::TransferLibrary().Stop(curl_global_cleanup);
     DestroyMainWindow();
     instanceGuard.Release();
     return exitCode;

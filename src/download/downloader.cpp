@@ -3,13 +3,18 @@
 #include "download/curl_downloader.h"
 #include "download/file_digest.h"
 #include "download/mt_curl_downloader.h"
+#include "utils/background_set_up.h"
 #ifdef _WIN32
 #include "download/win_downloader_win32.h"
 #endif
 
-std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, InstallEventCallback callback,
+std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& given, InstallEventCallback callback,
                                               std::wstring url, std::wstring packagePath)
 {
+    // The transfer library may still be setting itself up (start-up does it
+    // beside the window): a downloader is made once it is done.
+    DownloadOptions options = given;
+    options.transferLibraryReady = given.transferLibraryReady && Utils::TransferLibrary().Wait();
     switch (options.type) {
     case 2:
 #ifdef _WIN32

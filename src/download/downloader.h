@@ -67,7 +67,8 @@ struct DownloadOptions {
     std::wstring proxy;
     // The certificate checks of the libcurl downloaders ("TlsVerify").
     Utils::TlsOptions tls;
-    // False when the transfer library failed to initialise at start-up.
+    // False when the transfer library failed to initialise at start-up
+    // (CreateDownloader asks).
     bool transferLibraryReady = true;
     // The package's SHA-256 in hexadecimal (any case), checked after every
     // download type when not empty; a package that differs is refused as one
@@ -92,6 +93,8 @@ enum class PackageDigestCheck;
 PackageDigestCheck CheckFinishedPackage(const std::wstring& path, const std::string& expectedMd5,
                                         const DownloadOptions& options);
 
-// The downloader the options select.
+// The downloader the options select, made once the transfer library's
+// set-up (Utils::TransferLibrary) has ended; when that failed the downloader
+// is told the library is not ready.
 std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options, InstallEventCallback callback,
                                               std::wstring url, std::wstring packagePath);

@@ -114,7 +114,6 @@ public:
     bool m_IsCheckNet = false;
     bool m_IsEnableAppAnalytics = true;
     double m_DownloadScale = 0.7;
-    bool m_CurlReady = true;
     std::wstring m_AbGroup = L"IN";
     // The licence agreement the welcome page links to ("AgreementUrl",
     // "-agreementurl").

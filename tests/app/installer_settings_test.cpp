@@ -42,7 +42,6 @@ TEST(Settings, DefaultsWithoutFileOrOptions)
     EXPECT_EQ(s.m_ExeFileName, L"SorvaneSetup.exe");
     EXPECT_EQ(s.m_DlAppNameSuffix, L".downloader");
     EXPECT_EQ(s.m_DlAppVersion, L"");
-    EXPECT_TRUE(s.m_CurlReady);
     EXPECT_EQ(s.m_AbGroup, L"IN");
     EXPECT_EQ(s.m_AnalyticsUrl, L"") << "the built-in collection endpoint";
     EXPECT_EQ(s.m_Proxy, L"") << "the system's proxy";

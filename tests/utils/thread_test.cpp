@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/wait_until.h"
+#include "utils/background_set_up.h"
 #include "utils/platform.h"
 #include "utils/thread.h"
 
@@ -110,6 +111,74 @@ TEST(RunWithin, WorkThatEndsInTimeIsReported)
     auto value = std::make_shared<std::atomic<int>>(0);
     EXPECT_TRUE(Utils::RunWithin(std::chrono::seconds(30), [value] { *value = 7; }));
     EXPECT_EQ(*value, 7);
+}
+
+// The set-up runs on a thread of its own; whoever waits sees its outcome only
+// once it has ended, whichever outcome it has.
+TEST(BackgroundSetUp, WaitersSeeTheOutcomeOnlyOnceTheSetUpHasEnded)
+{
+    for (const bool outcome : {true, false}) {
+        SCOPED_TRACE(outcome);
+        std::mutex gate;
+        std::unique_lock hold(gate);  // the set-up cannot end before this is released
+        std::atomic<uint32_t> ranOn{0};
+        Utils::BackgroundSetUp setUp;
+        setUp.Start([&] {
+            ranOn = Utils::CurrentThreadId();
+            std::lock_guard wait(gate);
+            return outcome;
+        });
+        std::atomic<int> answers{0};
+        std::atomic<bool> answer{!outcome};
+        std::thread waiter([&] {
+            answer = setUp.Wait();
+            ++answers;
+        });
+        ASSERT_TRUE(QuillonTest::WaitUntil([&] { return ranOn != 0; }, std::chrono::seconds(5)));
+        EXPECT_NE(ranOn.load(), Utils::CurrentThreadId());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(answers.load(), 0) << "answered while the set-up was still running";
+        hold.unlock();
+        waiter.join();
+        EXPECT_EQ(answers.load(), 1);
+        EXPECT_EQ(answer.load(), outcome);
+        EXPECT_EQ(setUp.Wait(), outcome);
+    }
+}
+
+TEST(BackgroundSetUp, OnlyTheFirstStartRunsAndNothingStartedIsReady)
+{
+    Utils::BackgroundSetUp setUp;
+    EXPECT_TRUE(setUp.Wait()) << "a program that set itself up is not held back";
+    std::atomic<int> runs{0};
+    setUp.Start([&] {
+        ++runs;
+        return false;
+    });
+    setUp.Start([&] {
+        ++runs;
+        return true;
+    });
+    EXPECT_FALSE(setUp.Wait());
+    EXPECT_EQ(runs.load(), 1);
+}
+
+// What a successful set-up made is torn down once; a failed one has nothing
+// to tear down.
+TEST(BackgroundSetUp, StopTearsDownOnceAndOnlyWhatWasSetUp)
+{
+    for (const bool outcome : {true, false}) {
+        SCOPED_TRACE(outcome);
+        Utils::BackgroundSetUp setUp;
+        setUp.Start([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return outcome;
+        });
+        int tornDown = 0;
+        setUp.Stop([&] { ++tornDown; });
+        setUp.Stop([&] { ++tornDown; });
+        EXPECT_EQ(tornDown, outcome ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analytics/sdk/sdk.h"
+#include "utils/background_set_up.h"
 #include "utils/curl_options.h"
 
 namespace usage_analytics {
@@ -115,6 +116,8 @@ bool BatchSender::BuildBody(const std::string& batch, std::string& body)
 PostResult BatchSender::Post(const std::string& url, const std::string& body, const Utils::TlsOptions& tls)
 {
     PostResult result;
+    // Start-up may still be setting the transfer library up.
+    Utils::TransferLibrary().Wait();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
         result.body = "Couldn't initialize curl handle";
