@@ -1,6 +1,7 @@
 #include "utils/background_set_up.h"
 
-#include "utils/thread.h"
+#include <system_error>
+#include <utility>
 
 namespace Utils {
 
@@ -8,9 +9,10 @@ BackgroundSetUp::BackgroundSetUp() = default;
 
 BackgroundSetUp::~BackgroundSetUp()
 {
-    Wait();
-    if (m_Thread) {
-        m_Thread->Join();
+    // Joins only: at the process's end the thread may have been ended with
+    // its set-up unfinished, and nobody would then say it is done.
+    if (m_Thread.joinable()) {
+        m_Thread.join();
     }
 }
 
@@ -24,17 +26,17 @@ void BackgroundSetUp::Start(std::function<bool()> setUp)
         m_Started = true;
         m_Running = true;
     }
-    auto run = [this, setUp = std::move(setUp)](void*) {
+    auto run = [this, setUp = std::move(setUp)] {
         const bool succeeded = setUp();
         std::lock_guard lock(m_Mutex);
         m_Succeeded = succeeded;
         m_Running = false;
         m_Done.notify_all();
     };
-    m_Thread = std::make_unique<Thread>(nullptr, L"set-up", run);
-    if (!m_Thread->IsValid() || !m_Thread->Resume()) {
-        m_Thread.reset();
-        run(nullptr);
+    try {
+        m_Thread = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
     }
 }
 
@@ -48,8 +50,8 @@ bool BackgroundSetUp::Wait()
 void BackgroundSetUp::Stop(const std::function<void()>& tearDown)
 {
     const bool succeeded = Wait();
-    if (m_Thread) {
-        m_Thread->Join();
+    if (m_Thread.joinable()) {
+        m_Thread.join();
     }
     {
         std::lock_guard lock(m_Mutex);

@@ -2,12 +2,10 @@
 
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Utils {
-
-class Thread;
 
 // A one-time set-up that runs on a thread of its own while start-up goes on,
 // and that whoever first needs what it sets up waits for. The transfer
@@ -23,7 +21,7 @@ class Thread;
 class BackgroundSetUp {
 public:
     BackgroundSetUp();
-    ~BackgroundSetUp();  // waits for a set-up still running
+    ~BackgroundSetUp();  // waits for the thread of a set-up still running
 
     BackgroundSetUp(const BackgroundSetUp&) = delete;
     BackgroundSetUp& operator=(const BackgroundSetUp&) = delete;
@@ -46,7 +44,9 @@ private:
     bool m_Running = false;
     bool m_Succeeded = true;
     bool m_Stopped = false;
-    std::unique_ptr<Thread> m_Thread;
+    // A plain thread: it writes no log lines of its own, so nothing it does
+    // comes after what the waiter writes once Wait has returned.
+    std::thread m_Thread;
 };
 
 // The transfer library's set-up, one per process.
