@@ -3,8 +3,10 @@
 #include <shlobj.h>
 
 #include "install/product.h"
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_option_win32.h"
+#include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/markup/skin_source.h"
 #include "ui/label_fit_win32.h"
 #include "ui/message_box_wnd_win32.h"

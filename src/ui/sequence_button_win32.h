@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_button_win32.h"
 #include "ui/sequence_animation.h"
 
 // A button that plays an animation by swapping its background image through

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
 #include "ui/kept_frames_win32.h"
 #include "ui/sequence_animation.h"
 

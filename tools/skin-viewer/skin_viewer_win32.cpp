@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/window_base_win32.h"

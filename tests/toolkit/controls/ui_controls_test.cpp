@@ -4,9 +4,16 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_button_win32.h"
+#include "toolkit/controls/ui_checkbox_win32.h"
+#include "toolkit/controls/ui_control_state_win32.h"
 #include "toolkit/controls/ui_edit_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_option_win32.h"
+#include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_text_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 #include "toolkit/real_input.h"
