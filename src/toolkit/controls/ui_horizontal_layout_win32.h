@@ -1,25 +1,13 @@
 #pragma once
 
-#include <string>
+#include "toolkit/controls/ui_box_layout_win32.h"
 
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_separator_drag_win32.h"
-
-// Children side by side from left to right; "sepwidth" puts a separator the
-// mouse drags along the right (negative: the left) edge.
-class CHorizontalLayoutUI : public CContainerUI {
+// The horizontal box layout ("HorizontalLayout", "HBox" in a skin): children
+// side by side from left to right, the separator's "sepwidth" along the right.
+class CHorizontalLayoutUI : public CBoxLayoutUI {
 public:
-    std::wstring ClassTag() const override { return L"HorizontalLayout"; }
-    void* QueryFacet(const std::wstring& tag) override;
-    UINT GetControlFlags() const override;
-    void Arrange(UiRect rect, bool invalidate = true) override;
-    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
-    void HandleEvent(UiEvent& event) override;
-    void RenderOverlay(HDC dc) override;
-    void SetSepWidth(int width) { m_Separator.size = width; }
-    int GetSepWidth() const { return m_Separator.size; }
-    void SetSepImmMode(bool immediate) { m_Separator.immediate = immediate; }
+    CHorizontalLayoutUI() : CBoxLayoutUI(UiAxis::Horizontal) {}
 
-private:
-    UiSeparatorDrag m_Separator;
+    void SetSepWidth(int width) { SetSepSize(width); }
+    int GetSepWidth() const { return GetSepSize(); }
 };

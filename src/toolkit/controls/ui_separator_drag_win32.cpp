@@ -1,4 +1,4 @@
-// The separator drag of the vertical and horizontal layouts.
+// The separator drag of the box layouts.
 #include "toolkit/controls/ui_separator_drag_win32.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 class CControlUI;
 struct UiEvent;
 
-// The separator along one edge of a vertical or horizontal layout, which the
-// mouse drags to resize the layout.
+// The separator along one edge of a box layout (vertical or horizontal),
+// which the mouse drags to resize the layout.
 struct UiSeparatorDrag {
     int size = 0;            // thickness; negative puts it at the near edge
     bool immediate = false;  // "sepimm": the layout follows the mouse at once

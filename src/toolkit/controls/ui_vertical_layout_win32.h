@@ -1,25 +1,13 @@
 #pragma once
 
-#include <string>
+#include "toolkit/controls/ui_box_layout_win32.h"
 
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_separator_drag_win32.h"
-
-// Children stacked from top to bottom; "sepheight" puts a separator the
-// mouse drags along the bottom (negative: the top) edge.
-class CVerticalLayoutUI : public CContainerUI {
+// The vertical box layout ("VerticalLayout", "VBox" in a skin): children
+// stacked from top to bottom, the separator's "sepheight" along the bottom.
+class CVerticalLayoutUI : public CBoxLayoutUI {
 public:
-    std::wstring ClassTag() const override { return L"VerticalLayout"; }
-    void* QueryFacet(const std::wstring& tag) override;
-    UINT GetControlFlags() const override;
-    void Arrange(UiRect rect, bool invalidate = true) override;
-    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
-    void HandleEvent(UiEvent& event) override;
-    void RenderOverlay(HDC dc) override;
-    void SetSepHeight(int height) { m_Separator.size = height; }
-    int GetSepHeight() const { return m_Separator.size; }
-    void SetSepImmMode(bool immediate) { m_Separator.immediate = immediate; }
+    CVerticalLayoutUI() : CBoxLayoutUI(UiAxis::Vertical) {}
 
-private:
-    UiSeparatorDrag m_Separator;
+    void SetSepHeight(int height) { SetSepSize(height); }
+    int GetSepHeight() const { return GetSepSize(); }
 };

@@ -101,6 +101,46 @@ TEST(UiControlsTags, ClassTagsAndFacets)
     EXPECT_EQ(label.QueryFacet(L"Button"), nullptr);
 }
 
+// The two box layouts differ only in their axis: each keeps its own class
+// tag and facet, and only its own separator attribute makes a separator.
+TEST(UiBoxLayout, EachAxisKeepsItsTagFacetAndSeparatorAttribute)
+{
+    const struct {
+        UiAxis axis;
+        const wchar_t* tag;
+        const wchar_t* otherTag;
+        const wchar_t* separator;
+        const wchar_t* otherSeparator;
+    } rows[] = {
+        {UiAxis::Vertical, L"VerticalLayout", L"HorizontalLayout", L"sepheight", L"sepwidth"},
+        {UiAxis::Horizontal, L"HorizontalLayout", L"VerticalLayout", L"sepwidth", L"sepheight"},
+    };
+    for (const auto& row : rows) {
+        CVerticalLayoutUI vertical;
+        CHorizontalLayoutUI horizontal;
+        CBoxLayoutUI& layout = row.axis == UiAxis::Vertical ? static_cast<CBoxLayoutUI&>(vertical)
+                                                            : static_cast<CBoxLayoutUI&>(horizontal);
+        EXPECT_EQ(layout.GetAxis(), row.axis);
+        EXPECT_EQ(layout.ClassTag(), row.tag);
+        EXPECT_EQ(layout.QueryFacet(row.tag), &layout);
+        EXPECT_EQ(layout.QueryFacet(L"Container"), &layout);
+        EXPECT_EQ(layout.QueryFacet(row.otherTag), nullptr) << row.tag;
+
+        layout.ApplyAttribute(row.otherSeparator, L"6");
+        EXPECT_EQ(layout.GetSepSize(), 0) << row.tag << " takes no " << row.otherSeparator;
+        EXPECT_EQ(layout.GetControlFlags(), 0u);
+        layout.ApplyAttribute(row.separator, L"6");
+        EXPECT_EQ(layout.GetSepSize(), 6) << row.tag;
+        EXPECT_EQ(layout.GetControlFlags(), kUiFlagSetCursor);
+    }
+    CVerticalLayoutUI vertical;
+    vertical.SetSepHeight(-3);
+    EXPECT_EQ(vertical.GetSepSize(), -3);
+    CHorizontalLayoutUI horizontal;
+    horizontal.SetSepWidth(5);
+    EXPECT_EQ(horizontal.GetSepSize(), 5);
+}
+
 TEST(UiLabel, AlignmentAttributesAndColours)
 {
     const struct {
