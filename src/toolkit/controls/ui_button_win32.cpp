@@ -89,41 +89,28 @@ void CButtonUI::HandleEvent(UiEvent& event)
         }
         return;
     case UiEv::MouseEnter:
-        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
-            m_State |= kUiStateHot;
-            Repaint();
-            if (m_Manager) {
-                m_Manager->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
-            }
+    case UiEv::MouseLeave: {
+        const UiHover hover = UiTrackHover(*this, m_State, event);
+        if (hover == UiHover::Covered) {
             return;
         }
-        if (m_FadeStep != 0 && m_Manager) {
-            m_Manager->SetTimer(this, kFadeTimer, 30);
-        }
-        break;
-    case UiEv::MouseLeave:
-        if (inside) {
-            // The hover went to a control lying over this one.
+        if (hover != UiHover::None) {
             if (m_Manager) {
-                m_Manager->AddMouseLeaveNeeded(this);
-            }
-            return;
-        }
-        if (IsEnabled() && (m_State & kUiStateHot)) {
-            m_State &= ~kUiStateHot;
-            Repaint();
-            if (m_Manager) {
-                m_Manager->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
+                m_Manager->SendNotification(this, hover == UiHover::Entered ? L"mouseenter" : L"mouseleave",
+                                            event.wParam, event.lParam);
             }
             return;
         }
         if (m_Manager) {
-            m_Manager->RemoveMouseLeaveNeeded(this);
+            if (event.kind == UiEv::MouseLeave) {
+                m_Manager->RemoveMouseLeaveNeeded(this);
+            }
             if (m_FadeStep != 0) {
                 m_Manager->SetTimer(this, kFadeTimer, 30);
             }
         }
         break;
+    }
     case UiEv::SetCursor:
         ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return;
@@ -156,15 +143,6 @@ void CButtonUI::HandleEvent(UiEvent& event)
         break;
     }
     CLabelUI::HandleEvent(event);
-}
-
-void CButtonUI::SetImage(UiDrawInfo& info, const std::wstring& description)
-{
-    if (info.description == description && info.image) {
-        return;
-    }
-    info.SetDescription(description);
-    Repaint();
 }
 
 void CButtonUI::SetFiveStatusImage(const std::wstring& description)
@@ -233,20 +211,6 @@ UiSize CButtonUI::MeasureDesired(UiSize available)
     return {m_FixedSize.cx, FontHeight() + 8};
 }
 
-void CButtonUI::SyncPaintFlags()
-{
-    if (IsFocused()) {
-        m_State |= kUiStateFocused;
-    } else {
-        m_State &= ~kUiStateFocused;
-    }
-    if (!IsEnabled()) {
-        m_State |= kUiStateDisabled;
-    } else {
-        m_State &= ~kUiStateDisabled;
-    }
-}
-
 bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
 {
     if (info.description.empty()) {
@@ -261,7 +225,7 @@ bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
 
 void CButtonUI::PaintStatusImage(HDC dc)
 {
-    SyncPaintFlags();
+    UiSyncFocusAndDisabled(*this, m_State);
     auto fill = [&](uint32_t color) {
         if (color != 0) {
             CUIRender::PaintColor(dc, m_PaintRect, Hsl(color));
@@ -310,7 +274,7 @@ void CButtonUI::PaintStatusImage(HDC dc)
 
 void CButtonUI::PaintButtonText(HDC dc)
 {
-    SyncPaintFlags();
+    UiSyncFocusAndDisabled(*this, m_State);
     ResolveTextColors();
     if (m_Text.empty()) {
         return;

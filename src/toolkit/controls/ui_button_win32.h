@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/controls/ui_control_state_win32.h"
 #include "toolkit/controls/ui_label_win32.h"
 
 // A label that is clicked ("click"): an image per state (normal, hot,
@@ -23,13 +24,13 @@ public:
     void PaintText(HDC dc) override;
 
     int GetState() const { return m_State; }
-    void SetNormalImage(const std::wstring& d) { SetImage(m_NormalImage, d); }
-    void SetHotImage(const std::wstring& d) { SetImage(m_HotImage, d); }
-    void SetPushedImage(const std::wstring& d) { SetImage(m_PushedImage, d); }
-    void SetFocusedImage(const std::wstring& d) { SetImage(m_FocusedImage, d); }
-    void SetDisabledImage(const std::wstring& d) { SetImage(m_DisabledImage, d); }
-    void SetForeImage(const std::wstring& d) { SetImage(m_ForeImage, d); }
-    void SetHotForeImage(const std::wstring& d) { SetImage(m_HotForeImage, d); }
+    void SetNormalImage(const std::wstring& d) { UiSetStateImage(*this, m_NormalImage, d); }
+    void SetHotImage(const std::wstring& d) { UiSetStateImage(*this, m_HotImage, d); }
+    void SetPushedImage(const std::wstring& d) { UiSetStateImage(*this, m_PushedImage, d); }
+    void SetFocusedImage(const std::wstring& d) { UiSetStateImage(*this, m_FocusedImage, d); }
+    void SetDisabledImage(const std::wstring& d) { UiSetStateImage(*this, m_DisabledImage, d); }
+    void SetForeImage(const std::wstring& d) { UiSetStateImage(*this, m_ForeImage, d); }
+    void SetHotForeImage(const std::wstring& d) { UiSetStateImage(*this, m_HotForeImage, d); }
     void SetFiveStatusImage(const std::wstring& d);
     const UiDrawInfo& GetNormalImage() const { return m_NormalImage; }
     const UiDrawInfo& GetPushedImage() const { return m_PushedImage; }
@@ -39,10 +40,7 @@ public:
     uint8_t GetFadeAlpha() const { return m_FadeAlpha; }
 
 protected:
-    // Stores an image description unless it is the same and already loaded.
-    void SetImage(UiDrawInfo& info, const std::wstring& description);
     bool DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade);
-    void SyncPaintFlags();
     void PaintButtonText(HDC dc);
 
     static constexpr UINT kFadeTimer = 11;

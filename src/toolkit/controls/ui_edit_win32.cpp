@@ -185,15 +185,6 @@ void CEditUI::SetTipValueColor(uint32_t color)
     Repaint();
 }
 
-void CEditUI::SetImage(UiDrawInfo& info, const std::wstring& description)
-{
-    if (info.description == description && info.image) {
-        return;
-    }
-    info.SetDescription(description);
-    Repaint();
-}
-
 void CEditUI::CreateNativeWindow()
 {
     if (m_EditWnd || !m_Manager) {
@@ -243,7 +234,6 @@ void CEditUI::HandleEvent(UiEvent& event)
     if (PassMouseOn(event)) {
         return;
     }
-    const bool inside = m_Rect.Contains(event.ptMouse);
     switch (event.kind) {
     case UiEv::SetCursor:
         if (IsEnabled()) {
@@ -275,10 +265,7 @@ void CEditUI::HandleEvent(UiEvent& event)
     case UiEv::ContextMenu:
         return;
     case UiEv::MouseEnter:
-        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
-            m_State |= kUiStateHot;
-            Repaint();
-        }
+        UiTrackHover(*this, m_State, event);
         break;
     case UiEv::ButtonDown:
     case UiEv::RButtonDown:
@@ -299,15 +286,8 @@ void CEditUI::HandleEvent(UiEvent& event)
         }
         return;
     case UiEv::MouseLeave:
-        if (inside) {
-            if (m_Manager) {
-                m_Manager->AddMouseLeaveNeeded(this);
-            }
+        if (UiTrackHover(*this, m_State, event) == UiHover::Covered) {
             return;
-        }
-        if (IsEnabled() && (m_State & kUiStateHot)) {
-            m_State &= ~kUiStateHot;
-            Repaint();
         }
         if (m_Manager) {
             m_Manager->RemoveMouseLeaveNeeded(this);
@@ -360,16 +340,7 @@ UiSize CEditUI::MeasureDesired(UiSize available)
 
 void CEditUI::PaintStatusImage(HDC dc)
 {
-    if (IsFocused()) {
-        m_State |= kUiStateFocused;
-    } else {
-        m_State &= ~kUiStateFocused;
-    }
-    if (!IsEnabled()) {
-        m_State |= kUiStateDisabled;
-    } else {
-        m_State &= ~kUiStateDisabled;
-    }
+    UiSyncFocusAndDisabled(*this, m_State);
     UiDrawInfo* first = nullptr;
     if (m_State & kUiStateDisabled) {
         first = &m_DisabledImage;

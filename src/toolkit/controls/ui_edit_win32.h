@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/controls/ui_control_state_win32.h"
 #include "toolkit/controls/ui_label_win32.h"
 
 class CEditWnd;
@@ -49,10 +50,10 @@ public:
     void SetTipValue(const std::wstring& tip);
     uint32_t GetTipValueColor() const { return m_TipValueColor; }
     void SetTipValueColor(uint32_t color);
-    void SetNormalImage(const std::wstring& d) { SetImage(m_NormalImage, d); }
-    void SetHotImage(const std::wstring& d) { SetImage(m_HotImage, d); }
-    void SetFocusedImage(const std::wstring& d) { SetImage(m_FocusedImage, d); }
-    void SetDisabledImage(const std::wstring& d) { SetImage(m_DisabledImage, d); }
+    void SetNormalImage(const std::wstring& d) { UiSetStateImage(*this, m_NormalImage, d); }
+    void SetHotImage(const std::wstring& d) { UiSetStateImage(*this, m_HotImage, d); }
+    void SetFocusedImage(const std::wstring& d) { UiSetStateImage(*this, m_FocusedImage, d); }
+    void SetDisabledImage(const std::wstring& d) { UiSetStateImage(*this, m_DisabledImage, d); }
     int GetState() const { return m_State; }
 
     // Where the native window goes: the padded text area, narrowed to one
@@ -62,7 +63,6 @@ public:
 private:
     friend class CEditWnd;
 
-    void SetImage(UiDrawInfo& info, const std::wstring& description);
     void CreateNativeWindow();
     void PlaceNativeWindow();
     void CloseForHiding();

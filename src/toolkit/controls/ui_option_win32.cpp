@@ -102,11 +102,11 @@ void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& val
     } else if (name == L"selected") {
         Select(UiValue::ReadBool(value), true);
     } else if (name == L"selectedimage") {
-        SetImage(m_SelectedImage, value);
+        UiSetStateImage(*this, m_SelectedImage, value);
     } else if (name == L"selectedhotimage") {
-        SetImage(m_SelectedHotImage, value);
+        UiSetStateImage(*this, m_SelectedHotImage, value);
     } else if (name == L"foreimage") {
-        SetImage(m_OptionForeImage, value);
+        UiSetStateImage(*this, m_OptionForeImage, value);
     } else if (name == L"selectedbkcolor") {
         m_SelectedBkColor = UiValue::ReadColor(value);
     } else if (name == L"selectedtextcolor") {
