@@ -106,7 +106,7 @@ protected:
     {
         m_Built = true;
         for (const Change& change : m_Changes) {
-            CControlUI* control = m_pm.FindControl(change.control);
+            CControlUI* control = m_Host.FindControl(change.control);
             if (!control) {
                 if (m_Missing.empty()) {
                     m_Missing = change.control;
@@ -129,7 +129,7 @@ protected:
                 break;
             case Change::Kind::Fit:
                 if (auto* label = static_cast<CLabelUI*>(control->QueryFacet(L"Label"))) {
-                    FitLabelWidth(m_pm, *label);
+                    FitLabelWidth(m_Host, *label);
                 } else if (m_Missing.empty()) {
                     m_Missing = change.control + L" (not a label)";
                 }
