@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
 #include "ui/main_wnd_win32.h"

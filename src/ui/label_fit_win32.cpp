@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 

@@ -3,8 +3,10 @@
 #include <shlobj.h>
 
 #include "install/product.h"
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_option_win32.h"
+#include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/markup/skin_source.h"
 #include "ui/label_fit_win32.h"
 #include "ui/message_box_wnd_win32.h"
@@ -132,8 +134,8 @@ CMainWnd::~CMainWnd()
     // Nobody wakes a window that is going; then the session's workers end.
     m_Session->Events().SetWake({});
     m_Session.reset();
-    if (::IsWindow(m_hWnd)) {
-        ::DestroyWindow(m_hWnd);
+    if (::IsWindow(m_Hwnd)) {
+        ::DestroyWindow(m_Hwnd);
     }
 }
 
@@ -167,7 +169,7 @@ void CMainWnd::InitWindow()
 
     // The session's workers only queue; one posted message brings the window
     // to drain the queue on its own thread.
-    const HWND window = m_hWnd;
+    const HWND window = m_Hwnd;
     m_Session->Events().SetWake([window] { ::PostMessageW(window, MSG_INSTALL_EVENT, 0, 0); });
 
     m_AlreadyInstalled = m_Session->AlreadyInstalled();
@@ -196,7 +198,7 @@ void CMainWnd::PrefillChoices()
 
 void CMainWnd::FindControls()
 {
-    auto find = [this](const wchar_t* name) { return m_pm.FindControl(name); };
+    auto find = [this](const wchar_t* name) { return m_Host.FindControl(name); };
     m_WinCtn = find(L"winCtn");
     m_TitleTab = As<CTabLayoutUI>(find(L"titleTabLt"), L"TabLayout");
     m_MainTab = As<CTabLayoutUI>(find(L"mainTabLt"), L"TabLayout");
@@ -226,15 +228,15 @@ void CMainWnd::FindControls()
 void CMainWnd::FitTitleWidths()
 {
     for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
-        if (auto* label = As<CLabelUI>(m_pm.FindControl(name), L"Label")) {
+        if (auto* label = As<CLabelUI>(m_Host.FindControl(name), L"Label")) {
             label->SetText(kProductName);
-            FitLabelWidth(m_pm, *label);
+            FitLabelWidth(m_Host, *label);
         }
     }
     // The finished page's title sits beside its icon, the two centred
     // together: it takes the width of its text in the window's language.
-    if (auto* title = As<CLabelUI>(m_pm.FindControl(L"finishedTitleLbl"), L"Label")) {
-        FitLabelWidth(m_pm, *title);
+    if (auto* title = As<CLabelUI>(m_Host.FindControl(L"finishedTitleLbl"), L"Label")) {
+        FitLabelWidth(m_Host, *title);
     }
 }
 
@@ -311,7 +313,7 @@ void CMainWnd::OnTabSelect()
     case kWelcomePage:
     case kCustomPage:
         if (m_WinCtn) {
-            m_pm.KillTimer(m_WinCtn, kCarouselTimer);
+            m_Host.KillTimer(m_WinCtn, kCarouselTimer);
         }
         SetBackground(page == kWelcomePage ? L"res\\mainWnd\\bg1.png" : L"res\\mainWnd\\bg2.png");
         if (m_TitleTab) {
@@ -330,7 +332,7 @@ void CMainWnd::OnTabSelect()
         }
         SetBackground(L"res\\mainWnd\\bg4.png");
         if (As<CSequenceLabelUI>(m_ProgressAnLb, L"SequenceLabel")) {
-            m_pm.KillTimer(m_ProgressAnLb, kSequenceTimerId);
+            m_Host.KillTimer(m_ProgressAnLb, kSequenceTimerId);
         }
         if (auto* finished = As<CSequenceLabelUI>(m_FinishedLbl, L"SequenceLabel")) {
             finished->Start();
@@ -357,17 +359,17 @@ void CMainWnd::OnTabSelect()
 
 void CMainWnd::OnTimer(UiNotification& msg)
 {
-    CControlUI* root = m_pm.GetRoot();
+    CControlUI* root = m_Host.GetRoot();
     if (msg.sender == m_WinCtn && msg.wParam == kCarouselTimer) {
         CarouselStep(true);
     } else if (msg.sender == root && msg.wParam == CInstallRecords::kTopShowTimer) {
-        ::SetForegroundWindow(m_hWnd);
-        m_pm.KillTimer(root, CInstallRecords::kTopShowTimer);
+        ::SetForegroundWindow(m_Hwnd);
+        m_Host.KillTimer(root, CInstallRecords::kTopShowTimer);
     } else if (msg.sender == root && msg.wParam == CInstallRecords::kFinishCloseTimer) {
         Close(1);
-        m_pm.KillTimer(root, CInstallRecords::kFinishCloseTimer);
+        m_Host.KillTimer(root, CInstallRecords::kFinishCloseTimer);
     } else if (msg.sender == root && msg.wParam == kPassiveCloseTimer) {
-        m_pm.KillTimer(root, kPassiveCloseTimer);
+        m_Host.KillTimer(root, kPassiveCloseTimer);
         Close(1);
     }
 }
@@ -392,7 +394,7 @@ void CMainWnd::OnClick(UiNotification& msg)
         AbandonStart();
         SelectPage(kWelcomePage);
     } else if (name == L"chDirBtn") {
-        const std::wstring folder = m_Services.browseFolder(m_hWnd);
+        const std::wstring folder = m_Services.browseFolder(m_Hwnd);
         if (!folder.empty() && m_InstallDirEdit) {
             m_InstallDirEdit->SetText(folder);
         }
@@ -410,8 +412,8 @@ void CMainWnd::OnClick(UiNotification& msg)
     } else if (name == L"ableftBtn" || name == L"abrightBtn") {
         CarouselStep(name == L"abrightBtn");
         if (m_WinCtn) {
-            m_pm.KillTimer(m_WinCtn, kCarouselTimer);
-            m_pm.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
+            m_Host.KillTimer(m_WinCtn, kCarouselTimer);
+            m_Host.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
         }
     } else if (name == L"closebtn") {
         if (m_Options.passive) {
@@ -610,7 +612,7 @@ void CMainWnd::OnInstallSucceeded()
         }
     }
     if (m_WinCtn) {
-        m_pm.KillTimer(m_WinCtn, kCarouselTimer);
+        m_Host.KillTimer(m_WinCtn, kCarouselTimer);
     }
     if (m_SoftNameLbl) {
         m_SoftNameLbl->SetText(kProductName);
@@ -619,10 +621,10 @@ void CMainWnd::OnInstallSucceeded()
     SelectPage(kFinishedPage);
     // The finished page paints before the product appears.
     m_Session->StartProduct([this] { PumpMessages(); });
-    CControlUI* root = m_pm.GetRoot();
+    CControlUI* root = m_Host.GetRoot();
     m_Session->Records().StartClosingTimers([this, root](unsigned id, uint32_t milliseconds) {
         if (root) {
-            m_pm.SetTimer(root, id, milliseconds);
+            m_Host.SetTimer(root, id, milliseconds);
         }
     });
 }
@@ -678,8 +680,8 @@ void CMainWnd::EndPassive(const std::wstring& text)
     if (!text.empty() && m_ProgressLb) {
         m_ProgressLb->SetText(text);
     }
-    if (CControlUI* root = m_pm.GetRoot()) {
-        m_pm.SetTimer(root, kPassiveCloseTimer, static_cast<UINT>(m_Options.passiveCloseDelay.count()));
+    if (CControlUI* root = m_Host.GetRoot()) {
+        m_Host.SetTimer(root, kPassiveCloseTimer, static_cast<UINT>(m_Options.passiveCloseDelay.count()));
     }
 }
 
@@ -724,7 +726,7 @@ void CMainWnd::AbandonStart()
 void CMainWnd::EnterProgressPage()
 {
     if (m_AbLeftBtn && m_WinCtn) {
-        m_pm.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
+        m_Host.SetTimer(m_WinCtn, kCarouselTimer, kCarouselPeriod);
     }
     const int page = CurrentPage();
     if (page == kWelcomePage || page == kCustomPage) {
@@ -819,12 +821,12 @@ void CMainWnd::ShowProgress(int percent)
 
 int CMainWnd::ShowBox(const wchar_t* skinFile)
 {
-    return m_Services.messageBox(skinFile, nullptr, nullptr, m_hWnd);
+    return m_Services.messageBox(skinFile, nullptr, nullptr, m_Hwnd);
 }
 
 int CMainWnd::ShowBox(const wchar_t* skinFile, const std::wstring& text, const std::wstring& caption)
 {
-    return m_Services.messageBox(skinFile, text.c_str(), caption.c_str(), m_hWnd);
+    return m_Services.messageBox(skinFile, text.c_str(), caption.c_str(), m_Hwnd);
 }
 
 void CMainWnd::ShowProcessRunning()

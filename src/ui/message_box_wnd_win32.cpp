@@ -34,10 +34,10 @@ void CMessageBoxWnd::InitWindow()
 {
     CTesselFrame::InitWindow();
     ApplyFrameStyles();
-    m_OkBtn = m_pm.FindControl(L"okBtn");
-    m_CancelBtn = m_pm.FindControl(L"cancelBtn");
-    m_TextLbl = m_pm.FindControl(L"textLbl");
-    m_CaptionLbl = m_pm.FindControl(L"captionLbl");
+    m_OkBtn = m_Host.FindControl(L"okBtn");
+    m_CancelBtn = m_Host.FindControl(L"cancelBtn");
+    m_TextLbl = m_Host.FindControl(L"textLbl");
+    m_CaptionLbl = m_Host.FindControl(L"captionLbl");
 }
 
 LRESULT CMessageBoxWnd::FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)

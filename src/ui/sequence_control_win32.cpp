@@ -4,11 +4,6 @@
 #include "ui/sequence_button_win32.h"
 #include "ui/sequence_label_win32.h"
 
-void StepSequence(CControlUI& control, SequenceAnimation& animation)
-{
-    ApplySequenceStep(control, animation.Step());
-}
-
 void ApplySequenceStep(CControlUI& control, const SequenceStep& step)
 {
     switch (step.action) {

@@ -1,34 +1,12 @@
 #include "ui/sequence_label_win32.h"
 
-#include "ui/sequence_control_win32.h"
-
-CSequenceLabelUI::CSequenceLabelUI() : m_Animation(30, false) {}
-
-CSequenceLabelUI::~CSequenceLabelUI()
-{
-    StopSequenceTimer(*this);
-}
-
 void* CSequenceLabelUI::QueryFacet(const std::wstring& tag)
 {
     return tag == L"SequenceLabel" ? this : CLabelUI::QueryFacet(tag);
 }
 
-void CSequenceLabelUI::OnInitialize()
+void CSequenceLabelUI::ShowStep(const SequenceStep& step)
 {
-    CLabelUI::OnInitialize();
-    if (m_Animation.IsAutostart()) {
-        StartSequenceTimer(*this, m_Animation);
-    }
-}
-
-void CSequenceLabelUI::HandleEvent(UiEvent& event)
-{
-    CLabelUI::HandleEvent(event);
-    if (event.kind != UiEv::Timer) {
-        return;
-    }
-    const SequenceStep step = m_Animation.Step();
     if (step.action == SequenceStep::Action::Draw && m_KeepFrames && m_Manager && IsVisible() &&
         m_Kept.Show(*m_Manager, step.description, m_Rect)) {
         // On screen already: the frame becomes the background for the next
@@ -38,7 +16,7 @@ void CSequenceLabelUI::HandleEvent(UiEvent& event)
         }
         return;
     }
-    ApplySequenceStep(*this, step);
+    CSequenceControlUI::ShowStep(step);
 }
 
 void CSequenceLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
@@ -47,8 +25,8 @@ void CSequenceLabelUI::ApplyAttribute(const std::wstring& name, const std::wstri
         SetSequenceBase(value);
     } else if (name == L"keepframes") {
         SetKeepFrames(value == L"true");
-    } else if (!m_Animation.ApplyAttribute(name, value)) {
-        CLabelUI::ApplyAttribute(name, value);
+    } else {
+        CSequenceControlUI::ApplyAttribute(name, value);
     }
 }
 
@@ -90,45 +68,4 @@ void CSequenceLabelUI::SetKeepFrames(bool keep)
     if (!keep) {
         m_Kept.Clear();
     }
-}
-
-void CSequenceLabelUI::SetSequenceFormat(const std::wstring& format)
-{
-    m_Animation.SetFormat(format);
-}
-
-std::wstring CSequenceLabelUI::GetSequenceFormat() const
-{
-    return m_Animation.GetFormat();
-}
-
-void CSequenceLabelUI::SetSequenceCount(unsigned count)
-{
-    m_Animation.SetCount(count);
-}
-
-unsigned CSequenceLabelUI::GetSequenceCount() const
-{
-    return m_Animation.GetCount();
-}
-
-void CSequenceLabelUI::SetSequenceSpan(int milliseconds)
-{
-    m_Animation.SetSpan(milliseconds);
-}
-
-int CSequenceLabelUI::GetSequenceSpan() const
-{
-    return m_Animation.GetSpan();
-}
-
-bool CSequenceLabelUI::Start()
-{
-    m_Animation.SetFrame(0);
-    return StartSequenceTimer(*this, m_Animation);
-}
-
-void CSequenceLabelUI::Stop()
-{
-    StopSequenceTimer(*this);
 }

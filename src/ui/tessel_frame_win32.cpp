@@ -44,26 +44,26 @@ LRESULT CTesselFrame::FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
 
 void CTesselFrame::ApplyFrameStyles()
 {
-    LONG style = ::GetWindowLongW(m_hWnd, GWL_STYLE);
+    LONG style = ::GetWindowLongW(m_Hwnd, GWL_STYLE);
     style &= ~(WS_CAPTION | WS_MAXIMIZEBOX);
     style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongW(m_hWnd, GWL_STYLE, style);
-    const LONG exStyle = ::GetWindowLongW(m_hWnd, GWL_EXSTYLE);
-    ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, exStyle & ~WS_EX_TOPMOST);
+    ::SetWindowLongW(m_Hwnd, GWL_STYLE, style);
+    const LONG exStyle = ::GetWindowLongW(m_Hwnd, GWL_EXSTYLE);
+    ::SetWindowLongW(m_Hwnd, GWL_EXSTYLE, exStyle & ~WS_EX_TOPMOST);
 }
 
 void CTesselFrame::InitWindow()
 {
-    ::SetWindowLongW(m_hWnd, GWL_STYLE, ::GetWindowLongW(m_hWnd, GWL_STYLE) & ~(WS_CAPTION | WS_MAXIMIZEBOX));
+    ::SetWindowLongW(m_Hwnd, GWL_STYLE, ::GetWindowLongW(m_Hwnd, GWL_STYLE) & ~(WS_CAPTION | WS_MAXIMIZEBOX));
 
-    if (!EqualsTrueIgnoringCase(m_pm.GetWindowCustomAttribute(L"showshadow"))) {
+    if (!EqualsTrueIgnoringCase(m_Host.GetWindowCustomAttribute(L"showshadow"))) {
         return;
     }
-    m_Shadow.Create(m_hWnd);
+    m_Shadow.Create(m_Hwnd);
 
     // Each value only when present; a refused one leaves the earlier in force.
     auto attribute = [this](const wchar_t* name, std::wstring& value) {
-        value = m_pm.GetWindowCustomAttribute(name);
+        value = m_Host.GetWindowCustomAttribute(name);
         return !value.empty();
     };
     std::wstring value;
@@ -88,15 +88,15 @@ void CTesselFrame::ApplyShadowLengths()
     // taken at any scale, at most at the shadow's limit of 20 pixels; one it
     // refuses stays refused.
     auto scaled = [this](int value, int low) {
-        return value < low || value > 20 ? value : std::clamp(m_pm.Px(value), low, 20);
+        return value < low || value > 20 ? value : std::clamp(m_Host.Px(value), low, 20);
     };
-    if (const std::wstring size = m_pm.GetWindowCustomAttribute(L"shadowsize"); !size.empty()) {
+    if (const std::wstring size = m_Host.GetWindowCustomAttribute(L"shadowsize"); !size.empty()) {
         m_Shadow.SetSize(scaled(UiValue::ReadInt(size), -20));
     }
-    if (const std::wstring sharpness = m_pm.GetWindowCustomAttribute(L"shadowsharpness"); !sharpness.empty()) {
+    if (const std::wstring sharpness = m_Host.GetWindowCustomAttribute(L"shadowsharpness"); !sharpness.empty()) {
         m_Shadow.SetSharpness(static_cast<unsigned>(scaled(UiValue::ReadInt(sharpness), 0)));
     }
-    if (const std::wstring position = m_pm.GetWindowCustomAttribute(L"shadowposition"); !position.empty()) {
+    if (const std::wstring position = m_Host.GetWindowCustomAttribute(L"shadowposition"); !position.empty()) {
         const UiPoint xy = UiValue::ReadPoint(position);
         m_Shadow.SetPosition(scaled(xy.x, -20), scaled(xy.y, -20));
     }

@@ -6,7 +6,7 @@
 
 #include "fixtures/message_box_skins.h"
 #include "support/temp_dir.h"
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/skin_builder_win32.h"
 #include "ui/message_box_wnd_win32.h"

@@ -10,7 +10,8 @@
 
 #include "support/embedded_skin_win32.h"
 #include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/window_base_win32.h"
@@ -105,7 +106,7 @@ protected:
     {
         m_Built = true;
         for (const Change& change : m_Changes) {
-            CControlUI* control = m_pm.FindControl(change.control);
+            CControlUI* control = m_Host.FindControl(change.control);
             if (!control) {
                 if (m_Missing.empty()) {
                     m_Missing = change.control;
@@ -128,7 +129,7 @@ protected:
                 break;
             case Change::Kind::Fit:
                 if (auto* label = static_cast<CLabelUI*>(control->QueryFacet(L"Label"))) {
-                    FitLabelWidth(m_pm, *label);
+                    FitLabelWidth(m_Host, *label);
                 } else if (m_Missing.empty()) {
                     m_Missing = change.control + L" (not a label)";
                 }

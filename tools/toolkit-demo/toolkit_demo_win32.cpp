@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/host/ui_window_host_win32.h"
 

@@ -1,11 +1,10 @@
-// Buttons, option buttons and check boxes.
-#include "toolkit/controls/ui_controls_win32.h"
+// The button: state images, fading between normal and hot, its text colours.
+#include "toolkit/controls/ui_button_win32.h"
 
+#include "toolkit/controls/ui_control_state_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/render/ui_render_win32.h"
-
-// ---------------------------------------------------------------- CButtonUI
 
 CButtonUI::CButtonUI()
 {
@@ -90,41 +89,28 @@ void CButtonUI::HandleEvent(UiEvent& event)
         }
         return;
     case UiEv::MouseEnter:
-        if (inside && IsEnabled() && !(m_State & kUiStateHot)) {
-            m_State |= kUiStateHot;
-            Repaint();
-            if (m_Manager) {
-                m_Manager->SendNotification(this, L"mouseenter", event.wParam, event.lParam);
-            }
+    case UiEv::MouseLeave: {
+        const UiHover hover = UiTrackHover(*this, m_State, event);
+        if (hover == UiHover::Covered) {
             return;
         }
-        if (m_FadeStep != 0 && m_Manager) {
-            m_Manager->SetTimer(this, kFadeTimer, 30);
-        }
-        break;
-    case UiEv::MouseLeave:
-        if (inside) {
-            // The hover went to a control lying over this one.
+        if (hover != UiHover::None) {
             if (m_Manager) {
-                m_Manager->AddMouseLeaveNeeded(this);
-            }
-            return;
-        }
-        if (IsEnabled() && (m_State & kUiStateHot)) {
-            m_State &= ~kUiStateHot;
-            Repaint();
-            if (m_Manager) {
-                m_Manager->SendNotification(this, L"mouseleave", event.wParam, event.lParam);
+                m_Manager->SendNotification(this, hover == UiHover::Entered ? L"mouseenter" : L"mouseleave",
+                                            event.wParam, event.lParam);
             }
             return;
         }
         if (m_Manager) {
-            m_Manager->RemoveMouseLeaveNeeded(this);
+            if (event.kind == UiEv::MouseLeave) {
+                m_Manager->RemoveMouseLeaveNeeded(this);
+            }
             if (m_FadeStep != 0) {
                 m_Manager->SetTimer(this, kFadeTimer, 30);
             }
         }
         break;
+    }
     case UiEv::SetCursor:
         ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return;
@@ -157,15 +143,6 @@ void CButtonUI::HandleEvent(UiEvent& event)
         break;
     }
     CLabelUI::HandleEvent(event);
-}
-
-void CButtonUI::SetImage(UiDrawInfo& info, const std::wstring& description)
-{
-    if (info.description == description && info.image) {
-        return;
-    }
-    info.SetDescription(description);
-    Repaint();
 }
 
 void CButtonUI::SetFiveStatusImage(const std::wstring& description)
@@ -234,20 +211,6 @@ UiSize CButtonUI::MeasureDesired(UiSize available)
     return {m_FixedSize.cx, FontHeight() + 8};
 }
 
-void CButtonUI::SyncPaintFlags()
-{
-    if (IsFocused()) {
-        m_State |= kUiStateFocused;
-    } else {
-        m_State &= ~kUiStateFocused;
-    }
-    if (!IsEnabled()) {
-        m_State |= kUiStateDisabled;
-    } else {
-        m_State &= ~kUiStateDisabled;
-    }
-}
-
 bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
 {
     if (info.description.empty()) {
@@ -262,7 +225,7 @@ bool CButtonUI::DrawFaded(HDC dc, UiDrawInfo& info, uint8_t fade)
 
 void CButtonUI::PaintStatusImage(HDC dc)
 {
-    SyncPaintFlags();
+    UiSyncFocusAndDisabled(*this, m_State);
     auto fill = [&](uint32_t color) {
         if (color != 0) {
             CUIRender::PaintColor(dc, m_PaintRect, Hsl(color));
@@ -311,7 +274,7 @@ void CButtonUI::PaintStatusImage(HDC dc)
 
 void CButtonUI::PaintButtonText(HDC dc)
 {
-    SyncPaintFlags();
+    UiSyncFocusAndDisabled(*this, m_State);
     ResolveTextColors();
     if (m_Text.empty()) {
         return;
@@ -338,166 +301,4 @@ void CButtonUI::PaintButtonText(HDC dc)
 void CButtonUI::PaintText(HDC dc)
 {
     PaintButtonText(dc);
-}
-
-// ---------------------------------------------------------------- COptionUI
-
-COptionUI::~COptionUI()
-{
-    if (!m_Group.empty() && m_Manager) {
-        m_Manager->RemoveOptionGroup(m_Group, this);
-    }
-}
-
-void* COptionUI::QueryFacet(const std::wstring& tag)
-{
-    return tag == L"Option" ? this : CButtonUI::QueryFacet(tag);
-}
-
-bool COptionUI::Trigger()
-{
-    if (!CButtonUI::Trigger()) {
-        return false;
-    }
-    // A grouped option stays selected when clicked again; a lone one toggles.
-    Select(!m_Group.empty() ? true : !m_Selected, true);
-    return true;
-}
-
-void COptionUI::Attach(CWindowHostUI* manager, CControlUI* parent, bool initialize)
-{
-    CButtonUI::Attach(manager, parent, initialize);
-    if (initialize && !m_Group.empty() && m_Manager) {
-        m_Manager->AddOptionGroup(m_Group, this);
-    }
-}
-
-void COptionUI::SetEnabled(bool enabled)
-{
-    CControlUI::SetEnabled(enabled);
-    if (!IsEnabled()) {
-        m_State = m_Selected ? kUiStateSelected : 0;
-    }
-}
-
-void COptionUI::SetGroup(const std::wstring& group)
-{
-    if (group == m_Group) {
-        return;
-    }
-    if (m_Manager && !m_Group.empty()) {
-        m_Manager->RemoveOptionGroup(m_Group, this);
-    }
-    m_Group = group;
-    if (m_Manager && !m_Group.empty()) {
-        m_Manager->AddOptionGroup(m_Group, this);
-    }
-    Select(m_Selected, true);
-}
-
-void COptionUI::Select(bool selected, bool notify)
-{
-    if (m_Selected == selected) {
-        return;
-    }
-    m_Selected = selected;
-    if (m_Selected) {
-        m_State |= kUiStateSelected;
-    } else {
-        m_State &= ~kUiStateSelected;
-    }
-    if (m_Manager) {
-        if (!m_Group.empty()) {
-            if (!m_Selected) {
-                Repaint();
-                return;
-            }
-            if (auto* list = m_Manager->GetOptionGroup(m_Group)) {
-                const std::vector<CControlUI*> others = *list;  // deselecting may edit the list
-                for (CControlUI* other : others) {
-                    if (other == this) {
-                        continue;
-                    }
-                    if (auto* option = static_cast<COptionUI*>(other->QueryFacet(L"Option"))) {
-                        option->Select(false, notify);
-                    }
-                }
-            }
-        }
-        if (notify) {
-            m_Manager->SendNotification(this, L"selectchanged");
-        }
-    }
-    Repaint();
-}
-
-void COptionUI::ApplyAttribute(const std::wstring& name, const std::wstring& value)
-{
-    if (name == L"group") {
-        SetGroup(value);
-    } else if (name == L"selected") {
-        Select(UiValue::ReadBool(value), true);
-    } else if (name == L"selectedimage") {
-        SetImage(m_SelectedImage, value);
-    } else if (name == L"selectedhotimage") {
-        SetImage(m_SelectedHotImage, value);
-    } else if (name == L"foreimage") {
-        SetImage(m_OptionForeImage, value);
-    } else if (name == L"selectedbkcolor") {
-        m_SelectedBkColor = UiValue::ReadColor(value);
-    } else if (name == L"selectedtextcolor") {
-        m_SelectedTextColor = UiValue::ReadColor(value);
-    } else {
-        CButtonUI::ApplyAttribute(name, value);
-    }
-}
-
-void COptionUI::PaintStatusImage(HDC dc)
-{
-    bool done = false;
-    if (m_Selected) {
-        if (((m_State & kUiStateHot) && DrawImage(dc, m_SelectedHotImage)) || DrawImage(dc, m_SelectedImage)) {
-            done = true;
-        } else if (m_SelectedBkColor != 0) {
-            CUIRender::PaintColor(dc, m_PaintRect, Hsl(m_SelectedBkColor));
-            done = true;
-        }
-    }
-    if (!done) {
-        const int pushed = m_State & kUiStatePushed;
-        m_State &= ~kUiStatePushed;
-        CButtonUI::PaintStatusImage(dc);
-        m_State |= pushed;
-    }
-    DrawImage(dc, m_OptionForeImage);
-}
-
-void COptionUI::PaintText(HDC dc)
-{
-    if (!m_Selected) {
-        const int pushed = m_State & kUiStatePushed;
-        m_State &= ~kUiStatePushed;
-        PaintButtonText(dc);
-        m_State |= pushed;
-        return;
-    }
-    ResolveTextColors();
-    if (m_Text.empty()) {
-        return;
-    }
-    const uint32_t color = !IsEnabled()               ? m_DisabledTextColor
-                           : m_SelectedTextColor != 0 ? m_SelectedTextColor
-                                                      : m_TextColor;
-    UiRect rc = m_Rect.Deflate(m_TextPadding);
-    if (m_ShowHtml) {
-        int links = 0;
-        CUIRender::PaintMarkupText(dc, m_Manager, rc, m_Text, color, nullptr, nullptr, links, m_Font, m_TextStyle);
-    } else {
-        CUIRender::PaintText(dc, m_Manager, rc, m_Text, color, m_Font, m_TextStyle);
-    }
-}
-
-void* CCheckBoxUI::QueryFacet(const std::wstring& tag)
-{
-    return tag == L"CheckBox" ? this : COptionUI::QueryFacet(tag);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "toolkit/controls/ui_scrollbar_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/render/ui_render_win32.h"

@@ -1,53 +1,16 @@
 #pragma once
 
-#include "toolkit/controls/ui_controls_win32.h"
-#include "toolkit/render/ui_gdi_win32.h"
+#include <cstdint>
+#include <string>
 
-class CEditUI;
+#include "toolkit/controls/ui_control_state_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
 
-// The system edit window that CEditUI shows while it has the keyboard focus.
-// It closes itself when it loses the focus and frees itself after its last
-// message, never while one of its own handlers is still running.
-class CEditWnd {
-public:
-    static constexpr const wchar_t* kClassName = L"EditWnd";
-    static constexpr const wchar_t* kSuperClassName = L"Edit";
+class CEditWnd;
 
-    // Creates the window as a child of the host window; null on failure (the
-    // object is then gone already).
-    static CEditWnd* Create(CEditUI* owner, CWindowHostUI* host, const UiRect& rect, DWORD style);
-
-    HWND GetHWND() const { return m_Hwnd; }
-    void SetInitialised() { m_Initialised = true; }
-    // Cuts the tie to the owner that is going away: from now on the window
-    // only closes, touching neither the owner nor its host.
-    void Detach();
-
-    // Windows of this class alive in the process (for tests and diagnostics).
-    static int LiveCount();
-
-private:
-    CEditWnd(CEditUI* owner, CWindowHostUI* host);
-    ~CEditWnd();
-
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT CallSuper(UINT msg, WPARAM wParam, LPARAM lParam);
-    void OnFinalMessage(HWND hwnd);
-    void InvalidateHostOverWindow();
-
-    CEditUI* m_Owner;
-    CWindowHostUI* m_Host;
-    HWND m_Hwnd = nullptr;
-    UiGdiBrush m_Brush;
-    bool m_SolidBrush = false;
-    bool m_Initialised = false;
-    bool m_CaretShown = false;
-    int m_Depth = 0;       // handlers of this window on the stack
-    bool m_Final = false;  // the last message has been seen
-    bool* m_Deleted = nullptr;
-};
-
+// A text field: drawn as a label while it has no keyboard focus; with the
+// focus it shows a system edit window (CEditWnd) over its text area, whose
+// changes come back as "textchanged" and Enter as "return".
 class CEditUI : public CLabelUI {
 public:
     CEditUI();
@@ -87,10 +50,10 @@ public:
     void SetTipValue(const std::wstring& tip);
     uint32_t GetTipValueColor() const { return m_TipValueColor; }
     void SetTipValueColor(uint32_t color);
-    void SetNormalImage(const std::wstring& d) { SetImage(m_NormalImage, d); }
-    void SetHotImage(const std::wstring& d) { SetImage(m_HotImage, d); }
-    void SetFocusedImage(const std::wstring& d) { SetImage(m_FocusedImage, d); }
-    void SetDisabledImage(const std::wstring& d) { SetImage(m_DisabledImage, d); }
+    void SetNormalImage(const std::wstring& d) { UiSetStateImage(*this, m_NormalImage, d); }
+    void SetHotImage(const std::wstring& d) { UiSetStateImage(*this, m_HotImage, d); }
+    void SetFocusedImage(const std::wstring& d) { UiSetStateImage(*this, m_FocusedImage, d); }
+    void SetDisabledImage(const std::wstring& d) { UiSetStateImage(*this, m_DisabledImage, d); }
     int GetState() const { return m_State; }
 
     // Where the native window goes: the padded text area, narrowed to one
@@ -100,7 +63,6 @@ public:
 private:
     friend class CEditWnd;
 
-    void SetImage(UiDrawInfo& info, const std::wstring& description);
     void CreateNativeWindow();
     void PlaceNativeWindow();
     void CloseForHiding();

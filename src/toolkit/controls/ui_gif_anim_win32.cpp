@@ -8,10 +8,10 @@ using std::max;
 using std::min;
 #include <gdiplus.h>
 
-#include "toolkit/controls/ui_controls_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
+#include "toolkit/render/ui_gdiplus_win32.h"
 #include "utils/file_system.h"
 
 namespace {

@@ -1,11 +1,9 @@
 // The progress bar.
+#include "toolkit/controls/ui_progress_win32.h"
+
 #include <algorithm>
 
-#include "toolkit/controls/ui_controls_win32.h"
-
 #include "toolkit/core/ui_values.h"
-
-// ---------------------------------------------------------------- CProgressUI
 
 CProgressUI::CProgressUI()
 {

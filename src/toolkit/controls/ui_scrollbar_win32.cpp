@@ -1,4 +1,6 @@
-// The scroll bar: arrow buttons, the track and a thumb the mouse can drag.
+// The scroll bar: the track and a thumb the mouse can drag.
+#include "toolkit/controls/ui_scrollbar_win32.h"
+
 #include <algorithm>
 
 #include "toolkit/controls/ui_container_win32.h"

@@ -6,10 +6,21 @@
 #include <cwctype>
 #include <vector>
 
+#include "toolkit/controls/ui_button_win32.h"
+#include "toolkit/controls/ui_checkbox_win32.h"
+#include "toolkit/controls/ui_child_layout_win32.h"
 #include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
 #include "toolkit/controls/ui_edit_win32.h"
 #include "toolkit/controls/ui_gif_anim_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_option_win32.h"
+#include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_scrollbar_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
+#include "toolkit/controls/ui_text_win32.h"
+#include "toolkit/controls/ui_tile_layout_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "utils/log.h"

@@ -41,27 +41,27 @@ bool CWindowWnd::RegisterSuperclass()
 
 CWindowWnd::~CWindowWnd()
 {
-    if (!m_hWnd || !::IsWindow(m_hWnd)) {
+    if (!m_Hwnd || !::IsWindow(m_Hwnd)) {
         return;
     }
-    if (m_bSubclassed) {
+    if (m_Subclassed) {
         Unsubclass();
     } else {
-        if (::GetPropW(m_hWnd, L"WndX") == this) {
+        if (::GetPropW(m_Hwnd, L"WndX") == this) {
             // A superclassed window goes back to the procedure of the class it extends.
-            ::RemovePropW(m_hWnd, L"WndX");
-            ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+            ::RemovePropW(m_Hwnd, L"WndX");
+            ::SetWindowLongPtrW(m_Hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
         }
-        if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
-            ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        if (::GetWindowLongPtrW(m_Hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+            ::SetWindowLongPtrW(m_Hwnd, GWLP_USERDATA, 0);
         }
     }
     // The icons end with this object: the window lets go of them first.
     if (m_BigIcon) {
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, 0);
+        ::SendMessageW(m_Hwnd, WM_SETICON, ICON_BIG, 0);
     }
     if (m_SmallIcon) {
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, 0);
+        ::SendMessageW(m_Hwnd, WM_SETICON, ICON_SMALL, 0);
     }
 }
 
@@ -71,9 +71,9 @@ HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exS
     if (GetSuperClassName() ? !RegisterSuperclass() : !RegisterWindowClass()) {
         return nullptr;
     }
-    m_hWnd = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
+    m_Hwnd = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
                                CWindowHostUI::GetResourceInstance(), this);
-    return m_hWnd;
+    return m_Hwnd;
 }
 
 HWND CWindowWnd::Subclass(HWND window)
@@ -84,27 +84,27 @@ HWND CWindowWnd::Subclass(HWND window)
         m_OldWndProc = ::DefWindowProcW;
         return nullptr;
     }
-    m_bSubclassed = true;
-    m_hWnd = window;
+    m_Subclassed = true;
+    m_Hwnd = window;
     ::SetPropW(window, L"WndX", this);
-    return m_hWnd;
+    return m_Hwnd;
 }
 
 void CWindowWnd::Unsubclass()
 {
-    if (!m_bSubclassed || !::IsWindow(m_hWnd)) {
+    if (!m_Subclassed || !::IsWindow(m_Hwnd)) {
         return;
     }
-    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
-    ::RemovePropW(m_hWnd, L"WndX");
+    ::SetWindowLongPtrW(m_Hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+    ::RemovePropW(m_Hwnd, L"WndX");
     m_OldWndProc = ::DefWindowProcW;
-    m_bSubclassed = false;
+    m_Subclassed = false;
 }
 
 void CWindowWnd::ShowWindow(bool show, bool takeFocus)
 {
-    if (::IsWindow(m_hWnd)) {
-        ::ShowWindow(m_hWnd, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
+    if (::IsWindow(m_Hwnd)) {
+        ::ShowWindow(m_Hwnd, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
     }
 }
 
@@ -145,20 +145,20 @@ void CWindowWnd::ReleaseModalOwner(WPARAM result)
 
 UINT CWindowWnd::RunModal()
 {
-    if (!::IsWindow(m_hWnd)) {
+    if (!::IsWindow(m_Hwnd)) {
         return static_cast<UINT>(-1);
     }
-    m_ModalOwner = ::GetWindow(m_hWnd, GW_OWNER);
+    m_ModalOwner = ::GetWindow(m_Hwnd, GW_OWNER);
     m_InModal = true;
     m_ModalResult = 0;
-    ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    ::ShowWindow(m_Hwnd, SW_SHOWNORMAL);
     if (m_ModalOwner) {
         SetModalCount(m_ModalOwner, ModalCountOf(m_ModalOwner) + 1);
         ::EnableWindow(m_ModalOwner, FALSE);
     }
     MSG msg{};
     bool quit = false;
-    while (::IsWindow(m_hWnd)) {
+    while (::IsWindow(m_Hwnd)) {
         const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             quit = got == 0;
@@ -189,24 +189,24 @@ UINT CWindowWnd::RunModal()
 
 void CWindowWnd::Close(UINT result)
 {
-    if (::IsWindow(m_hWnd)) {
-        ::PostMessageW(m_hWnd, WM_CLOSE, result, 0);
+    if (::IsWindow(m_Hwnd)) {
+        ::PostMessageW(m_Hwnd, WM_CLOSE, result, 0);
     }
 }
 
 void CWindowWnd::CenterWindow()
 {
-    if (!::IsWindow(m_hWnd)) {
+    if (!::IsWindow(m_Hwnd)) {
         return;
     }
     RECT window{};
-    ::GetWindowRect(m_hWnd, &window);
+    ::GetWindowRect(m_Hwnd, &window);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(m_Hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT work = monitor.rcWork;
     RECT center = work;
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    HWND owner = ::GetWindow(m_Hwnd, GW_OWNER);
     if (owner && !::IsIconic(owner)) {
         ::GetWindowRect(owner, &center);
     }
@@ -224,7 +224,7 @@ void CWindowWnd::CenterWindow()
     } else if (y + height > work.bottom) {
         y = work.bottom - height;
     }
-    ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_Hwnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindowWnd::SetIcon(UINT resourceId)
@@ -248,17 +248,17 @@ void CWindowWnd::SetIcon(UINT resourceId)
 
 LRESULT CWindowWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return ::SendMessageW(m_hWnd, msg, wParam, lParam);
+    return ::SendMessageW(m_Hwnd, msg, wParam, lParam);
 }
 
 LRESULT CWindowWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return ::PostMessageW(m_hWnd, msg, wParam, lParam);
+    return ::PostMessageW(m_Hwnd, msg, wParam, lParam);
 }
 
 LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return ::CallWindowProcW(m_OldWndProc, m_hWnd, msg, wParam, lParam);
+    return ::CallWindowProcW(m_OldWndProc, m_Hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -267,17 +267,17 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
     if (msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         self = static_cast<CWindowWnd*>(create->lpCreateParams);
-        self->m_hWnd = window;
+        self->m_Hwnd = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (msg == WM_NCDESTROY && self) {
             const LRESULT result = ::CallWindowProcW(self->m_OldWndProc, window, msg, wParam, lParam);
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            if (self->m_bSubclassed) {
+            if (self->m_Subclassed) {
                 self->Unsubclass();
             }
-            self->m_hWnd = nullptr;
+            self->m_Hwnd = nullptr;
             self->m_BigIcon.reset();  // the window no longer shows them
             self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
@@ -307,16 +307,16 @@ LRESULT CALLBACK CWindowWnd::ControlProc(HWND window, UINT msg, WPARAM wParam, L
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         self = static_cast<CWindowWnd*>(create->lpCreateParams);
         ::SetPropW(window, L"WndX", self);
-        self->m_hWnd = window;
+        self->m_Hwnd = window;
     } else {
         self = static_cast<CWindowWnd*>(::GetPropW(window, L"WndX"));
         if (msg == WM_NCDESTROY && self) {
             const LRESULT result = ::CallWindowProcW(self->m_OldWndProc, window, msg, wParam, lParam);
-            if (self->m_bSubclassed) {
+            if (self->m_Subclassed) {
                 self->Unsubclass();
             }
             ::RemovePropW(window, L"WndX");
-            self->m_hWnd = nullptr;
+            self->m_Hwnd = nullptr;
             self->m_BigIcon.reset();
             self->m_SmallIcon.reset();
             self->OnFinalMessage(window);
@@ -359,10 +359,8 @@ bool CNotifyPump::LoopDispatch(UiNotification& msg)
             }
         }
         if (chosen) {
-            if (chosen->signature == 1 && chosen->byParams) {
-                chosen->byParams(this, msg.wParam, msg.lParam);
-            } else if (chosen->signature == 2 && chosen->byNotification) {
-                chosen->byNotification(this, msg);
+            if (chosen->handler) {
+                chosen->handler(*this, msg);
             }
             return true;
         }
@@ -420,9 +418,10 @@ void WindowImplBase::SetSkinFailureHandler(SkinFailureHandler handler)
 
 const CNotifyPump::Map* WindowImplBase::GetNotifyMap() const
 {
-    static const Map map{nullptr, {{L"click", L"", 2, nullptr, [](CNotifyPump* pump, UiNotification& msg) {
-                                        static_cast<WindowImplBase*>(pump)->OnClick(msg);
-                                    }}}};
+    static const Map map{.base = nullptr,
+                         .entries = {
+                             On(L"click", &WindowImplBase::OnClick),
+                         }};
     return &map;
 }
 
@@ -470,26 +469,14 @@ LRESULT WindowImplBase::FilterMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/
 
 LONG WindowImplBase::GetStyle()
 {
-    LONG style = ::GetWindowLongW(m_hWnd, GWL_STYLE);
+    LONG style = ::GetWindowLongW(m_Hwnd, GWL_STYLE);
     style &= ~WS_CAPTION;
     return style;
 }
 
-LRESULT WindowImplBase::OnClose(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
 LRESULT WindowImplBase::OnNcActivate(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
-    if (::IsIconic(m_hWnd)) {
+    if (::IsIconic(m_Hwnd)) {
         handled = false;
         return 0;
     }
@@ -500,11 +487,11 @@ LRESULT WindowImplBase::OnNcActivate(UINT msg, WPARAM wParam, LPARAM lParam, boo
 
 LRESULT WindowImplBase::OnNcCalcSize(UINT, WPARAM wParam, LPARAM lParam, bool& /*handled*/)
 {
-    if (::IsZoomed(m_hWnd)) {
+    if (::IsZoomed(m_Hwnd)) {
         auto* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        ::GetMonitorInfoW(::MonitorFromWindow(m_Hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
         rect->right = rect->left + (monitor.rcWork.right - monitor.rcWork.left);
         rect->bottom = rect->top + (monitor.rcWork.bottom - monitor.rcWork.top);
     }
@@ -519,11 +506,11 @@ LRESULT WindowImplBase::OnNcPaint(UINT, WPARAM, LPARAM, bool&)
 LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&)
 {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ::ScreenToClient(m_hWnd, &pt);
+    ::ScreenToClient(m_Hwnd, &pt);
     RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    if (!::IsZoomed(m_hWnd)) {
-        const UiRect box = m_pm.GetSizeBox();
+    ::GetClientRect(m_Hwnd, &client);
+    if (!::IsZoomed(m_Hwnd)) {
+        const UiRect box = m_Host.GetSizeBox();
         if (pt.y < client.top + box.top) {
             if (pt.x < client.left + box.left) {
                 return HTTOPLEFT;
@@ -549,10 +536,10 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&)
             return HTRIGHT;
         }
     }
-    const UiRect caption = m_pm.GetCaptionRect();
+    const UiRect caption = m_Host.GetCaptionRect();
     if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
         pt.y < caption.bottom) {
-        CControlUI* control = m_pm.FindControl(UiPoint{pt.x, pt.y});
+        CControlUI* control = m_Host.FindControl(UiPoint{pt.x, pt.y});
         if (control && !IsOneOfClassTags(control, {L"Button", L"Option", L"Text"})) {
             return HTCAPTION;
         }
@@ -565,46 +552,28 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& handl
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(m_Hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
     info->ptMaxPosition.x = monitor.rcWork.left - monitor.rcMonitor.left;
     info->ptMaxPosition.y = monitor.rcWork.top - monitor.rcMonitor.top;
     info->ptMaxTrackSize.x = monitor.rcWork.right - monitor.rcWork.left;
     info->ptMaxTrackSize.y = monitor.rcWork.bottom - monitor.rcWork.top;
-    const UiSize minimum = m_pm.GetMinInfo();
+    const UiSize minimum = m_Host.GetMinInfo();
     info->ptMinTrackSize.x = minimum.cx;
     info->ptMinTrackSize.y = minimum.cy;
     handled = false;
     return 0;
 }
 
-LRESULT WindowImplBase::OnMouseWheel(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnMouseHover(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
 LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, bool& handled)
 {
-    const UiSize corner = m_pm.GetRoundCorner();
-    if (!::IsIconic(m_hWnd) && (corner.cx != 0 || corner.cy != 0)) {
+    const UiSize corner = m_Host.GetRoundCorner();
+    if (!::IsIconic(m_Hwnd) && (corner.cx != 0 || corner.cy != 0)) {
         RECT window{};
-        ::GetWindowRect(m_hWnd, &window);
+        ::GetWindowRect(m_Hwnd, &window);
         HRGN region = ::CreateRoundRectRgn(0, 0, window.right - window.left + 1, window.bottom - window.top + 1,
                                            corner.cx, corner.cy);
-        ::SetWindowRgn(m_hWnd, region, TRUE);  // the window owns the region now
+        ::SetWindowRgn(m_Hwnd, region, TRUE);  // the window owns the region now
     }
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnChar(UINT, WPARAM, LPARAM, bool& handled)
-{
     handled = false;
     return 0;
 }
@@ -615,11 +584,11 @@ LRESULT WindowImplBase::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, boo
         SendMessage(WM_CLOSE, 0, 0);
         return 0;
     }
-    const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;
+    const bool zoomed = ::IsZoomed(m_Hwnd) != FALSE;
     const LRESULT result = CWindowWnd::HandleMessage(msg, wParam, lParam);
-    if (zoomed != (::IsZoomed(m_hWnd) != FALSE)) {
-        CControlUI* maxButton = m_pm.FindControl(L"maxbtn");
-        CControlUI* restoreButton = m_pm.FindControl(L"restorebtn");
+    if (zoomed != (::IsZoomed(m_Hwnd) != FALSE)) {
+        CControlUI* maxButton = m_Host.FindControl(L"maxbtn");
+        CControlUI* restoreButton = m_Host.FindControl(L"restorebtn");
         if (maxButton && restoreButton) {
             const bool nowZoomed = !zoomed;
             maxButton->SetVisible(!nowZoomed);
@@ -631,17 +600,17 @@ LRESULT WindowImplBase::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, boo
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
 {
-    LONG style = ::GetWindowLongW(m_hWnd, GWL_STYLE);
+    LONG style = ::GetWindowLongW(m_Hwnd, GWL_STYLE);
     style &= ~WS_CAPTION;
     style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongW(m_hWnd, GWL_STYLE, style);
+    ::SetWindowLongW(m_Hwnd, GWL_STYLE, style);
     RECT window{};
-    ::GetWindowRect(m_hWnd, &window);
-    ::SetWindowPos(m_hWnd, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
+    ::GetWindowRect(m_Hwnd, &window);
+    ::SetWindowPos(m_Hwnd, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
                    SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    m_pm.Init(m_hWnd);
-    m_pm.AddPreMessageFilter(this);
+    m_Host.Init(m_Hwnd);
+    m_Host.AddPreMessageFilter(this);
 
     if (CSkinSource::GetResourcePath().empty()) {
         CSkinSource::SetResourcePath(Utils::DirectoryOf(Utils::GetModulePath()) + L"\\" + GetSkinFolder());
@@ -679,14 +648,14 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
     }
 
     CSkinBuilder builder;
-    CControlUI* root = type == UiResourceType::Resource ? builder.BuildTree(GetSkinFile(), L"xml", this, &m_pm)
-                                                        : builder.BuildTree(GetSkinFile(), L"", this, &m_pm);
+    CControlUI* root = type == UiResourceType::Resource ? builder.BuildTree(GetSkinFile(), L"xml", this, &m_Host)
+                                                        : builder.BuildTree(GetSkinFile(), L"", this, &m_Host);
     if (!root) {
         g_SkinFailure(this, builder.GetLastErrorMessage());
         return 0;
     }
-    m_pm.AttachDialog(root);
-    m_pm.AddNotifier(this);
+    m_Host.AttachDialog(root);
+    m_Host.AddNotifier(this);
     InitWindow();
     return 0;
 }
@@ -730,56 +699,14 @@ bool WindowImplBase::OpenSkinResource(HINSTANCE instance, const std::wstring& id
     return true;
 }
 
-LRESULT WindowImplBase::OnKeyDown(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnKillFocus(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnSetFocus(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnLButtonDown(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnLButtonUp(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
-LRESULT WindowImplBase::OnMouseMove(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
-
 LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, bool& /*handled*/)
 {
-    m_pm.SetDpi(HIWORD(wParam));
+    m_Host.SetDpi(HIWORD(wParam));
     if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
-        ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+        ::SetWindowPos(m_Hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     OnScaleChanged();
-    return 0;
-}
-
-LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
     return 0;
 }
 
@@ -812,38 +739,11 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETMINMAXINFO:
         result = OnGetMinMaxInfo(msg, wParam, lParam, handled);
         break;
-    case WM_MOUSEWHEEL:
-        result = OnMouseWheel(msg, wParam, lParam, handled);
-        break;
     case WM_SIZE:
         result = OnSize(msg, wParam, lParam, handled);
         break;
-    case WM_CHAR:
-        result = OnChar(msg, wParam, lParam, handled);
-        break;
     case WM_SYSCOMMAND:
         result = OnSysCommand(msg, wParam, lParam, handled);
-        break;
-    case WM_KEYDOWN:
-        result = OnKeyDown(msg, wParam, lParam, handled);
-        break;
-    case WM_KILLFOCUS:
-        result = OnKillFocus(msg, wParam, lParam, handled);
-        break;
-    case WM_SETFOCUS:
-        result = OnSetFocus(msg, wParam, lParam, handled);
-        break;
-    case WM_LBUTTONUP:
-        result = OnLButtonUp(msg, wParam, lParam, handled);
-        break;
-    case WM_LBUTTONDOWN:
-        result = OnLButtonDown(msg, wParam, lParam, handled);
-        break;
-    case WM_MOUSEMOVE:
-        result = OnMouseMove(msg, wParam, lParam, handled);
-        break;
-    case WM_MOUSEHOVER:
-        result = OnMouseHover(msg, wParam, lParam, handled);
         break;
     case WM_DPICHANGED:
         result = OnDpiChanged(msg, wParam, lParam, handled);
@@ -859,7 +759,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (handled) {
         return result;
     }
-    if (m_pm.MessageHandler(msg, wParam, lParam, result)) {
+    if (m_Host.MessageHandler(msg, wParam, lParam, result)) {
         return result;
     }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
@@ -867,12 +767,12 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void WindowImplBase::OnFinalMessage(HWND /*window*/)
 {
-    m_pm.RemovePreMessageFilter(this);
-    m_pm.RemoveNotifier(this);
+    m_Host.RemovePreMessageFilter(this);
+    m_Host.RemoveNotifier(this);
     // The window is gone: so is its control tree. The host forgets the root
     // first, so nothing it keeps points into the freed tree.
-    CControlUI* root = m_pm.GetRoot();
-    m_pm.ReapObjects(root);
+    CControlUI* root = m_Host.GetRoot();
+    m_Host.ReapObjects(root);
     if (root) {
         root->Destroy();
     }

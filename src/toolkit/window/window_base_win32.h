@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/host/ui_window_host_win32.h"
@@ -23,8 +24,8 @@ public:
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 
-    HWND GetHWND() const { return m_hWnd; }
-    operator HWND() const { return m_hWnd; }
+    HWND GetHWND() const { return m_Hwnd; }
+    operator HWND() const { return m_Hwnd; }
 
     bool RegisterWindowClass();
     bool RegisterSuperclass();
@@ -58,9 +59,9 @@ protected:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
-    HWND m_hWnd = nullptr;
+    HWND m_Hwnd = nullptr;
     WNDPROC m_OldWndProc = ::DefWindowProcW;
-    bool m_bSubclassed = false;
+    bool m_Subclassed = false;
 
 private:
     // Re-enables the modal owner when the window closes by any path.
@@ -75,20 +76,33 @@ private:
 
 // Dispatches notifications to handlers by type and control name: first to a
 // sub-dispatcher registered for the notification's virtual window, then
-// through the message-map chain from the window's own class to its bases.
+// through the notification tables from the window's own class to its bases.
 class CNotifyPump {
 public:
+    using Handler = std::function<void(CNotifyPump& pump, UiNotification& msg)>;
+
+    // A row of a notification table: notifications of type from the control
+    // named control (empty: from any control) go to handler.
     struct Entry {
         std::wstring type;
-        std::wstring control;  // empty: any control
-        int signature;         // 1: (wParam, lParam); 2: the whole notification
-        std::function<LRESULT(CNotifyPump*, WPARAM, LPARAM)> byParams;
-        std::function<void(CNotifyPump*, UiNotification&)> byNotification;
+        std::wstring control;
+        Handler handler;
     };
+    // A class's notification table. A notification goes to the row of its
+    // type naming its sender, else to the last row of its type naming no
+    // control; a table without either hands it on to base.
     struct Map {
-        const Map* base;
+        const Map* base = nullptr;
         std::vector<Entry> entries;
     };
+
+    // A row that calls member of the pump (a Pump) with the notification.
+    template <class Pump>
+    static Entry On(std::wstring type, void (Pump::*member)(UiNotification&), std::wstring control = {})
+    {
+        return {std::move(type), std::move(control),
+                [member](CNotifyPump& pump, UiNotification& msg) { (static_cast<Pump&>(pump).*member)(msg); }};
+    }
 
     virtual ~CNotifyPump() = default;
     bool AddVirtualWnd(const std::wstring& name, CNotifyPump* pump);
@@ -116,10 +130,7 @@ class WindowImplBase : public CWindowWnd,
                        public IMessageFilterUI,
                        public IDialogBuilderCallback {
 public:
-    WindowImplBase() = default;
-    ~WindowImplBase() override = default;
-
-    CWindowHostUI& GetHost() { return m_pm; }
+    CWindowHostUI& GetHost() { return m_Host; }
 
     void OnNotification(UiNotification& msg) override;
     LRESULT FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
@@ -146,31 +157,39 @@ protected:
     virtual std::wstring GetZIPFileName() const { return {}; }
     virtual std::wstring GetResourceID() const { return {}; }
 
-    virtual LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // The message handlers HandleMessage calls, one per message. A handler
+    // that leaves handled false passes the message on: to
+    // HandleCustomMessage, then the host, then the default procedure.
+    // WM_CLOSE and WM_DESTROY: nothing here, for derived windows.
+    virtual LRESULT OnClose(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, bool& handled)
+    {
+        handled = false;
+        return 0;
+    }
+    virtual LRESULT OnDestroy(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, bool& handled)
+    {
+        handled = false;
+        return 0;
+    }
     virtual LRESULT OnNcActivate(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnNcCalcSize(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnNcPaint(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnNcHitTest(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnGetMinMaxInfo(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnMouseWheel(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnMouseHover(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnSize(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnChar(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     virtual LRESULT OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnKillFocus(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnSetFocus(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual LRESULT OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     // WM_DPICHANGED: the host lays out at the new scale, the window takes the
     // rectangle Windows suggests, then OnScaleChanged runs.
     virtual LRESULT OnDpiChanged(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     // For what a window sized itself at the old scale (after the host's layout).
     virtual void OnScaleChanged() {}
-    virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Every message no handler above took: nothing here, for derived windows.
+    virtual LRESULT HandleCustomMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, bool& handled)
+    {
+        handled = false;
+        return 0;
+    }
     virtual LONG GetStyle();
 
     UINT GetClassStyle() const override { return CS_DBLCLKS; }
@@ -178,5 +197,5 @@ protected:
     void OnFinalMessage(HWND window) override;
     const Map* GetNotifyMap() const override;
 
-    CWindowHostUI m_pm;
+    CWindowHostUI m_Host;
 };

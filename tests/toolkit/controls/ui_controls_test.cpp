@@ -4,9 +4,16 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_button_win32.h"
+#include "toolkit/controls/ui_checkbox_win32.h"
+#include "toolkit/controls/ui_control_state_win32.h"
 #include "toolkit/controls/ui_edit_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_label_win32.h"
+#include "toolkit/controls/ui_option_win32.h"
+#include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_text_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 #include "toolkit/real_input.h"
@@ -92,6 +99,142 @@ TEST(UiControlsTags, ClassTagsAndFacets)
     }
     EXPECT_EQ(option.QueryFacet(L"CheckBox"), nullptr);
     EXPECT_EQ(label.QueryFacet(L"Button"), nullptr);
+}
+
+// The two box layouts differ only in their axis: each keeps its own class
+// tag and facet, and only its own separator attribute makes a separator.
+TEST(UiBoxLayout, EachAxisKeepsItsTagFacetAndSeparatorAttribute)
+{
+    const struct {
+        UiAxis axis;
+        const wchar_t* tag;
+        const wchar_t* otherTag;
+        const wchar_t* separator;
+        const wchar_t* otherSeparator;
+    } rows[] = {
+        {UiAxis::Vertical, L"VerticalLayout", L"HorizontalLayout", L"sepheight", L"sepwidth"},
+        {UiAxis::Horizontal, L"HorizontalLayout", L"VerticalLayout", L"sepwidth", L"sepheight"},
+    };
+    for (const auto& row : rows) {
+        CVerticalLayoutUI vertical;
+        CHorizontalLayoutUI horizontal;
+        CBoxLayoutUI& layout = row.axis == UiAxis::Vertical ? static_cast<CBoxLayoutUI&>(vertical)
+                                                            : static_cast<CBoxLayoutUI&>(horizontal);
+        EXPECT_EQ(layout.GetAxis(), row.axis);
+        EXPECT_EQ(layout.ClassTag(), row.tag);
+        EXPECT_EQ(layout.QueryFacet(row.tag), &layout);
+        EXPECT_EQ(layout.QueryFacet(L"Container"), &layout);
+        EXPECT_EQ(layout.QueryFacet(row.otherTag), nullptr) << row.tag;
+
+        layout.ApplyAttribute(row.otherSeparator, L"6");
+        EXPECT_EQ(layout.GetSepSize(), 0) << row.tag << " takes no " << row.otherSeparator;
+        EXPECT_EQ(layout.GetControlFlags(), 0u);
+        layout.ApplyAttribute(row.separator, L"6");
+        EXPECT_EQ(layout.GetSepSize(), 6) << row.tag;
+        EXPECT_EQ(layout.GetControlFlags(), kUiFlagSetCursor);
+    }
+    CVerticalLayoutUI vertical;
+    vertical.SetSepHeight(-3);
+    EXPECT_EQ(vertical.GetSepSize(), -3);
+    CHorizontalLayoutUI horizontal;
+    horizontal.SetSepWidth(5);
+    EXPECT_EQ(horizontal.GetSepSize(), 5);
+}
+
+// The hover helper of the button and the edit, event by event: the hot bit
+// (other bits kept), and whether the host is asked for a later leave.
+TEST(UiHover, KeepsTheHotBitAndAsksForALaterLeaveWhenCovered)
+{
+    HostWindow w(100, 100);
+    auto* root = new CVerticalLayoutUI;
+    auto* control = Make<CControlUI>(L"height=\"40\"");
+    root->Add(control);
+    ASSERT_TRUE(w.host.AttachDialog(root));
+    w.Paint();
+    const UiRect pos = control->GetPos();
+    const UiPoint in{pos.left + 5, pos.top + 5};
+    const UiPoint out{pos.left + 5, pos.bottom + 5};
+    const struct {
+        const char* name;
+        int kind;
+        bool enabled;
+        bool hotBefore;
+        UiPoint mouse;
+        UiHover result;
+        bool hotAfter;
+        bool laterLeave;
+    } rows[] = {
+        {"enter", UiEv::MouseEnter, true, false, in, UiHover::Entered, true, false},
+        {"enter when hot", UiEv::MouseEnter, true, true, in, UiHover::None, true, false},
+        {"enter outside", UiEv::MouseEnter, true, false, out, UiHover::None, false, false},
+        {"enter disabled", UiEv::MouseEnter, false, false, in, UiHover::None, false, false},
+        {"leave", UiEv::MouseLeave, true, true, out, UiHover::Left, false, false},
+        {"leave when not hot", UiEv::MouseLeave, true, false, out, UiHover::None, false, false},
+        {"leave disabled", UiEv::MouseLeave, false, true, out, UiHover::None, true, false},
+        {"leave covered", UiEv::MouseLeave, true, true, in, UiHover::Covered, true, true},
+        {"leave covered, disabled", UiEv::MouseLeave, false, false, in, UiHover::Covered, false, true},
+        {"other event", UiEv::MouseMove, true, false, in, UiHover::None, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        control->SetEnabled(row.enabled);
+        int state = kUiStatePushed | (row.hotBefore ? kUiStateHot : 0);
+        UiEvent event;
+        event.kind = row.kind;
+        event.ptMouse = row.mouse;
+        EXPECT_EQ(UiTrackHover(*control, state, event), row.result);
+        EXPECT_EQ((state & kUiStateHot) != 0, row.hotAfter);
+        EXPECT_EQ(state & ~kUiStateHot, kUiStatePushed);
+        EXPECT_EQ(w.host.RemoveMouseLeaveNeeded(control), row.laterLeave);
+    }
+}
+
+// The button and the edit through the helper: both turn hot and back; only
+// the button tells its listeners; a leave while covered keeps them hot.
+TEST(UiHover, ButtonAndEditTurnHotAndBack)
+{
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "button");
+        HostWindow w(100, 100);
+        Listener listener;
+        w.host.AddNotifier(&listener);
+        auto* root = new CVerticalLayoutUI;
+        CButtonUI* button = nullptr;
+        CEditUI* field = nullptr;
+        CControlUI* control = nullptr;
+        if (edit) {
+            control = field = Make<CEditUI>(L"height=\"40\"");
+        } else {
+            control = button = Make<CButtonUI>(L"height=\"40\"");
+        }
+        auto state = [&] { return edit ? field->GetState() : button->GetState(); };
+        root->Add(control);
+        ASSERT_TRUE(w.host.AttachDialog(root));
+        w.Paint();
+        listener.seen.clear();
+        const UiRect pos = control->GetPos();
+        auto send = [&](int kind, UiPoint mouse) {
+            UiEvent event;
+            event.kind = kind;
+            event.ptMouse = mouse;
+            control->HandleEvent(event);
+        };
+        const int notices = edit ? 0 : 1;
+
+        send(UiEv::MouseEnter, {pos.left + 5, pos.top + 5});
+        EXPECT_TRUE(state() & kUiStateHot);
+        EXPECT_EQ(listener.Count(L"mouseenter"), notices);
+        send(UiEv::MouseLeave, {pos.left + 5, pos.top + 5});
+        EXPECT_TRUE(state() & kUiStateHot) << "covered: still hot";
+        EXPECT_EQ(listener.Count(L"mouseleave"), 0);
+        send(UiEv::MouseLeave, {pos.left + 5, pos.bottom + 5});
+        EXPECT_FALSE(state() & kUiStateHot);
+        EXPECT_EQ(listener.Count(L"mouseleave"), notices);
+        if (edit) {
+            EXPECT_FALSE(w.host.RemoveMouseLeaveNeeded(control)) << "the edit is off the later-leave list";
+        }
+        w.host.RemoveNotifier(&listener);
+    }
 }
 
 TEST(UiLabel, AlignmentAttributesAndColours)

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_button_win32.h"
 #include "toolkit/controls/ui_edit_win32.h"
+#include "toolkit/controls/ui_edit_wnd_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/host_window.h"
 #include "toolkit/real_input.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_gif_anim_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/host_window.h"
 
 namespace {

@@ -6,6 +6,10 @@
 
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
+#include "toolkit/controls/ui_horizontal_layout_win32.h"
+#include "toolkit/controls/ui_scrollbar_win32.h"
+#include "toolkit/controls/ui_tab_layout_win32.h"
+#include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 

@@ -5,7 +5,7 @@
 #include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_container_win32.h"
-#include "toolkit/controls/ui_controls_win32.h"
+#include "toolkit/controls/ui_text_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host_window.h"
 #include "toolkit/markup/skin_source.h"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "toolkit/markup/skin_source.h"
@@ -271,6 +272,76 @@ TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
     ASSERT_NE(painted.pixels, nullptr);
     EXPECT_EQ(painted.pixels[static_cast<size_t>(20) * painted.width + 30] & 0xFFFFFF, 0x00FF00u);
     ::DestroyWindow(window.GetHWND());
+}
+
+// A pump with a table of its own over a base table, noting which row took
+// each notification.
+class TablePump : public CNotifyPump {
+public:
+    std::vector<std::wstring> calls;
+
+    void Any(UiNotification& /*msg*/) { calls.push_back(L"any"); }
+    void Later(UiNotification& /*msg*/) { calls.push_back(L"later"); }
+    void Named(UiNotification& /*msg*/) { calls.push_back(L"named"); }
+    void Base(UiNotification& /*msg*/) { calls.push_back(L"base"); }
+
+protected:
+    const Map* GetNotifyMap() const override
+    {
+        static const Map base{.base = nullptr,
+                              .entries = {
+                                  On(L"click", &TablePump::Base),
+                                  On(L"link", &TablePump::Base),
+                              }};
+        static const Map map{.base = &base,
+                             .entries = {
+                                 On(L"click", &TablePump::Any),
+                                 On(L"click", &TablePump::Named, L"ok"),
+                                 On(L"click", &TablePump::Later),
+                                 On(L"menu", &TablePump::Named, L"ok"),
+                             }};
+        return &map;
+    }
+};
+
+TEST(NotifyPump, TheNamedRowThenTheLastUnnamedOneThenTheBaseTable)
+{
+    CControlUI ok;
+    ok.SetName(L"ok");
+    CControlUI other;
+    other.SetName(L"other");
+    const struct {
+        const wchar_t* type;
+        CControlUI* sender;
+        const wchar_t* virtualWnd;
+        std::vector<std::wstring> pumpCalls;
+        std::vector<std::wstring> pageCalls;
+    } rows[] = {
+        {L"click", &ok, L"", {L"named"}, {}},
+        {L"click", &other, L"", {L"later"}, {}},
+        {L"click", nullptr, L"", {L"later"}, {}},
+        {L"link", &ok, L"", {L"base"}, {}},
+        {L"menu", &ok, L"", {L"named"}, {}},
+        {L"menu", &other, L"", {}, {}},
+        {L"selectchanged", &ok, L"", {}, {}},
+        // The virtual window's pump first; what it does not take goes on.
+        {L"click", &ok, L"page", {}, {L"named"}},
+        {L"menu", &other, L"page", {}, {}},
+        {L"click", &ok, L"nowhere", {L"named"}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.type) + L" " + row.virtualWnd));
+        TablePump pump;
+        TablePump page;
+        ASSERT_TRUE(pump.AddVirtualWnd(L"page", &page));
+        UiNotification msg;
+        msg.type = row.type;
+        msg.sender = row.sender;
+        msg.virtualWnd = row.virtualWnd;
+        pump.NotifyPump(msg);
+        EXPECT_EQ(pump.calls, row.pumpCalls);
+        EXPECT_EQ(page.calls, row.pageCalls);
+    }
 }
 
 // A window object deleted while its window lives on (a modal loop ended by a
