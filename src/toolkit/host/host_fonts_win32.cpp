@@ -26,14 +26,13 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     info.underline = underline;
     info.italic = italic;
     if (info.font) {
-        HDC measure = dc ? dc : GetDC(nullptr);
-        {
-            UiSelection selected(measure, info.font);
-            GetTextMetricsW(measure, &info.metrics);
-        }
+        UiWindowDc screen;
         if (!dc) {
-            ReleaseDC(nullptr, measure);
+            screen = UiWindowDc::Screen();
         }
+        HDC measure = dc ? dc : screen.get();
+        UiSelection selected(measure, info.font);
+        GetTextMetricsW(measure, &info.metrics);
     }
     return info;
 }

@@ -114,9 +114,10 @@ void CWindowHostUI::OnPrintClient(HDC dc, LPARAM flags)
     if (!m_Root) {
         return;
     }
-    const int saved = SaveDC(dc);
-    m_Root->PaintClipped(dc, ClientRect(), nullptr);
-    RestoreDC(dc, saved);
+    {
+        const UiSavedDc saved(dc);
+        m_Root->PaintClipped(dc, ClientRect(), nullptr);
+    }
     if ((flags & PRF_CHILDREN) == 0) {
         return;
     }
@@ -124,10 +125,9 @@ void CWindowHostUI::OnPrintClient(HDC dc, LPARAM flags)
         RECT rc{};
         GetWindowRect(entry.second, &rc);
         MapWindowPoints(nullptr, m_Window, reinterpret_cast<POINT*>(&rc), 2);
-        const int childSaved = SaveDC(dc);
+        const UiSavedDc saved(dc);
         SetWindowOrgEx(dc, -rc.left, -rc.top, nullptr);
         SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(dc), flags | PRF_NONCLIENT);
-        RestoreDC(dc, childSaved);
     }
 }
 

@@ -130,9 +130,7 @@ void CWindowHostUI::OnPaint()
     if (m_Layered) {
         dirty = TakeLayeredDirty(client);
         if (dirty.IsEmpty()) {
-            PAINTSTRUCT ps;
-            BeginPaint(m_Window, &ps);
-            EndPaint(m_Window, &ps);
+            const UiPaintDc nothing(m_Window);  // validates the window
             return;
         }
     }
@@ -145,22 +143,22 @@ void CWindowHostUI::OnPaint()
     }
     EnsureOffscreen(client);
     m_Painting = true;
-    PAINTSTRUCT ps;
-    HDC paintDc = BeginPaint(m_Window, &ps);
-    if (!m_Layered) {
-        dirty = FromRECT(ps.rcPaint).Intersect(client);
+    {
+        const UiPaintDc paint(m_Window);
+        if (!m_Layered) {
+            dirty = FromRECT(paint.Area()).Intersect(client);
+        }
+        if (dirty.IsEmpty()) {
+            // A paint message with nothing to update (sent, not posted).
+        } else if (!m_OffscreenDc) {
+            m_Root->PaintClipped(paint.get(), dirty, nullptr);
+        } else {
+            PaintOffscreen(paint.get(), client, dirty);
+        }
+        if (m_ShowDirty && !m_Layered) {
+            CUIRender::PaintRect(paint.get(), dirty, 1, 0xFFDC0000u);
+        }
     }
-    if (dirty.IsEmpty()) {
-        // A paint message with nothing to update (sent, not posted).
-    } else if (!m_OffscreenDc) {
-        m_Root->PaintClipped(paintDc, dirty, nullptr);
-    } else {
-        PaintOffscreen(paintDc, client, dirty);
-    }
-    if (m_ShowDirty && !m_Layered) {
-        CUIRender::PaintRect(paintDc, dirty, 1, 0xFFDC0000u);
-    }
-    EndPaint(m_Window, &ps);
     m_Painting = false;
     m_LayeredChanged = false;
     if (m_UpdateNeeded) {
@@ -170,10 +168,8 @@ void CWindowHostUI::OnPaint()
 
 void CWindowHostUI::PaintWithoutTree()
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_Window, &ps);
-    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EndPaint(m_Window, &ps);
+    const UiPaintDc paint(m_Window);
+    FillRect(paint.get(), &paint.Area(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 UiRect CWindowHostUI::TakeLayeredDirty(const UiRect& client)
@@ -235,7 +231,7 @@ void CWindowHostUI::EnsureOffscreen(const UiRect& client)
     if (!m_Offscreen.bitmap) {
         m_Offscreen = UiBitmap::Create(client.Width(), client.Height());
         if (m_Offscreen.bitmap) {
-            m_OffscreenDc = UiMemoryDc(m_WindowDc, m_Offscreen.bitmap);
+            m_OffscreenDc = UiMemoryDc(m_WindowDc.get(), m_Offscreen.bitmap);
         }
     }
 }
@@ -321,7 +317,7 @@ void CWindowHostUI::ApplyLayeredImageAlpha(const UiRect& client, const UiRect& a
     if (!m_LayeredBackValid) {
         m_LayeredBack = UiBitmap::Create(m_Offscreen.width, m_Offscreen.height);
         if (m_LayeredBack.bitmap) {
-            UiMemoryDc mem(m_WindowDc, m_LayeredBack.bitmap);
+            UiMemoryDc mem(m_WindowDc.get(), m_LayeredBack.bitmap);
             CUIRender::PaintImageDesc(mem.get(), this, client, client, m_LayeredImage);
             GdiFlush();
         }

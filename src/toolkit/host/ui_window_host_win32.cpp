@@ -78,13 +78,8 @@ CWindowHostUI::~CWindowHostUI()
         root->Destroy();
     }
     DestroyDelayed();
-    ReleaseOffscreen();
-    m_LayeredBack.Free();
     m_Fonts.Clear();
     m_Images.Clear();
-    if (m_WindowDc) {
-        ReleaseDC(m_Window, m_WindowDc);
-    }
     auto& hosts = AllHosts();
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
 }
@@ -101,11 +96,9 @@ void CWindowHostUI::Init(HWND window, const std::wstring& name)
     m_Timers.Clear();
     m_Name = name;
     if (window != m_Window) {
-        if (m_WindowDc) {
-            ReleaseDC(m_Window, m_WindowDc);
-        }
+        m_WindowDc.reset();
         m_Window = window;
-        m_WindowDc = GetDC(window);
+        m_WindowDc = UiWindowDc(window);
         auto& hosts = AllHosts();
         if (std::find(hosts.begin(), hosts.end(), this) == hosts.end()) {
             hosts.push_back(this);
@@ -126,11 +119,8 @@ int CWindowHostUI::WindowDpi(HWND window)
             return static_cast<int>(dpi);
         }
     }
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen) {
-        ::ReleaseDC(nullptr, screen);
-    }
+    const UiWindowDc screen = UiWindowDc::Screen();
+    const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     return dpi > 0 ? dpi : UiScale::kBaseDpi;
 }
 

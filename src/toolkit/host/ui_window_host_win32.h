@@ -61,7 +61,7 @@ public:
     // The dots per inch Windows gives the window (96 where it cannot tell).
     static int WindowDpi(HWND window);
     HWND GetPaintWindow() const { return m_Window; }
-    HDC GetPaintDC() const { return m_WindowDc; }
+    HDC GetPaintDC() const { return m_WindowDc.get(); }
     const std::wstring& GetName() const { return m_Name; }
 
     // The control tree. AttachDialog makes root the tree (the old one is
@@ -268,7 +268,7 @@ private:
     void DestroyDelayed();
 
     HWND m_Window = nullptr;
-    HDC m_WindowDc = nullptr;
+    UiWindowDc m_WindowDc;
     int m_Dpi = 96;
     // The window attributes that are lengths, as the skin wrote them.
     std::map<std::wstring, std::wstring> m_WindowLengths;
