@@ -1,17 +1,14 @@
-// The window host's focus, capture and input routing: the window messages
-// become control events here.
-#include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/host/host_input_win32.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cwctype>
 
-#include "toolkit/host/host_shared_win32.h"
+#include "toolkit/host/host_list.h"
+#include "toolkit/host/ui_window_host_win32.h"
 
 namespace {
-
-using UiHostShared::AllHosts;
 
 struct ShortcutSearch {
     wchar_t ch;
@@ -25,140 +22,6 @@ CControlUI* FindControlFromShortcut(CControlUI* control, void* data)
     const wchar_t want = static_cast<ShortcutSearch*>(data)->ch;
     return towupper(control->GetShortcut()) == want && control->GetShortcut() != 0 ? control : nullptr;
 }
-
-struct TabSearch {
-    CControlUI* focus;
-    CControlUI* last;
-    bool forward;
-    bool nextIsIt;
-};
-
-CControlUI* FindControlFromTab(CControlUI* control, void* data)
-{
-    auto* info = static_cast<TabSearch*>(data);
-    if ((control->GetControlFlags() & kUiFlagTabStop) == 0) {
-        return nullptr;
-    }
-    if (info->forward && info->nextIsIt) {
-        return control;
-    }
-    if (info->focus == nullptr) {
-        return control;
-    }
-    if (info->forward) {
-        if (control == info->focus) {
-            info->nextIsIt = true;
-        }
-    } else {
-        if (control == info->focus) {
-            return info->last;
-        }
-        info->last = control;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-// Focus and capture.
-
-void CWindowHostUI::SetFocus(CControlUI* control, bool focusWindow)
-{
-    if (focusWindow && m_Window && ::GetFocus() != m_Window && control != m_Focus && !m_NoActivate) {
-        ::SetFocus(m_Window);
-    }
-    if (control == m_Focus) {
-        return;
-    }
-    if (m_Focus) {
-        CControlUI* old = m_Focus;
-        SendEvent(old, UiEv::KillFocus, 0, 0, 0, 0, control);
-        SendNotification(old, L"killfocus");
-        m_Focus = nullptr;
-    }
-    if (control && control->GetManager() == this && control->IsVisible() && control->IsEnabled()) {
-        m_Focus = control;
-        SendEvent(control, UiEv::SetFocus);
-        SendNotification(control, L"setfocus");
-    }
-}
-
-void CWindowHostUI::SetFocusNeeded(CControlUI* control)
-{
-    if (m_Window) {
-        ::SetFocus(m_Window);
-    }
-    SetFocus(control, false);
-}
-
-bool CWindowHostUI::SetNextTabControl(bool forward)
-{
-    if (!m_Root) {
-        return false;
-    }
-    if (m_UpdateNeeded && forward && !m_Painting) {
-        m_FocusNeeded = true;
-        if (m_Window) {
-            ::InvalidateRect(m_Window, nullptr, FALSE);
-        }
-        return true;
-    }
-    TabSearch info{m_Focus, nullptr, forward, false};
-    CControlUI* next = m_Root->SearchTree(FindControlFromTab, &info, kUiFindVisible | kUiFindEnabled | kUiFindMeFirst);
-    if (!next) {
-        if (forward) {
-            // Wrap once to the start.
-            TabSearch first{nullptr, nullptr, true, false};
-            next = m_Root->SearchTree(FindControlFromTab, &first, kUiFindVisible | kUiFindEnabled | kUiFindMeFirst);
-        } else {
-            // Going back from the first: the last tab stop.
-            TabSearch last{reinterpret_cast<CControlUI*>(-1), nullptr, false, false};
-            m_Root->SearchTree(FindControlFromTab, &last, kUiFindVisible | kUiFindEnabled | kUiFindMeFirst);
-            next = last.last;
-        }
-    }
-    if (next) {
-        SetFocus(next, true);
-    }
-    m_FocusNeeded = false;
-    return true;
-}
-
-void CWindowHostUI::SetCapture()
-{
-    if (m_Window) {
-        ::SetCapture(m_Window);
-    }
-    m_Captured = true;
-}
-
-void CWindowHostUI::ReleaseCapture()
-{
-    ::ReleaseCapture();
-    m_Captured = false;
-}
-
-// Input.
-
-void CWindowHostUI::SendEvent(CControlUI* control, int kind, WPARAM wParam, LPARAM lParam, WORD keyState, wchar_t ch,
-                              CControlUI* sender)
-{
-    if (!control) {
-        return;
-    }
-    UiEvent event;
-    event.kind = kind;
-    event.sender = sender ? sender : control;
-    event.timestamp = GetTickCount();
-    event.ptMouse = m_LastMouse;
-    event.chKey = ch;
-    event.keyState = keyState;
-    event.wParam = wParam;
-    event.lParam = lParam;
-    control->DispatchEvent(event);
-}
-
-namespace {
 
 WORD KeyState()
 {
@@ -188,21 +51,8 @@ UiPoint PointFrom(LPARAM lParam)
 
 }  // namespace
 
-CControlUI* CWindowHostUI::FindShortcut(wchar_t ch) const
+void CHostInput::NoteMousePosition(UINT msg, LPARAM lParam)
 {
-    if (!m_Root) {
-        return nullptr;
-    }
-    ShortcutSearch search{static_cast<wchar_t>(towupper(ch))};
-    return m_Root->SearchTree(FindControlFromShortcut, &search, kUiFindEnabled | kUiFindMeFirst | kUiFindTopFirst);
-}
-
-bool CWindowHostUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-    if (!m_Window) {
-        return false;
-    }
-    result = 0;
     switch (msg) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -214,409 +64,342 @@ bool CWindowHostUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL: {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(m_Window, &pt);
+        ScreenToClient(m_Host.GetPaintWindow(), &pt);
         m_LastMouse = {pt.x, pt.y};
         break;
     }
     default:
         break;
     }
-    const auto filters = m_MessageFilters;
-    for (IMessageFilterUI* filter : filters) {
-        bool handled = false;
-        const LRESULT r = filter->FilterMessage(msg, wParam, lParam, handled);
-        if (handled) {
-            result = r;
-            return true;
-        }
-    }
-    if (m_Layered) {
-        switch (msg) {
-        case WM_NCCALCSIZE:
-        case WM_NCPAINT:
-            return true;
-        case WM_NCACTIVATE:
-            if (!IsIconic(m_Window)) {
-                result = wParam == 0;
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+}
+
+bool CHostInput::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
     switch (msg) {
-    case kUiMsgAsyncNotify:
-        DrainAsyncNotifications();
-        return true;
-    case WM_CLOSE: {
-        if (m_Hover) {
-            SendEvent(m_Hover, UiEv::MouseLeave);
-        }
-        if (m_Pressed) {
-            SendEvent(m_Pressed, UiEv::ButtonUp);
-        }
-        SetFocus(nullptr);
-        if (GetActiveWindow() == m_Window) {
-            HWND owner = GetWindow(m_Window, GW_OWNER);
-            if (GetWindowLongW(m_Window, GWL_STYLE) & WS_CHILD) {
-                owner = GetParent(m_Window);
-            }
-            if (owner) {
-                ::SetFocus(owner);
-            }
-        }
-        if (m_Tooltip) {
-            DestroyWindow(m_Tooltip);
-            m_Tooltip = nullptr;
-        }
+    case WM_MOUSEMOVE:
+        OnMouseMove();
         return false;
-    }
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    case WM_PAINT:
-        OnPaint();
-        return true;
-    case WM_PRINTCLIENT: {
-        if (!m_Root) {
-            return false;
-        }
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        const int saved = SaveDC(dc);
-        m_Root->PaintClipped(dc, ClientRect(), nullptr);
-        RestoreDC(dc, saved);
-        if (lParam & PRF_CHILDREN) {
-            for (const auto& entry : m_NativeWindows) {
-                RECT rc{};
-                GetWindowRect(entry.second, &rc);
-                MapWindowPoints(nullptr, m_Window, reinterpret_cast<POINT*>(&rc), 2);
-                const int childSaved = SaveDC(dc);
-                SetWindowOrgEx(dc, -rc.left, -rc.top, nullptr);
-                SendMessageW(entry.second, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
-                RestoreDC(dc, childSaved);
-            }
-        }
-        return false;
-    }
-    case WM_SIZE:
-        if (m_Focus) {
-            SendEvent(m_Focus, UiEv::WindowSize);
-        }
-        if (m_Root) {
-            m_Root->MarkDirty();
-        }
-        if (m_Layered) {
-            Invalidate();
-        }
-        return true;
-    case WM_TIMER: {
-        if (wParam == kUiLayeredTimerId) {
-            if (m_Layered && !m_LayeredUpdate.IsEmpty() && !IsIconic(m_Window)) {
-                OnPaint();
-            }
-            return false;
-        }
-        const UINT id = static_cast<UINT>(LOWORD(wParam));
-        for (const TimerInfo& t : m_Timers) {
-            if (t.window == m_Window && t.nativeId == id && !t.killed) {
-                SendEvent(t.control, UiEv::Timer, t.localId, lParam);
-                break;
-            }
-        }
-        return false;
-    }
-    case WM_MOUSEMOVE: {
-        if (!m_MouseTracking) {
-            TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, m_Window, m_HoverTime};
-            TrackMouseEvent(&tme);
-            m_MouseTracking = true;
-        }
-        CControlUI* hit = m_Captured ? m_Hover : FindControl(m_LastMouse);
-        if (hit && hit->GetManager() != this) {
-            hit = nullptr;
-        }
-        if (!m_Captured) {
-            if (hit != m_Hover && m_Hover) {
-                CControlUI* previous = m_Hover;
-                const auto leaveList = m_LeaveList;
-                for (CControlUI* c : leaveList) {
-                    if (std::find(m_LeaveList.begin(), m_LeaveList.end(), c) != m_LeaveList.end()) {
-                        SendEvent(c, UiEv::MouseLeave, 0, 0, 0, 0, previous);
-                    }
-                }
-                if (m_Hover == previous) {
-                    SendEvent(previous, UiEv::MouseLeave);
-                }
-                HideToolTip();
-                m_Hover = nullptr;
-            }
-            if (hit && hit != m_Hover) {
-                SendEvent(hit, UiEv::MouseEnter);
-                m_Hover = hit;
-            }
-        }
-        if (m_Pressed) {
-            SendEvent(m_Pressed, UiEv::MouseMove, 0, 0, KeyState());
-        } else if (m_Hover) {
-            SendEvent(m_Hover, UiEv::MouseMove, 0, 0, KeyState());
-        }
-        return false;
-    }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (!m_NoActivate) {
-            ::SetFocus(m_Window);
-        }
-        CControlUI* hit = FindControl(m_LastMouse);
-        if (!hit || hit->GetManager() != this) {
-            return false;
-        }
-        m_Pressed = hit;
-        SetFocus(hit);
-        SetCapture();
-        SendEvent(hit, msg == WM_LBUTTONDOWN ? UiEv::ButtonDown : UiEv::DblClick, wParam, lParam,
-                  static_cast<WORD>(wParam));
+    case WM_LBUTTONDBLCLK:
+        return OnButtonDown(msg, wParam, lParam);
+    case WM_LBUTTONUP:
+        OnButtonUp(wParam, lParam);
+        return false;
+    case WM_RBUTTONDOWN:
+        OnRightButtonDown(wParam, lParam);
+        return false;
+    case WM_CONTEXTMENU:
+        OnContextMenu(wParam);
+        return false;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(wParam, lParam);
+        return false;
+    case WM_SETCURSOR:
+        return OnSetCursor(wParam, lParam);
+    case WM_MOUSEHOVER:
+        OnMouseHover(wParam, lParam);
+        return true;
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        return false;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        OnKey(msg, wParam, lParam);
+        return false;
+    case WM_KILLFOCUS:
+        OnKillFocus(reinterpret_cast<HWND>(wParam));
+        return false;
+    default:
         return false;
     }
-    case WM_LBUTTONUP: {
-        if (!m_Pressed) {
-            return false;
+}
+
+CControlUI* CHostInput::HitControl(UiPoint pt) const
+{
+    CControlUI* hit = m_Host.FindControl(pt);
+    return hit && hit->GetManager() == &m_Host ? hit : nullptr;
+}
+
+void CHostInput::OnMouseMove()
+{
+    if (!m_MouseTracking) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, m_Host.GetPaintWindow(), m_Tooltip.HoverTime()};
+        TrackMouseEvent(&tme);
+        m_MouseTracking = true;
+    }
+    if (!m_Captured) {
+        MoveHover(HitControl(m_LastMouse));
+    }
+    if (m_Pressed) {
+        m_Host.SendEvent(m_Pressed, UiEv::MouseMove, 0, 0, KeyState());
+    } else if (m_Hover) {
+        m_Host.SendEvent(m_Hover, UiEv::MouseMove, 0, 0, KeyState());
+    }
+}
+
+void CHostInput::MoveHover(CControlUI* hit)
+{
+    if (hit != m_Hover && m_Hover) {
+        // The leave listeners hear of it first; one that stops listening
+        // meanwhile is not told.
+        CControlUI* previous = m_Hover;
+        const auto leaveList = m_LeaveList;
+        for (CControlUI* c : leaveList) {
+            if (std::find(m_LeaveList.begin(), m_LeaveList.end(), c) != m_LeaveList.end()) {
+                m_Host.SendEvent(c, UiEv::MouseLeave, 0, 0, 0, 0, previous);
+            }
         }
-        ReleaseCapture();
+        if (m_Hover == previous) {
+            m_Host.SendEvent(previous, UiEv::MouseLeave);
+        }
+        m_Tooltip.Hide();
+        m_Hover = nullptr;
+    }
+    if (hit && hit != m_Hover) {
+        m_Host.SendEvent(hit, UiEv::MouseEnter);
+        m_Hover = hit;
+    }
+}
+
+bool CHostInput::OnButtonDown(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_Host.IsNoActivate()) {
+        ::SetFocus(m_Host.GetPaintWindow());
+    }
+    CControlUI* hit = HitControl(m_LastMouse);
+    if (!hit) {
+        return false;
+    }
+    m_Pressed = hit;
+    m_Host.SetFocus(hit);
+    SetCapture();
+    m_Host.SendEvent(hit, msg == WM_LBUTTONDOWN ? UiEv::ButtonDown : UiEv::DblClick, wParam, lParam,
+                     static_cast<WORD>(wParam));
+    return false;
+}
+
+void CHostInput::OnButtonUp(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_Pressed) {
+        return;
+    }
+    ReleaseCapture();
+    CControlUI* pressed = m_Pressed;
+    m_Pressed = nullptr;
+    m_Host.SendEvent(pressed, UiEv::ButtonUp, wParam, lParam, static_cast<WORD>(wParam));
+}
+
+void CHostInput::OnRightButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_Host.IsNoActivate()) {
+        ::SetFocus(m_Host.GetPaintWindow());
+    }
+    CControlUI* hit = HitControl(m_LastMouse);
+    if (!hit) {
+        return;
+    }
+    m_Host.SetFocus(hit);
+    m_Host.SendEvent(hit, UiEv::RButtonDown, wParam, lParam, static_cast<WORD>(wParam));
+    m_Pressed = hit;
+}
+
+void CHostInput::OnContextMenu(WPARAM wParam)
+{
+    if (m_Pressed) {
         CControlUI* pressed = m_Pressed;
         m_Pressed = nullptr;
-        SendEvent(pressed, UiEv::ButtonUp, wParam, lParam, static_cast<WORD>(wParam));
+        m_Host.SendEvent(pressed, UiEv::ContextMenu, wParam, reinterpret_cast<LPARAM>(pressed));
+    }
+}
+
+void CHostInput::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    CControlUI* hit = HitControl(m_LastMouse);
+    if (!hit) {
+        return;
+    }
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    m_Host.SendEvent(hit, UiEv::ScrollWheel, delta < 0 ? 1 : 0, lParam);
+    SendMessageW(m_Host.GetPaintWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(m_LastMouse.x, m_LastMouse.y));
+}
+
+bool CHostInput::OnSetCursor(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(lParam) != HTCLIENT) {
         return false;
     }
-    case WM_RBUTTONDOWN: {
-        if (!m_NoActivate) {
-            ::SetFocus(m_Window);
-        }
-        CControlUI* hit = FindControl(m_LastMouse);
-        if (!hit || hit->GetManager() != this) {
-            return false;
-        }
-        SetFocus(hit);
-        SendEvent(hit, UiEv::RButtonDown, wParam, lParam, static_cast<WORD>(wParam));
-        m_Pressed = hit;
+    if (m_Captured) {
+        return true;
+    }
+    POINT pt{};
+    GetCursorPos(&pt);
+    ScreenToClient(m_Host.GetPaintWindow(), &pt);
+    CControlUI* hit = m_Host.FindControl(UiPoint{pt.x, pt.y});
+    if (!hit || (hit->GetControlFlags() & kUiFlagSetCursor) == 0) {
         return false;
     }
-    case WM_CONTEXTMENU: {
-        if (m_Pressed) {
-            CControlUI* pressed = m_Pressed;
-            m_Pressed = nullptr;
-            SendEvent(pressed, UiEv::ContextMenu, wParam, reinterpret_cast<LPARAM>(pressed));
-        }
-        return false;
+    m_Host.SendEvent(hit, UiEv::SetCursor, wParam, lParam);
+    return true;
+}
+
+void CHostInput::OnMouseHover(WPARAM wParam, LPARAM lParam)
+{
+    m_MouseTracking = false;
+    CControlUI* hit = m_Host.FindControl(PointFrom(lParam));
+    if (!hit) {
+        return;
     }
-    case WM_MOUSEWHEEL: {
-        CControlUI* hit = FindControl(m_LastMouse);
-        if (!hit || hit->GetManager() != this) {
-            return false;
-        }
-        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-        SendEvent(hit, UiEv::ScrollWheel, delta < 0 ? 1 : 0, lParam);
-        SendMessageW(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(m_LastMouse.x, m_LastMouse.y));
-        return false;
+    if (m_Hover) {
+        m_Host.SendEvent(m_Hover, UiEv::MouseHover, wParam, lParam);
     }
-    case WM_SETCURSOR: {
-        if (LOWORD(lParam) != HTCLIENT) {
-            return false;
-        }
-        if (m_Captured) {
-            return true;
-        }
+    m_Tooltip.Show(hit);
+}
+
+void CHostInput::OnMouseLeave()
+{
+    m_Tooltip.Hide();
+    if (m_MouseTracking) {
+        // Left for the window's frame or another window, or only for a moment
+        // (a native child): a move to where the mouse is now, or to nowhere.
+        HWND window = m_Host.GetPaintWindow();
         POINT pt{};
         GetCursorPos(&pt);
-        ScreenToClient(m_Window, &pt);
-        CControlUI* hit = FindControl(UiPoint{pt.x, pt.y});
-        if (!hit || (hit->GetControlFlags() & kUiFlagSetCursor) == 0) {
-            return false;
-        }
-        SendEvent(hit, UiEv::SetCursor, wParam, lParam);
-        return true;
-    }
-    case WM_MOUSEHOVER: {
-        m_MouseTracking = false;
-        const UiPoint pt = PointFrom(lParam);
-        CControlUI* hit = FindControl(pt);
-        if (!hit) {
-            return true;
-        }
-        if (m_Hover) {
-            SendEvent(m_Hover, UiEv::MouseHover, wParam, lParam);
-        }
-        ShowToolTip(hit);
-        return true;
-    }
-    case WM_MOUSELEAVE: {
-        HideToolTip();
-        if (m_MouseTracking) {
-            POINT pt{};
-            GetCursorPos(&pt);
-            const LRESULT area = SendMessageW(m_Window, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
-            ScreenToClient(m_Window, &pt);
-            if (!IsIconic(m_Window) && GetActiveWindow() == m_Window && area == HTCLIENT) {
-                SendMessageW(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
-            } else {
-                SendMessageW(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
-            }
-        }
-        m_MouseTracking = false;
-        return false;
-    }
-    case WM_KEYDOWN:
-        if (m_Focus) {
-            m_KeyDown = m_Focus;
-            SendEvent(m_Focus, UiEv::KeyDown, wParam, lParam, KeyState(), static_cast<wchar_t>(wParam));
-        }
-        return false;
-    case WM_KEYUP:
-        if (m_KeyDown) {
-            CControlUI* control = m_KeyDown;
-            m_KeyDown = nullptr;
-            SendEvent(control, UiEv::KeyUp, wParam, lParam, KeyState(), static_cast<wchar_t>(wParam));
-        }
-        return false;
-    case WM_CHAR:
-        if (m_Focus) {
-            SendEvent(m_Focus, UiEv::Char, wParam, lParam, KeyState(), static_cast<wchar_t>(wParam));
-        }
-        return false;
-    case WM_KILLFOCUS: {
-        HWND gaining = reinterpret_cast<HWND>(wParam);
-        for (const auto& entry : m_NativeWindows) {
-            if (entry.second == gaining) {
-                SetFocus(entry.first, false);
-                break;
-            }
-        }
-        return false;
-    }
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (m_MinInfo.cx > 0) {
-            info->ptMinTrackSize.x = m_MinInfo.cx;
-        }
-        if (m_MinInfo.cy > 0) {
-            info->ptMinTrackSize.y = m_MinInfo.cy;
-        }
-        if (m_MaxInfo.cx > 0) {
-            info->ptMaxTrackSize.x = m_MaxInfo.cx;
-        }
-        if (m_MaxInfo.cy > 0) {
-            info->ptMaxTrackSize.y = m_MaxInfo.cy;
-        }
-        return false;
-    }
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-        HWND child = nullptr;
-        if (msg == WM_COMMAND) {
-            child = reinterpret_cast<HWND>(lParam);
-        } else if (msg == WM_NOTIFY) {
-            child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
+        const LRESULT area = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+        ScreenToClient(window, &pt);
+        if (!IsIconic(window) && GetActiveWindow() == window && area == HTCLIENT) {
+            SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
         } else {
-            child = reinterpret_cast<HWND>(lParam);
+            SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
         }
-        if (!child) {
-            return false;
-        }
-        for (const auto& entry : m_NativeWindows) {
-            if (entry.second == child) {
-                result = SendMessageW(child, msg + 0x2000, wParam, lParam);  // reflected
-                return true;
-            }
-        }
-        return false;
     }
-    default:
-        return false;
+    m_MouseTracking = false;
+}
+
+void CHostInput::OnKey(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const auto ch = static_cast<wchar_t>(wParam);
+    CControlUI* focus = m_Host.GetFocus();
+    if (msg == WM_KEYDOWN && focus) {
+        m_KeyDown = focus;
+        m_Host.SendEvent(focus, UiEv::KeyDown, wParam, lParam, KeyState(), ch);
+    } else if (msg == WM_KEYUP && m_KeyDown) {
+        CControlUI* control = m_KeyDown;
+        m_KeyDown = nullptr;
+        m_Host.SendEvent(control, UiEv::KeyUp, wParam, lParam, KeyState(), ch);
+    } else if (msg == WM_CHAR && focus) {
+        m_Host.SendEvent(focus, UiEv::Char, wParam, lParam, KeyState(), ch);
     }
 }
 
-bool CWindowHostUI::PreMessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+void CHostInput::OnKillFocus(HWND gaining)
 {
-    const auto filters = m_PreMessageFilters;
-    for (IMessageFilterUI* filter : filters) {
-        bool handled = false;
-        const LRESULT r = filter->FilterMessage(msg, wParam, lParam, handled);
-        if (handled) {
-            result = r;
-            return true;
-        }
+    // A native child taking the keyboard focus takes it for its control.
+    if (CControlUI* control = m_Host.FindNativeWindowControl(gaining)) {
+        m_Host.SetFocus(control, false);
     }
+}
+
+bool CHostInput::PreTranslate(UINT msg, WPARAM wParam, LPARAM lParam)
+{
     switch (msg) {
     case WM_KEYDOWN:
-        if (wParam == VK_TAB) {
-            if (m_Focus && m_Focus->IsVisible() && m_Focus->IsEnabled() &&
-                m_Focus->ClassTag().find(L"RichEdit") != std::wstring::npos &&
-                m_Focus->GetCustomAttribute(L"wanttab") == L"true") {
-                return false;
-            }
-            SetNextTabControl(GetKeyState(VK_SHIFT) >= 0);
-            return true;
-        }
-        return false;
+        return wParam == VK_TAB && OnTab();
     case WM_SYSKEYDOWN:
-        if (m_Focus) {
-            SendEvent(m_Focus, UiEv::SysKey, wParam, lParam, KeyState(), static_cast<wchar_t>(wParam));
+        if (CControlUI* focus = m_Host.GetFocus()) {
+            m_Host.SendEvent(focus, UiEv::SysKey, wParam, lParam, KeyState(), static_cast<wchar_t>(wParam));
         }
         return false;
-    case WM_SYSCHAR: {
-        CControlUI* control = FindShortcut(static_cast<wchar_t>(wParam));
-        if (!control) {
-            return false;
-        }
-        control->SetFocus();
-        control->Trigger();
-        return true;
-    }
+    case WM_SYSCHAR:
+        return OnShortcut(static_cast<wchar_t>(wParam));
     default:
         return false;
     }
 }
 
-bool CWindowHostUI::TranslateMessage(const MSG* msg)
+bool CHostInput::OnTab()
 {
-    if (!msg || !msg->hwnd) {
+    // A rich edit that asks for Tab keeps it.
+    CControlUI* focus = m_Host.GetFocus();
+    if (focus && focus->IsVisible() && focus->IsEnabled() &&
+        focus->ClassTag().find(L"RichEdit") != std::wstring::npos && focus->GetCustomAttribute(L"wanttab") == L"true") {
         return false;
     }
-    const auto hosts = AllHosts();
-    const bool child = (GetWindowLongW(msg->hwnd, GWL_STYLE) & WS_CHILD) != 0;
-    if (!child) {
-        for (CWindowHostUI* host : hosts) {
-            if (host->m_Window != msg->hwnd) {
-                continue;
-            }
-            for (ITranslateAccelerator* t : host->m_Translators) {
-                if (t->TranslateAccelerator(const_cast<MSG*>(msg)) == 0) {
-                    return true;
-                }
-            }
-            LRESULT r = 0;
-            return host->PreMessageHandler(msg->message, msg->wParam, msg->lParam, r);
-        }
+    m_Host.SetNextTabControl(GetKeyState(VK_SHIFT) >= 0);
+    return true;
+}
+
+bool CHostInput::OnShortcut(wchar_t ch)
+{
+    CControlUI* root = m_Host.GetRoot();
+    if (!root) {
         return false;
     }
-    for (auto it = hosts.rbegin(); it != hosts.rend(); ++it) {
-        CWindowHostUI* host = *it;
-        for (HWND w = msg->hwnd; w; w = GetParent(w)) {
-            if (w != host->m_Window) {
-                continue;
-            }
-            for (ITranslateAccelerator* t : host->m_Translators) {
-                if (t->TranslateAccelerator(const_cast<MSG*>(msg)) == 0) {
-                    return true;
-                }
-            }
-            LRESULT r = 0;
-            host->PreMessageHandler(msg->message, msg->wParam, msg->lParam, r);
-            break;
+    ShortcutSearch search{static_cast<wchar_t>(towupper(ch))};
+    CControlUI* control =
+        root->SearchTree(FindControlFromShortcut, &search, kUiFindEnabled | kUiFindMeFirst | kUiFindTopFirst);
+    if (!control) {
+        return false;
+    }
+    control->SetFocus();
+    control->Trigger();
+    return true;
+}
+
+void CHostInput::SetCapture()
+{
+    if (HWND window = m_Host.GetPaintWindow()) {
+        ::SetCapture(window);
+    }
+    m_Captured = true;
+}
+
+void CHostInput::ReleaseCapture()
+{
+    ::ReleaseCapture();
+    m_Captured = false;
+}
+
+bool CHostInput::AddLeaveListener(CControlUI* control)
+{
+    return UiHostList::AddUnique(m_LeaveList, control);
+}
+
+bool CHostInput::RemoveLeaveListener(CControlUI* control)
+{
+    return UiHostList::RemoveFirst(m_LeaveList, control);
+}
+
+void CHostInput::EndForClose()
+{
+    if (m_Hover) {
+        m_Host.SendEvent(m_Hover, UiEv::MouseLeave);
+    }
+    if (m_Pressed) {
+        m_Host.SendEvent(m_Pressed, UiEv::ButtonUp);
+    }
+}
+
+void CHostInput::Reset()
+{
+    m_Hover = nullptr;
+    m_Pressed = nullptr;
+    m_KeyDown = nullptr;
+}
+
+void CHostInput::Forget(CControlUI* control)
+{
+    if (control == m_Hover) {
+        m_Hover = nullptr;
+    }
+    if (control == m_Pressed) {
+        m_Pressed = nullptr;
+        if (m_Captured) {
+            ReleaseCapture();  // nobody is left to receive the release
         }
     }
-    return false;
+    if (control == m_KeyDown) {
+        m_KeyDown = nullptr;
+    }
+    UiHostList::RemoveAll(m_LeaveList, control);
 }

@@ -118,10 +118,7 @@ void CWindowHostUI::SetLayeredImage(const std::wstring& description)
 void CWindowHostUI::OnPaint()
 {
     if (!m_Root) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(m_Window, &ps);
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        EndPaint(m_Window, &ps);
+        PaintWithoutTree();
         return;
     }
     const UiRect client = ClientRect();
@@ -131,158 +128,214 @@ void CWindowHostUI::OnPaint()
     // round trip as dear as the paint message itself.)
     UiRect dirty;
     if (m_Layered) {
-        dirty = m_LayeredUpdate.Intersect(client);
-        m_LayeredUpdate = {};
+        dirty = TakeLayeredDirty(client);
         if (dirty.IsEmpty()) {
-            PAINTSTRUCT ps;
-            BeginPaint(m_Window, &ps);
-            EndPaint(m_Window, &ps);
+            const UiPaintDc nothing(m_Window);  // validates the window
             return;
         }
     }
     m_Painting = true;  // the deferred focus move happens now
-    if (m_FocusNeeded) {
+    if (m_Focus.IsDeferred()) {
         SetNextTabControl();
     }
-    if (m_UpdateNeeded) {
-        m_UpdateNeeded = false;
-        if (!client.IsEmpty()) {
-            if (m_Root->NeedsUpdate()) {
-                ReleaseOffscreen();
-                m_Root->Arrange(client, true);
-            } else {
-                // Incremental: only the controls flagged for layout.
-                std::vector<CControlUI*> flagged;
-                m_Root->SearchTree(CollectUpdate, &flagged, kUiFindVisible | kUiFindMeFirst | kUiFindUpdateTest);
-                for (CControlUI* control : flagged) {
-                    if (control->NeedsUpdate()) {
-                        control->Arrange(control->IsFloat() ? control->GetRelativePos() : control->GetPos(), true);
-                        control->SetNeedsUpdate(false);
-                    }
-                }
-            }
-            if (m_FirstLayout) {
-                m_FirstLayout = false;
-                SendNotification(m_Root, L"windowinit");
-                if (m_Layered && m_LayeredChanged) {
-                    m_Painting = false;
-                    Invalidate();
-                    return;
-                }
-            }
-        }
-        // Arranging invalidated more: take all of it now.
-        if (m_Layered) {
-            dirty = dirty.Union(m_LayeredUpdate).Intersect(client);
-            m_LayeredUpdate = {};
-        }
-    } else if (m_Layered && m_LayeredChanged) {
-        if (m_Root) {
-            m_Root->Arrange(client, false);
-        }
+    if (!LayOut(client, dirty)) {
+        return;
     }
-    if (!m_Offscreen.bitmap) {
-        m_Offscreen = UiBitmap::Create(client.Width(), client.Height());
-        if (m_Offscreen.bitmap) {
-            m_OffscreenDc = UiMemoryDc(m_WindowDc, m_Offscreen.bitmap);
-        }
-    }
+    EnsureOffscreen(client);
     m_Painting = true;
-    PAINTSTRUCT ps;
-    HDC paintDc = BeginPaint(m_Window, &ps);
-    if (!m_Layered) {
-        dirty = FromRECT(ps.rcPaint).Intersect(client);
-    }
-    if (dirty.IsEmpty()) {
-        // A paint message with nothing to update (sent, not posted).
-    } else if (!m_OffscreenDc) {
-        m_Root->PaintClipped(paintDc, dirty, nullptr);
-    } else {
-        const UiPaintPass pass(m_OffscreenDc.get());  // the tree and the overlays
-        const UiRect area = dirty.Intersect({0, 0, m_Offscreen.width, m_Offscreen.height});
-        if (m_Layered && m_LayeredImage.description.empty()) {
-            for (int y = area.top; y < area.bottom; ++y) {
-                std::fill(m_Offscreen.pixels + static_cast<size_t>(y) * m_Offscreen.width + area.left,
-                          m_Offscreen.pixels + static_cast<size_t>(y) * m_Offscreen.width + area.right, 0u);
-            }
-        }
-        m_Root->PaintClipped(m_OffscreenDc.get(), dirty, nullptr);
-        if (m_Layered) {
-            // Native child windows are not composed by the system here: print
-            // each one and make its drawn pixels opaque.
-            for (const auto& entry : m_NativeWindows) {
-                RECT rc{};
-                GetWindowRect(entry.second, &rc);
-                MapWindowPoints(nullptr, m_Window, reinterpret_cast<POINT*>(&rc), 2);
-                const UiRect child = FromRECT(rc).Intersect(area);
-                UiBitmap tmp = UiBitmap::Create(rc.right - rc.left, rc.bottom - rc.top);
-                if (child.IsEmpty() || !tmp.bitmap) {
-                    continue;
-                }
-                UiMemoryDc mem(m_OffscreenDc.get(), tmp.bitmap);
-                SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem.get()),
-                             PRF_CHECKVISIBLE | PRF_CLIENT | PRF_NONCLIENT | PRF_CHILDREN);
-                GdiFlush();
-                for (int y = child.top; y < child.bottom; ++y) {
-                    for (int x = child.left; x < child.right; ++x) {
-                        const uint32_t p = tmp.pixels[static_cast<size_t>(y - rc.top) * tmp.width + (x - rc.left)];
-                        if (p != 0) {
-                            m_Offscreen.pixels[static_cast<size_t>(y) * m_Offscreen.width + x] = p | 0xFF000000u;
-                        }
-                    }
-                }
-            }
-        }
-        const auto postPaint = m_PostPaint;
-        for (CControlUI* control : postPaint) {
-            control->RenderOverlay(m_OffscreenDc.get());
-        }
-        GdiFlush();
+    {
+        const UiPaintDc paint(m_Window);
         if (!m_Layered) {
-            BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), m_OffscreenDc.get(), area.left, area.top,
-                   SRCCOPY);
+            dirty = FromRECT(paint.Area()).Intersect(client);
+        }
+        if (dirty.IsEmpty()) {
+            // A paint message with nothing to update (sent, not posted).
+        } else if (!m_OffscreenDc) {
+            m_Root->PaintClipped(paint.get(), dirty, nullptr);
         } else {
-            if (!m_LayeredImage.description.empty()) {
-                if (!m_LayeredBackValid) {
-                    m_LayeredBack = UiBitmap::Create(m_Offscreen.width, m_Offscreen.height);
-                    if (m_LayeredBack.bitmap) {
-                        UiMemoryDc mem(m_WindowDc, m_LayeredBack.bitmap);
-                        CUIRender::PaintImageDesc(mem.get(), this, client, client, m_LayeredImage);
-                        GdiFlush();
-                    }
-                    m_LayeredBackValid = true;
-                }
-                if (m_LayeredBack.bitmap) {
-                    for (int y = area.top; y < area.bottom; ++y) {
-                        for (int x = area.left; x < area.right; ++x) {
-                            const size_t i = static_cast<size_t>(y) * m_Offscreen.width + x;
-                            const uint32_t a = m_LayeredBack.pixels[i] >> 24;
-                            uint32_t p = m_Offscreen.pixels[i];
-                            uint32_t out = a << 24;
-                            for (int shift = 0; shift < 24; shift += 8) {
-                                out |= ((((p >> shift) & 0xFF) * a / 255) << shift);
-                            }
-                            m_Offscreen.pixels[i] = out;
-                        }
-                    }
-                }
-            }
-            RECT wr{};
-            GetWindowRect(m_Window, &wr);
-            POINT dst{wr.left, wr.top};
-            SIZE size{m_Offscreen.width, m_Offscreen.height};
-            POINT src{0, 0};
-            BLENDFUNCTION bf{AC_SRC_OVER, 0, m_LayeredOpacity, AC_SRC_ALPHA};
-            UpdateLayeredWindow(m_Window, nullptr, &dst, &size, m_OffscreenDc.get(), &src, 0, &bf, ULW_ALPHA);
+            PaintOffscreen(paint.get(), client, dirty);
+        }
+        if (m_ShowDirty && !m_Layered) {
+            CUIRender::PaintRect(paint.get(), dirty, 1, 0xFFDC0000u);
         }
     }
-    if (m_ShowDirty && !m_Layered) {
-        CUIRender::PaintRect(paintDc, dirty, 1, 0xFFDC0000u);
-    }
-    EndPaint(m_Window, &ps);
     m_Painting = false;
     m_LayeredChanged = false;
     if (m_UpdateNeeded) {
         Invalidate();
+    }
+}
+
+void CWindowHostUI::PaintWithoutTree()
+{
+    const UiPaintDc paint(m_Window);
+    FillRect(paint.get(), &paint.Area(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+UiRect CWindowHostUI::TakeLayeredDirty(const UiRect& client)
+{
+    const UiRect dirty = m_LayeredUpdate.Intersect(client);
+    m_LayeredUpdate = {};
+    return dirty;
+}
+
+bool CWindowHostUI::LayOut(const UiRect& client, UiRect& dirty)
+{
+    if (!m_UpdateNeeded) {
+        if (m_Layered && m_LayeredChanged && m_Root) {
+            m_Root->Arrange(client, false);
+        }
+        return true;
+    }
+    m_UpdateNeeded = false;
+    if (!client.IsEmpty()) {
+        if (m_Root->NeedsUpdate()) {
+            ReleaseOffscreen();
+            m_Root->Arrange(client, true);
+        } else {
+            ArrangeFlagged();
+        }
+        if (m_FirstLayout) {
+            m_FirstLayout = false;
+            SendNotification(m_Root, L"windowinit");
+            if (m_Layered && m_LayeredChanged) {
+                m_Painting = false;
+                Invalidate();
+                return false;
+            }
+        }
+    }
+    // Arranging invalidated more: take all of it now.
+    if (m_Layered) {
+        dirty = dirty.Union(m_LayeredUpdate).Intersect(client);
+        m_LayeredUpdate = {};
+    }
+    return true;
+}
+
+void CWindowHostUI::ArrangeFlagged()
+{
+    // Incremental: only the controls flagged for layout.
+    std::vector<CControlUI*> flagged;
+    m_Root->SearchTree(CollectUpdate, &flagged, kUiFindVisible | kUiFindMeFirst | kUiFindUpdateTest);
+    for (CControlUI* control : flagged) {
+        if (control->NeedsUpdate()) {
+            control->Arrange(control->IsFloat() ? control->GetRelativePos() : control->GetPos(), true);
+            control->SetNeedsUpdate(false);
+        }
+    }
+}
+
+void CWindowHostUI::EnsureOffscreen(const UiRect& client)
+{
+    if (!m_Offscreen.bitmap) {
+        m_Offscreen = UiBitmap::Create(client.Width(), client.Height());
+        if (m_Offscreen.bitmap) {
+            m_OffscreenDc = UiMemoryDc(m_WindowDc.get(), m_Offscreen.bitmap);
+        }
+    }
+}
+
+void CWindowHostUI::PaintOffscreen(HDC paintDc, const UiRect& client, const UiRect& dirty)
+{
+    const UiPaintPass pass(m_OffscreenDc.get());  // the tree and the overlays
+    const UiRect area = dirty.Intersect({0, 0, m_Offscreen.width, m_Offscreen.height});
+    if (m_Layered && m_LayeredImage.description.empty()) {
+        ClearOffscreen(area);
+    }
+    m_Root->PaintClipped(m_OffscreenDc.get(), dirty, nullptr);
+    if (m_Layered) {
+        PrintNativeChildren(area);
+    }
+    const auto postPaint = m_PostPaint;
+    for (CControlUI* control : postPaint) {
+        control->RenderOverlay(m_OffscreenDc.get());
+    }
+    GdiFlush();
+    if (m_Layered) {
+        PresentLayered(client, area);
+    } else {
+        BitBlt(paintDc, area.left, area.top, area.Width(), area.Height(), m_OffscreenDc.get(), area.left, area.top,
+               SRCCOPY);
+    }
+}
+
+void CWindowHostUI::ClearOffscreen(const UiRect& area)
+{
+    for (int y = area.top; y < area.bottom; ++y) {
+        std::fill(m_Offscreen.pixels + static_cast<size_t>(y) * m_Offscreen.width + area.left,
+                  m_Offscreen.pixels + static_cast<size_t>(y) * m_Offscreen.width + area.right, 0u);
+    }
+}
+
+void CWindowHostUI::PrintNativeChildren(const UiRect& area)
+{
+    // Native child windows are not composed by the system here: print each
+    // one and make its drawn pixels opaque.
+    for (const auto& entry : m_NativeWindows) {
+        RECT rc{};
+        GetWindowRect(entry.second, &rc);
+        MapWindowPoints(nullptr, m_Window, reinterpret_cast<POINT*>(&rc), 2);
+        const UiRect child = FromRECT(rc).Intersect(area);
+        UiBitmap tmp = UiBitmap::Create(rc.right - rc.left, rc.bottom - rc.top);
+        if (child.IsEmpty() || !tmp.bitmap) {
+            continue;
+        }
+        UiMemoryDc mem(m_OffscreenDc.get(), tmp.bitmap);
+        SendMessageW(entry.second, WM_PRINT, reinterpret_cast<WPARAM>(mem.get()),
+                     PRF_CHECKVISIBLE | PRF_CLIENT | PRF_NONCLIENT | PRF_CHILDREN);
+        GdiFlush();
+        for (int y = child.top; y < child.bottom; ++y) {
+            for (int x = child.left; x < child.right; ++x) {
+                const uint32_t p = tmp.pixels[static_cast<size_t>(y - rc.top) * tmp.width + (x - rc.left)];
+                if (p != 0) {
+                    m_Offscreen.pixels[static_cast<size_t>(y) * m_Offscreen.width + x] = p | 0xFF000000u;
+                }
+            }
+        }
+    }
+}
+
+void CWindowHostUI::PresentLayered(const UiRect& client, const UiRect& area)
+{
+    if (!m_LayeredImage.description.empty()) {
+        ApplyLayeredImageAlpha(client, area);
+    }
+    RECT wr{};
+    GetWindowRect(m_Window, &wr);
+    POINT dst{wr.left, wr.top};
+    SIZE size{m_Offscreen.width, m_Offscreen.height};
+    POINT src{0, 0};
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, m_LayeredOpacity, AC_SRC_ALPHA};
+    UpdateLayeredWindow(m_Window, nullptr, &dst, &size, m_OffscreenDc.get(), &src, 0, &bf, ULW_ALPHA);
+}
+
+void CWindowHostUI::ApplyLayeredImageAlpha(const UiRect& client, const UiRect& area)
+{
+    // The layered image's alpha, drawn once, shapes the window: each pixel
+    // of the area is scaled by it.
+    if (!m_LayeredBackValid) {
+        m_LayeredBack = UiBitmap::Create(m_Offscreen.width, m_Offscreen.height);
+        if (m_LayeredBack.bitmap) {
+            UiMemoryDc mem(m_WindowDc.get(), m_LayeredBack.bitmap);
+            CUIRender::PaintImageDesc(mem.get(), this, client, client, m_LayeredImage);
+            GdiFlush();
+        }
+        m_LayeredBackValid = true;
+    }
+    if (!m_LayeredBack.bitmap) {
+        return;
+    }
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * m_Offscreen.width + x;
+            const uint32_t a = m_LayeredBack.pixels[i] >> 24;
+            uint32_t p = m_Offscreen.pixels[i];
+            uint32_t out = a << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                out |= ((((p >> shift) & 0xFF) * a / 255) << shift);
+            }
+            m_Offscreen.pixels[i] = out;
+        }
     }
 }

@@ -1,6 +1,7 @@
 // The window host: the control tree and its lifetime, the listener lists,
-// option groups and the window's attributes. Input, timers, painting and the
-// font and image tables live in the host_*_win32.cpp files beside this one.
+// option groups and the window's attributes. The messages are in
+// host_messages_win32.cpp, painting in host_paint_win32.cpp, and the
+// collaborators in the host_*_win32 files of their own.
 #include "toolkit/host/ui_window_host_win32.h"
 
 #include <algorithm>
@@ -8,20 +9,17 @@
 
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
-#include "toolkit/host/host_shared_win32.h"
+#include "toolkit/host/host_list.h"
 
 HINSTANCE CWindowHostUI::m_Instance = nullptr;
 
-std::vector<CWindowHostUI*>& UiHostShared::AllHosts()
+std::vector<CWindowHostUI*>& CWindowHostUI::AllHosts()
 {
     static std::vector<CWindowHostUI*> hosts;
     return hosts;
 }
 
 namespace {
-
-using UiHostShared::AllHosts;
-using UiHostShared::SharedDefaultFont;
 
 struct FontDefaults {
     uint32_t disabled = 0xFFA7A6AAu;
@@ -67,16 +65,12 @@ CWindowHostUI::CWindowHostUI()
       m_LinkHoverFontColor(kFontColors.linkHover),
       m_SelectedColor(kFontColors.selected)
 {
-    m_DefaultFont = SharedDefaultFont();
 }
 
 CWindowHostUI::~CWindowHostUI()
 {
-    RemoveAllTimers();
-    if (m_Tooltip) {
-        DestroyWindow(m_Tooltip);
-        m_Tooltip = nullptr;
-    }
+    m_Timers.Clear();
+    m_Input.Tooltip().Destroy();
     DestroyDelayed();
     if (m_Root) {
         CControlUI* root = m_Root;
@@ -84,13 +78,8 @@ CWindowHostUI::~CWindowHostUI()
         root->Destroy();
     }
     DestroyDelayed();
-    ReleaseOffscreen();
-    m_LayeredBack.Free();
-    m_Fonts.clear();
-    RemoveAllImages();
-    if (m_WindowDc) {
-        ReleaseDC(m_Window, m_WindowDc);
-    }
+    m_Fonts.Clear();
+    m_Images.Clear();
     auto& hosts = AllHosts();
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
 }
@@ -98,20 +87,18 @@ CWindowHostUI::~CWindowHostUI()
 void CWindowHostUI::Init(HWND window, const std::wstring& name)
 {
     m_Names.clear();
-    m_Fonts.clear();
-    RemoveAllImages();
+    m_Fonts.Clear();
+    m_Images.Clear();
     m_DefaultAttributes.clear();
     m_CustomAttributes.clear();
     m_WindowLengths.clear();
-    RemoveAllOptionGroups();
-    RemoveAllTimers();
+    m_OptionGroups.clear();
+    m_Timers.Clear();
     m_Name = name;
     if (window != m_Window) {
-        if (m_WindowDc) {
-            ReleaseDC(m_Window, m_WindowDc);
-        }
+        m_WindowDc.reset();
         m_Window = window;
-        m_WindowDc = GetDC(window);
+        m_WindowDc = UiWindowDc(window);
         auto& hosts = AllHosts();
         if (std::find(hosts.begin(), hosts.end(), this) == hosts.end()) {
             hosts.push_back(this);
@@ -132,11 +119,8 @@ int CWindowHostUI::WindowDpi(HWND window)
             return static_cast<int>(dpi);
         }
     }
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen) {
-        ::ReleaseDC(nullptr, screen);
-    }
+    const UiWindowDc screen = UiWindowDc::Screen();
+    const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     return dpi > 0 ? dpi : UiScale::kBaseDpi;
 }
 
@@ -152,7 +136,7 @@ void CWindowHostUI::SetDpi(int dpi)
         return;
     }
     m_Dpi = dpi;
-    RescaleFonts();
+    m_Fonts.Rescale();
     for (const auto& [name, value] : m_WindowLengths) {
         SetWindowAttribute(name, value);  // stores the same text under the same name
     }
@@ -171,16 +155,11 @@ void CWindowHostUI::SetDpi(int dpi)
 
 bool CWindowHostUI::AttachDialog(CControlUI* root)
 {
-    SetFocus(nullptr, false);
-    m_Hover = nullptr;
-    m_Pressed = nullptr;
-    m_KeyDown = nullptr;
+    m_Focus.Set(nullptr, false);
+    m_Input.Reset();
     if (m_Root) {
         DestroyDelayed();
-        {
-            std::lock_guard<std::mutex> guard(m_AsyncLock);
-            m_AsyncQueue.clear();
-        }
+        m_Notifications.DropPosted();
         // The old tree leaves every list (timers too) before it is detached.
         CControlUI* old = m_Root;
         std::vector<CControlUI*> oldTree;
@@ -205,7 +184,7 @@ bool CWindowHostUI::AttachDialog(CControlUI* root)
     ReleaseOffscreen();
     m_FirstLayout = true;
     m_UpdateNeeded = true;
-    m_FocusNeeded = true;
+    m_Focus.Defer();
     return InitControls(m_Root, nullptr);
 }
 
@@ -233,47 +212,27 @@ void CWindowHostUI::ForgetControl(CControlUI* control)
     if (!control) {
         return;
     }
-    if (control == m_Focus) {
-        m_Focus = nullptr;
-    }
-    if (control == m_Hover) {
-        m_Hover = nullptr;
-    }
-    if (control == m_Pressed) {
-        m_Pressed = nullptr;
-        if (m_Captured) {
-            ReleaseCapture();  // nobody is left to receive the release
-        }
-    }
-    if (control == m_KeyDown) {
-        m_KeyDown = nullptr;
-    }
+    m_Focus.Forget(control);
+    m_Input.Forget(control);
     if (control == m_Root) {
         m_Root = nullptr;
     }
-    KillTimer(control);
+    m_Timers.Forget(control);
     auto it = m_Names.find(control->GetName());
     if (it != m_Names.end() && it->second == control) {
         m_Names.erase(it);
     }
-    m_LeaveList.erase(std::remove(m_LeaveList.begin(), m_LeaveList.end(), control), m_LeaveList.end());
-    m_PostPaint.erase(std::remove(m_PostPaint.begin(), m_PostPaint.end(), control), m_PostPaint.end());
-    m_DelayedCleanup.erase(std::remove(m_DelayedCleanup.begin(), m_DelayedCleanup.end(), control),
-                           m_DelayedCleanup.end());
+    UiHostList::RemoveAll(m_PostPaint, control);
+    UiHostList::RemoveAll(m_DelayedCleanup, control);
     m_NativeWindows.erase(std::remove_if(m_NativeWindows.begin(), m_NativeWindows.end(),
                                          [control](const auto& entry) { return entry.first == control; }),
                           m_NativeWindows.end());
     for (auto group = m_OptionGroups.begin(); group != m_OptionGroups.end();) {
         auto& list = group->second;
-        list.erase(std::remove(list.begin(), list.end(), control), list.end());
+        UiHostList::RemoveAll(list, control);
         group = list.empty() ? m_OptionGroups.erase(group) : std::next(group);
     }
-    std::lock_guard<std::mutex> guard(m_AsyncLock);
-    for (UiNotification& n : m_AsyncQueue) {
-        if (n.sender == control) {
-            n.sender = nullptr;
-        }
-    }
+    m_Notifications.ForgetSender(control);
 }
 
 CControlUI* CWindowHostUI::FindControl(const std::wstring& name) const
@@ -301,39 +260,38 @@ void CWindowHostUI::RenameControl(CControlUI* control, const std::wstring& oldNa
     }
 }
 
-namespace {
+using UiHostList::AddUnique;
+using UiHostList::RemoveFirst;
 
-template <typename T>
-bool AddUnique(std::vector<T*>& list, T* item)
+void CWindowHostUI::SendNotification(CControlUI* control, const std::wstring& type, WPARAM wParam, LPARAM lParam,
+                                     bool async, bool allowRepeat)
 {
-    if (!item || std::find(list.begin(), list.end(), item) != list.end()) {
-        return false;
+    UiNotification msg;
+    msg.type = type;
+    msg.sender = control;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    m_Notifications.Send(msg, async, allowRepeat);
+}
+
+void CWindowHostUI::SendEvent(CControlUI* control, int kind, WPARAM wParam, LPARAM lParam, WORD keyState, wchar_t ch,
+                              CControlUI* sender)
+{
+    if (!control) {
+        return;
     }
-    list.push_back(item);
-    return true;
+    UiEvent event;
+    event.kind = kind;
+    event.sender = sender ? sender : control;
+    event.timestamp = GetTickCount();
+    event.ptMouse = m_Input.MousePosition();
+    event.chKey = ch;
+    event.keyState = keyState;
+    event.wParam = wParam;
+    event.lParam = lParam;
+    control->DispatchEvent(event);
 }
 
-template <typename T>
-bool RemoveFirst(std::vector<T*>& list, T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) {
-        return false;
-    }
-    list.erase(it);
-    return true;
-}
-
-}  // namespace
-
-bool CWindowHostUI::AddNotifier(INotifyUI* notifier)
-{
-    return AddUnique(m_Notifiers, notifier);
-}
-bool CWindowHostUI::RemoveNotifier(INotifyUI* notifier)
-{
-    return RemoveFirst(m_Notifiers, notifier);
-}
 bool CWindowHostUI::AddMessageFilter(IMessageFilterUI* filter)
 {
     return AddUnique(m_MessageFilters, filter);
@@ -392,22 +350,24 @@ bool CWindowHostUI::RemoveNativeWindow(HWND window)
     return false;
 }
 
+CControlUI* CWindowHostUI::FindNativeWindowControl(HWND window) const
+{
+    for (const auto& [control, native] : m_NativeWindows) {
+        if (native == window) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
 void CWindowHostUI::AddDelayedCleanup(CControlUI* control)
 {
     if (!control) {
         return;
     }
     control->Attach(this, nullptr, false);
-    if (std::find(m_DelayedCleanup.begin(), m_DelayedCleanup.end(), control) == m_DelayedCleanup.end()) {
-        m_DelayedCleanup.push_back(control);
-    }
-    if (m_Window) {
-        std::lock_guard<std::mutex> guard(m_AsyncLock);
-        if (!m_AsyncPosted) {
-            m_AsyncPosted = true;
-            PostMessageW(m_Window, kUiMsgAsyncNotify, 0, 0);
-        }
-    }
+    AddUnique(m_DelayedCleanup, control);
+    m_Notifications.Wake();
 }
 
 void CWindowHostUI::DestroyDelayed()
@@ -418,15 +378,6 @@ void CWindowHostUI::DestroyDelayed()
         m_DelayedCleanup.erase(m_DelayedCleanup.begin());
         control->Destroy();
     }
-}
-
-bool CWindowHostUI::AddMouseLeaveNeeded(CControlUI* control)
-{
-    return AddUnique(m_LeaveList, control);
-}
-bool CWindowHostUI::RemoveMouseLeaveNeeded(CControlUI* control)
-{
-    return RemoveFirst(m_LeaveList, control);
 }
 
 bool CWindowHostUI::AddOptionGroup(const std::wstring& group, CControlUI* control)
@@ -463,6 +414,14 @@ void CWindowHostUI::RemoveOptionGroup(const std::wstring& group, CControlUI* con
 void CWindowHostUI::RemoveAllOptionGroups()
 {
     m_OptionGroups.clear();
+}
+
+void CWindowHostUI::SetHsl(bool enabled, int hue, int saturation, int lightness)
+{
+    m_Images.SetHsl(enabled, hue, saturation, lightness);
+    if (m_Root) {
+        m_Root->Repaint();
+    }
 }
 
 // Window attributes.

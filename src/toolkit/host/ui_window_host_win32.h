@@ -2,23 +2,20 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/controls/ui_control_win32.h"
+#include "toolkit/host/host_focus_win32.h"
+#include "toolkit/host/host_fonts_win32.h"
+#include "toolkit/host/host_images_win32.h"
+#include "toolkit/host/host_input_win32.h"
+#include "toolkit/host/host_notifications_win32.h"
+#include "toolkit/host/host_timers_win32.h"
 #include "toolkit/render/ui_render_win32.h"
-
-class INotifyUI {
-public:
-    virtual ~INotifyUI() = default;
-    virtual void OnNotification(UiNotification& msg) = 0;
-};
 
 class IMessageFilterUI {
 public:
@@ -32,24 +29,14 @@ public:
     virtual LRESULT TranslateAccelerator(MSG* msg) = 0;
 };
 
-// The wake-up message of the posted notification queue.
-inline constexpr UINT kUiMsgAsyncNotify = WM_APP + 1;
 // The native timer of layered mode.
 inline constexpr UINT_PTR kUiLayeredTimerId = 0x2000;
 
-// A font of the host's table. Copies share the font, which is deleted when
-// the last copy goes.
-struct UiFontInfo {
-    HFONT font = nullptr;
-    std::shared_ptr<UiGdiFont> owner;
-    std::wstring face;
-    int size = 0;
-    bool bold = false;
-    bool underline = false;
-    bool italic = false;
-    TEXTMETRICW metrics{};
-};
-
+// The host of one native window's control tree: it owns the tree's lifetime
+// and the lists controls register in, turns the window's messages into
+// control events and paints the tree. Its notification bus, timers, focus,
+// input, fonts and images are collaborators it owns (host_*_win32.h); the
+// functions below that name them hand the call on.
 class CWindowHostUI {
 public:
     CWindowHostUI();
@@ -57,6 +44,9 @@ public:
     CWindowHostUI(const CWindowHostUI&) = delete;
     CWindowHostUI& operator=(const CWindowHostUI&) = delete;
 
+    // Starts over on window: forgets the names, fonts, images, attribute
+    // lists, window attributes, option groups and timers of before, and
+    // takes the window's display scale.
     void Init(HWND window, const std::wstring& name = L"");
 
     // Display scale: the window's dots per inch (96 is 100 %). Lengths from
@@ -71,9 +61,11 @@ public:
     // The dots per inch Windows gives the window (96 where it cannot tell).
     static int WindowDpi(HWND window);
     HWND GetPaintWindow() const { return m_Window; }
-    HDC GetPaintDC() const { return m_WindowDc; }
+    HDC GetPaintDC() const { return m_WindowDc.get(); }
     const std::wstring& GetName() const { return m_Name; }
 
+    // The control tree. AttachDialog makes root the tree (the old one is
+    // destroyed later, out of any handler that may still run on it).
     bool AttachDialog(CControlUI* root);
     CControlUI* GetRoot() const { return m_Root; }
     bool InitControls(CControlUI* control, CControlUI* parent = nullptr);
@@ -81,26 +73,45 @@ public:
     CControlUI* FindControl(const std::wstring& name) const;
     CControlUI* FindControl(UiPoint pt) const;
     void RenameControl(CControlUI* control, const std::wstring& oldName, const std::wstring& newName);
+    // Drops a control from every list the host keeps (called when it is destroyed).
+    void ForgetControl(CControlUI* control);
 
-    // Notifications.
-    bool AddNotifier(INotifyUI* notifier);
-    bool RemoveNotifier(INotifyUI* notifier);
+    // Notifications (see CHostNotifications).
+    bool AddNotifier(INotifyUI* notifier) { return m_Notifications.AddListener(notifier); }
+    bool RemoveNotifier(INotifyUI* notifier) { return m_Notifications.RemoveListener(notifier); }
     void SendNotification(CControlUI* control, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0,
                           bool async = false, bool allowRepeat = true);
-    void SendNotification(UiNotification& msg, bool async = false, bool allowRepeat = true);
+    void SendNotification(UiNotification& msg, bool async = false, bool allowRepeat = true)
+    {
+        m_Notifications.Send(msg, async, allowRepeat);
+    }
+    void SetVirtualWindowsUsed() { m_Notifications.UseVirtualWindows(); }
+    // Delivers an event of kind to control, stamped with the time and the
+    // last mouse position; sender defaults to control.
+    void SendEvent(CControlUI* control, int kind, WPARAM wParam = 0, LPARAM lParam = 0, WORD keyState = 0,
+                   wchar_t ch = 0, CControlUI* sender = nullptr);
+
+    // Listener lists: each refuses null and duplicates (false), and removing
+    // one that is not listed gives false.
     bool AddMessageFilter(IMessageFilterUI* filter);
     bool RemoveMessageFilter(IMessageFilterUI* filter);
     bool AddPreMessageFilter(IMessageFilterUI* filter);
     bool RemovePreMessageFilter(IMessageFilterUI* filter);
     bool AddTranslateAccelerator(ITranslateAccelerator* translator);
     bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
+    // Controls drawing over the tree once it is painted.
     bool AddPostPaint(CControlUI* control);
     bool RemovePostPaint(CControlUI* control);
+    // Native child windows of controls: their notifications are reflected
+    // to them, and layered windows print them.
     bool AddNativeWindow(CControlUI* control, HWND window);
     bool RemoveNativeWindow(HWND window);
+    // The control native child window belongs to (null when none).
+    CControlUI* FindNativeWindowControl(HWND window) const;
+    // Destroys control once the current notifications are delivered.
     void AddDelayedCleanup(CControlUI* control);
-    bool AddMouseLeaveNeeded(CControlUI* control);
-    bool RemoveMouseLeaveNeeded(CControlUI* control);
+    bool AddMouseLeaveNeeded(CControlUI* control) { return m_Input.AddLeaveListener(control); }
+    bool RemoveMouseLeaveNeeded(CControlUI* control) { return m_Input.RemoveLeaveListener(control); }
 
     // Option groups.
     bool AddOptionGroup(const std::wstring& group, CControlUI* control);
@@ -108,31 +119,33 @@ public:
     void RemoveOptionGroup(const std::wstring& group, CControlUI* control);
     void RemoveAllOptionGroups();
 
-    // Timers.
-    bool SetTimer(CControlUI* control, UINT localId, UINT elapse);
-    bool KillTimer(CControlUI* control, UINT localId);
-    void KillTimer(CControlUI* control);
-    void RemoveAllTimers();
-    size_t TimerCount() const { return m_Timers.size(); }
+    // Timers (see CHostTimers).
+    bool SetTimer(CControlUI* control, UINT localId, UINT elapse) { return m_Timers.Start(control, localId, elapse); }
+    bool KillTimer(CControlUI* control, UINT localId) { return m_Timers.Stop(control, localId); }
+    void KillTimer(CControlUI* control) { m_Timers.Forget(control); }
+    void RemoveAllTimers() { m_Timers.Clear(); }
+    size_t TimerCount() const { return m_Timers.Count(); }
     // The native id behind a control's timer (0 when it has none).
-    UINT GetNativeTimerId(CControlUI* control, UINT localId) const;
+    UINT GetNativeTimerId(CControlUI* control, UINT localId) const { return m_Timers.NativeId(control, localId); }
 
-    // Focus and capture.
-    CControlUI* GetFocus() const { return m_Focus; }
-    void SetFocus(CControlUI* control, bool focusWindow = true);
-    void SetFocusNeeded(CControlUI* control);
-    bool SetNextTabControl(bool forward = true);
-    void SetCapture();
-    void ReleaseCapture();
-    bool IsCaptured() const { return m_Captured; }
-    CControlUI* GetHover() const { return m_Hover; }
-    UiPoint GetMousePos() const { return m_LastMouse; }
+    // Focus and capture (see CHostFocus and CHostInput).
+    CControlUI* GetFocus() const { return m_Focus.Get(); }
+    void SetFocus(CControlUI* control, bool focusWindow = true) { m_Focus.Set(control, focusWindow); }
+    void SetFocusNeeded(CControlUI* control) { m_Focus.SetWithWindow(control); }
+    bool SetNextTabControl(bool forward = true) { return m_Focus.Next(forward); }
+    void SetCapture() { m_Input.SetCapture(); }
+    void ReleaseCapture() { m_Input.ReleaseCapture(); }
+    bool IsCaptured() const { return m_Input.IsCaptured(); }
+    CControlUI* GetHover() const { return m_Input.Hover(); }
+    UiPoint GetMousePos() const { return m_Input.MousePosition(); }
 
     // Painting.
     void Invalidate(UiRect rect);
     void Invalidate();
     void NeedUpdate() { m_UpdateNeeded = true; }
     bool IsUpdateNeeded() const { return m_UpdateNeeded; }
+    // True while WM_PAINT is being handled.
+    bool IsPainting() const { return m_Painting; }
     bool IsLayered() const { return m_Layered; }
     void SetLayered(bool layered);
     void SetOpacity(BYTE opacity);
@@ -140,7 +153,6 @@ public:
     void SetLayeredImage(const std::wstring& description);
     // The off-screen buffer: 32-bit top-down pixels of the client area.
     const UiBitmap& GetOffscreen() const { return m_Offscreen; }
-    void SetVirtualWindowsUsed() { m_UsesVirtualWnd = true; }
 
     // Window-level skin attributes.
     void SetWindowAttribute(const std::wstring& name, const std::wstring& value);
@@ -160,87 +172,106 @@ public:
     uint32_t GetLinkFontColor() const { return m_LinkFontColor; }
     uint32_t GetLinkHoverFontColor() const { return m_LinkHoverFontColor; }
     uint32_t GetSelectedColor() const { return m_SelectedColor; }
+    // The colour adjustment of the registered images (see CHostImages); the
+    // tree is painted again.
     void SetHsl(bool enabled, int hue, int saturation, int lightness);
-    bool IsHslEnabled() const { return m_HslEnabled; }
-    uint32_t AdjustHsl(uint32_t color) const;
+    bool IsHslEnabled() const { return m_Images.IsHslEnabled(); }
+    uint32_t AdjustHsl(uint32_t color) const { return m_Images.AdjustHsl(color); }
 
-    // Fonts: kept by id; an unknown id uses the default font. Shared fonts are
-    // found by every window (after its own), and a shared default font is
-    // the default of the windows made after it.
+    // Fonts (see CHostFonts).
     HFONT AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
-                  bool shared = false);
-    void SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
-                        bool shared = false);
-    HFONT GetFont(int id);
-    const UiFontInfo& GetFontInfo(int id);
-    // A font by description, added under a new id when missing.
-    int FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic);
+                  bool shared = false)
+    {
+        return m_Fonts.Add(id, face, size, bold, underline, italic, shared);
+    }
+    void SetDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic, bool shared = false)
+    {
+        m_Fonts.SetDefault(face, size, bold, underline, italic, shared);
+    }
+    HFONT GetFont(int id) const { return m_Fonts.Get(id).font; }
+    const UiFontInfo& GetFontInfo(int id) const { return m_Fonts.Get(id); }
+    int FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic)
+    {
+        return m_Fonts.FindOrAdd(face, size, bold, underline, italic);
+    }
 
-    // Images: loaded once per name (per process when shared). Callers share
-    // the image with the table: adding a name again replaces the entry, and
-    // the old image lives on while anyone still holds it. Above 100 % a file
-    // image comes from its rendering for the scale ("name@2x.png", see
-    // UiScale::ImageScaleOrder) when the skin has one; UiImage::scale tells.
-    std::shared_ptr<const UiImage> GetImage(const std::wstring& name);
-    // turns: the image turned that many quarter turns clockwise (kept apart
-    // from the image as loaded).
+    // Images (see CHostImages).
+    std::shared_ptr<const UiImage> GetImage(const std::wstring& name) const { return m_Images.Get(name); }
     std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
-                                              uint32_t mask = 0, bool hsl = false, int turns = 0);
+                                              uint32_t mask = 0, bool hsl = false, int turns = 0)
+    {
+        return m_Images.GetEx(name, type, hasMask, mask, hsl, turns);
+    }
     std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
-                                            uint32_t mask, bool shared = false);
-    void RemoveAllImages();
-    // The images loaded so far, by the file they came from.
-    std::vector<std::pair<std::wstring, std::shared_ptr<const UiImage>>> LoadedImages() const;
+                                            uint32_t mask, bool shared = false)
+    {
+        return m_Images.Add(name, type, hasMask, mask, shared);
+    }
+    void RemoveAllImages() { m_Images.Clear(); }
+    std::vector<std::pair<std::wstring, std::shared_ptr<const UiImage>>> LoadedImages() const
+    {
+        return m_Images.Loaded();
+    }
 
     // Per-element default attribute lists; element names ignore letter case.
     void AddDefaultAttributeList(const std::wstring& controlName, const std::wstring& list);
     std::wstring GetDefaultAttributeList(const std::wstring& controlName) const;
 
-    // The message handlers.
+    // The window's messages, before the window's default handling: true
+    // when the message is done with (result holds its answer).
     bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // A message before it is translated and dispatched: the pre-filters,
+    // then Tab and the Alt keys; true when it is used up.
     bool PreMessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Hands msg to the host of its window (or, for a child window, of its
+    // nearest hosted ancestor): its accelerators, then PreMessageHandler.
+    // True when the message must not be translated and dispatched.
     static bool TranslateMessage(const MSG* msg);
 
     static void SetResourceInstance(HINSTANCE instance) { m_Instance = instance; }
     static HINSTANCE GetResourceInstance() { return m_Instance; }
 
-    // Drops a control from every list the host keeps (called when it is destroyed).
-    void ForgetControl(CControlUI* control);
-
 private:
-    struct TimerInfo {
-        CControlUI* control;
-        UINT localId;
-        HWND window;
-        UINT nativeId;
-        bool killed;
-    };
+    // Every live host: Init registers it, the destructor removes it, and
+    // TranslateMessage looks up a message's window among them.
+    static std::vector<CWindowHostUI*>& AllHosts();
 
-    void SendEvent(CControlUI* control, int kind, WPARAM wParam = 0, LPARAM lParam = 0, WORD keyState = 0,
-                   wchar_t ch = 0, CControlUI* sender = nullptr);
-    void DrainAsyncNotifications();
-    void DestroyDelayed();
+    // The messages the host answers itself (MessageHandler dispatches).
+    bool OnLayeredFrame(UINT msg, WPARAM wParam, LRESULT& result);
+    void OnPostedNotifications();
+    void OnClose();
+    void OnPrintClient(HDC dc, LPARAM flags);
+    void OnSize();
+    void OnTimer(WPARAM id, LPARAM lParam);
+    void OnGetMinMaxInfo(MINMAXINFO* info) const;
+    bool ReflectToNativeChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Gives msg to filters in turn until one handles it.
+    static bool Filter(std::vector<IMessageFilterUI*> filters, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // True when one of the host's accelerators takes msg.
+    bool Accelerate(const MSG* msg);
+
+    // WM_PAINT, in its steps (host_paint_win32.cpp).
     void OnPaint();
+    void PaintWithoutTree();
+    UiRect TakeLayeredDirty(const UiRect& client);
+    bool LayOut(const UiRect& client, UiRect& dirty);
+    void ArrangeFlagged();
+    void EnsureOffscreen(const UiRect& client);
+    void PaintOffscreen(HDC paintDc, const UiRect& client, const UiRect& dirty);
+    void ClearOffscreen(const UiRect& area);
+    void PrintNativeChildren(const UiRect& area);
+    void PresentLayered(const UiRect& client, const UiRect& area);
+    void ApplyLayeredImageAlpha(const UiRect& client, const UiRect& area);
     void ReleaseOffscreen();
-    void ShowToolTip(CControlUI* control);
-    void HideToolTip();
     UiRect ClientRect() const;
-    CControlUI* FindShortcut(wchar_t ch) const;
 
-    void RescaleFonts();
-    // The image name stands for at the host's scale, found or loaded; file
-    // receives the name it is kept under.
-    std::shared_ptr<const UiImage> FindOrLoadImage(const std::wstring& name, const std::wstring& type, bool hasMask,
-                                                   uint32_t mask, bool hsl, std::wstring& file);
+    void DestroyDelayed();
 
     HWND m_Window = nullptr;
-    HDC m_WindowDc = nullptr;
+    UiWindowDc m_WindowDc;
     int m_Dpi = 96;
     // The window attributes that are lengths, as the skin wrote them.
     std::map<std::wstring, std::wstring> m_WindowLengths;
-    // Renderings for other scales found missing, so they are not looked for again.
-    std::set<std::wstring> m_MissingVariants;
-    bool m_OwnDefaultFont = false;
     std::wstring m_Name;
     UiBitmap m_Offscreen;
     UiMemoryDc m_OffscreenDc;
@@ -248,11 +279,6 @@ private:
     bool m_LayeredBackValid = false;
 
     CControlUI* m_Root = nullptr;
-    CControlUI* m_Focus = nullptr;
-    CControlUI* m_Hover = nullptr;
-    CControlUI* m_Pressed = nullptr;
-    CControlUI* m_KeyDown = nullptr;
-    UiPoint m_LastMouse{-1, -1};
 
     UiSize m_InitSize;
     UiRect m_SizeBox;
@@ -266,56 +292,36 @@ private:
 
     bool m_FirstLayout = true;
     bool m_UpdateNeeded = false;
-    bool m_FocusNeeded = false;
     bool m_Layered = false;
     bool m_LayeredChanged = false;
     bool m_ShowDirty = false;
     bool m_NoActivate = false;
-    bool m_MouseTracking = false;
-    bool m_Captured = false;
     bool m_Painting = false;
-    bool m_UsesVirtualWnd = false;
-    int m_DispatchDepth = 0;
 
-    HWND m_Tooltip = nullptr;
-    TOOLINFOW m_ToolInfo{};
-    std::wstring m_TooltipText;
-    UINT m_HoverTime = 1000;
-
-    std::vector<INotifyUI*> m_Notifiers;
     std::vector<IMessageFilterUI*> m_MessageFilters;
     std::vector<IMessageFilterUI*> m_PreMessageFilters;
     std::vector<ITranslateAccelerator*> m_Translators;
     std::vector<CControlUI*> m_PostPaint;
     std::vector<std::pair<CControlUI*, HWND>> m_NativeWindows;
     std::vector<CControlUI*> m_DelayedCleanup;
-    std::vector<TimerInfo> m_Timers;
-    UINT m_TimerCounter = 4096;
-    std::vector<CControlUI*> m_LeaveList;
     std::map<std::wstring, std::vector<CControlUI*>> m_OptionGroups;
     std::map<std::wstring, CControlUI*> m_Names;
     std::map<std::wstring, std::wstring> m_CustomAttributes;
     std::map<std::wstring, std::wstring> m_DefaultAttributes;
-
-    // Posted notifications may be appended from other threads.
-    std::mutex m_AsyncLock;
-    std::vector<UiNotification> m_AsyncQueue;
-    bool m_AsyncPosted = false;
-
-    UiFontInfo m_DefaultFont;
-    std::map<int, UiFontInfo> m_Fonts;
-    std::map<std::wstring, std::shared_ptr<UiImage>> m_Images;
-
-    bool m_HslEnabled = false;
-    int m_Hue = 180;
-    int m_Saturation = 100;
-    int m_Lightness = 100;
 
     uint32_t m_DisabledFontColor;
     uint32_t m_DefaultFontColor;
     uint32_t m_LinkFontColor;
     uint32_t m_LinkHoverFontColor;
     uint32_t m_SelectedColor;
+
+    // The collaborators; each keeps a reference to this host.
+    CHostNotifications m_Notifications{*this};
+    CHostTimers m_Timers{*this};
+    CHostFocus m_Focus{*this};
+    CHostInput m_Input{*this};
+    CHostFonts m_Fonts{*this};
+    CHostImages m_Images{*this};
 
     static HINSTANCE m_Instance;
 };

@@ -5,7 +5,8 @@
 #include <utility>
 
 // Owners of GDI objects and device contexts: each gives its object back to
-// the system when it ends, so toolkit code never deletes one by hand.
+// the system when it ends, so toolkit code never deletes or releases one by
+// hand.
 
 // A pen, brush, bitmap, font or region, deleted when the owner ends. Move
 // only; release() hands the object over to whoever takes it next.
@@ -97,6 +98,87 @@ public:
 private:
     HDC m_Dc;
     HGDIOBJ m_Previous;
+};
+
+// The device context of a window's client area (GetDC), or of the screen,
+// given back to the window (ReleaseDC) when the owner ends. Move only.
+class UiWindowDc {
+public:
+    UiWindowDc() = default;
+    // The client area's context of window; null on failure.
+    explicit UiWindowDc(HWND window) : m_Window(window), m_Dc(::GetDC(window)) {}
+    // The whole screen's context.
+    static UiWindowDc Screen() { return UiWindowDc(nullptr); }
+    UiWindowDc(const UiWindowDc&) = delete;
+    UiWindowDc& operator=(const UiWindowDc&) = delete;
+    UiWindowDc(UiWindowDc&& other) noexcept
+        : m_Window(std::exchange(other.m_Window, nullptr)), m_Dc(std::exchange(other.m_Dc, nullptr))
+    {
+    }
+    UiWindowDc& operator=(UiWindowDc&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_Window = std::exchange(other.m_Window, nullptr);
+            m_Dc = std::exchange(other.m_Dc, nullptr);
+        }
+        return *this;
+    }
+    ~UiWindowDc() { reset(); }
+
+    HDC get() const { return m_Dc; }
+    explicit operator bool() const { return m_Dc != nullptr; }
+    // Gives the context back now; the owner holds none after.
+    void reset()
+    {
+        if (m_Dc) {
+            ::ReleaseDC(m_Window, m_Dc);
+        }
+        m_Window = nullptr;
+        m_Dc = nullptr;
+    }
+
+private:
+    HWND m_Window = nullptr;
+    HDC m_Dc = nullptr;
+};
+
+// One WM_PAINT of a window: BeginPaint when made, EndPaint when it ends.
+class UiPaintDc {
+public:
+    explicit UiPaintDc(HWND window) : m_Window(window), m_Dc(::BeginPaint(window, &m_Paint)) {}
+    UiPaintDc(const UiPaintDc&) = delete;
+    UiPaintDc& operator=(const UiPaintDc&) = delete;
+    ~UiPaintDc() { ::EndPaint(m_Window, &m_Paint); }
+
+    // The context to paint with (null when BeginPaint failed).
+    HDC get() const { return m_Dc; }
+    // The part of the client area to paint.
+    const RECT& Area() const { return m_Paint.rcPaint; }
+
+private:
+    HWND m_Window;
+    PAINTSTRUCT m_Paint{};
+    HDC m_Dc;
+};
+
+// The state of a device context (selected objects, clip, origins, modes)
+// saved for a scope (SaveDC) and restored when it ends (RestoreDC).
+class UiSavedDc {
+public:
+    explicit UiSavedDc(HDC dc) : m_Dc(dc), m_Saved(dc ? ::SaveDC(dc) : 0) {}
+    UiSavedDc(const UiSavedDc&) = delete;
+    UiSavedDc& operator=(const UiSavedDc&) = delete;
+    ~UiSavedDc()
+    {
+        if (m_Saved != 0) {
+            ::RestoreDC(m_Dc, m_Saved);
+        }
+    }
+
+private:
+    HDC m_Dc;
+    int m_Saved;
 };
 
 // A memory device context compatible with a reference one (the screen when

@@ -254,15 +254,7 @@ UiTextFont::UiTextFont(HDC dc, HFONT font)
         }
         return;
     }
-    m_Dc = dc;
-    m_Previous = ::SelectObject(dc, font);
-}
-
-UiTextFont::~UiTextFont()
-{
-    if (m_Dc && m_Previous) {
-        ::SelectObject(m_Dc, m_Previous);
-    }
+    m_Selection.emplace(dc, font);
 }
 
 UiClip::~UiClip()

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,11 +113,10 @@ public:
     UiTextFont(HDC dc, HFONT font);
     UiTextFont(const UiTextFont&) = delete;
     UiTextFont& operator=(const UiTextFont&) = delete;
-    ~UiTextFont();
+    ~UiTextFont() = default;
 
 private:
-    HDC m_Dc = nullptr;
-    HGDIOBJ m_Previous = nullptr;
+    std::optional<UiSelection> m_Selection;  // outside a pass
 };
 
 class CUIRender {
