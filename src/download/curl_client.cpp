@@ -113,14 +113,13 @@ int CurlClient::Start()
 
     int result = 0;
     BufferedFile part;
-    struct curl_slist* headers = nullptr;
+    Utils::CurlHeaderList headers;
     m_ProxyRefused = false;
     do {
         if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
-            CURL* probe = Head(address);
-            m_RealUrl = GetRealUrl(probe);
-            m_TotalLength = GetDownloadFileLength(probe);
-            curl_easy_cleanup(probe);
+            const Utils::CurlEasy probe = Head(address);
+            m_RealUrl = GetRealUrl(probe.get());
+            m_TotalLength = GetDownloadFileLength(probe.get());
         }
         if (m_ProxyRefused) {
             result = kProxyAuthRequired;
@@ -141,8 +140,8 @@ int CurlClient::Start()
             }
         }
 
-        m_Handle = curl_easy_init();
-        if (m_Handle == nullptr) {
+        m_Handle.reset(curl_easy_init());
+        if (!m_Handle) {
             result = kNoHandle;
             break;
         }
@@ -156,9 +155,9 @@ int CurlClient::Start()
 
         // No Accept-Encoding: the body is stored as received, so advertising a
         // compression would put compressed bytes on disk.
-        headers = curl_slist_append(headers, "Connection: keep-alive");
-        Utils::CurlOptions tuning(m_Handle);
-        tuning.Set(CURLOPT_HTTPHEADER, headers)
+        headers.Append("Connection: keep-alive");
+        Utils::CurlOptions tuning(m_Handle.get());
+        tuning.Set(CURLOPT_HTTPHEADER, headers.get())
             .Set(CURLOPT_TCP_KEEPALIVE, 1L)
             .Set(CURLOPT_TCP_KEEPIDLE, 10L)
             .Set(CURLOPT_TCP_KEEPINTVL, 10L)
@@ -167,7 +166,7 @@ int CurlClient::Start()
             .Set(CURLOPT_NOSIGNAL, 1L);
         LogRefusedTuning(tuning);
 
-        Utils::CurlOptions options(m_Handle);
+        Utils::CurlOptions options(m_Handle.get());
         options.Set(CURLOPT_URL, m_RealUrl.c_str())
             .Set(CURLOPT_FOLLOWLOCATION, 1L)
             .Set(CURLOPT_WRITEFUNCTION, WritePart)
@@ -179,15 +178,15 @@ int CurlClient::Start()
             .Set(CURLOPT_CONNECTTIMEOUT, 60L)
             .Set(CURLOPT_LOW_SPEED_LIMIT, g_LowSpeedBytes.load())
             .Set(CURLOPT_LOW_SPEED_TIME, g_LowSpeedSeconds.load())
-            .Take(ApplyProxy(m_Handle, m_RealUrl, m_Proxy))
-            .Take(Utils::ApplyTlsOptions(m_Handle, m_Tls));
+            .Take(ApplyProxy(m_Handle.get(), m_RealUrl, m_Proxy))
+            .Take(Utils::ApplyTlsOptions(m_Handle.get(), m_Tls));
 
         const long long size = Utils::FileSize(partPath);
         m_ResumeOffset = size;
         if (static_cast<double>(m_ResumeOffset) > 1e-10) {
             options.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
         }
-        result = options.Ok() ? curl_easy_perform(m_Handle) : options.Result();
+        result = options.Ok() ? curl_easy_perform(m_Handle.get()) : options.Result();
         if (result == CURLE_RANGE_ERROR && m_ResumeOffset > 0) {
             // The server answered the resumed request with the whole file:
             // resuming can never work there, so the file starts over.
@@ -199,11 +198,11 @@ int CurlClient::Start()
                 break;
             }
             m_ResumeOffset = 0;
-            Utils::CurlOptions restart(m_Handle);
+            Utils::CurlOptions restart(m_Handle.get());
             restart.Set(CURLOPT_WRITEDATA, part.Get()).Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-            result = restart.Ok() ? curl_easy_perform(m_Handle) : restart.Result();
+            result = restart.Ok() ? curl_easy_perform(m_Handle.get()) : restart.Result();
         }
-        if (result != CURLE_OK && ProxyAuthRequired(m_Handle)) {
+        if (result != CURLE_OK && ProxyAuthRequired(m_Handle.get())) {
             result = kProxyAuthRequired;
         }
     } while (false);
@@ -212,9 +211,7 @@ int CurlClient::Start()
         QLOG(L"the proxy demands authentication (407)\r\n");
     }
     QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
-    curl_easy_cleanup(m_Handle);
-    m_Handle = nullptr;
-    curl_slist_free_all(headers);
+    m_Handle.reset();
     const bool flushed = !part.IsOpen() || std::fflush(part.Get()) == 0;
     part.Close();
 
@@ -231,20 +228,20 @@ int CurlClient::Start()
     return result;
 }
 
-CURL* CurlClient::Head(const std::string& url)
+Utils::CurlEasy CurlClient::Head(const std::string& url)
 {
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
-        return nullptr;
+    Utils::CurlEasy handle(curl_easy_init());
+    if (!handle) {
+        return handle;
     }
-    const Utils::CurlOptions options = HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, true);
+    const Utils::CurlOptions options = HeadOptions(handle.get(), url, &m_StopRequested, m_Tls, m_Proxy, true);
     int code = options.Result();
     if (options.Ok()) {
-        code = curl_easy_perform(handle);
+        code = curl_easy_perform(handle.get());
         if (code != CURLE_OK) {
             QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
         }
-        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
+        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle.get());
     }
     QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
     return handle;
@@ -280,18 +277,15 @@ double CurlClient::GetDownloadFileLength(CURL* handle)
 std::string CurlClient::GetRealUrl_Str(const std::string& url)
 {
     std::string effective;
-    CURL* handle = curl_easy_init();
-    if (handle != nullptr) {
-        if (HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, true).Ok()) {
-            const CURLcode code = curl_easy_perform(handle);
-            m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
-            if (code == CURLE_OK) {
-                effective = GetRealUrl(handle);
-            } else {
-                QLOG(L"error:%d:%s\r\n", static_cast<int>(code), CurlErrorText(code));
-            }
+    const Utils::CurlEasy handle(curl_easy_init());
+    if (handle && HeadOptions(handle.get(), url, &m_StopRequested, m_Tls, m_Proxy, true).Ok()) {
+        const CURLcode code = curl_easy_perform(handle.get());
+        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle.get());
+        if (code == CURLE_OK) {
+            effective = GetRealUrl(handle.get());
+        } else {
+            QLOG(L"error:%d:%s\r\n", static_cast<int>(code), CurlErrorText(code));
         }
-        curl_easy_cleanup(handle);
     }
     return effective.empty() ? url : effective;
 }
@@ -299,10 +293,11 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url)
 double CurlClient::GetDownloadFileLength_Str(const std::string& url)
 {
     curl_off_t length = -1;
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
+    const Utils::CurlEasy probe(curl_easy_init());
+    if (!probe) {
         return -1.0;
     }
+    CURL* handle = probe.get();
     const Utils::CurlOptions options = HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, false);
     int logged = options.Result();
     if (options.Ok()) {
@@ -317,7 +312,6 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url)
         logged = statusResult;
     }
     QLOG(L"error:%d:%s\r\n", logged, CurlErrorText(logged));
-    curl_easy_cleanup(handle);
     return static_cast<double>(length);
 }
 
@@ -335,7 +329,7 @@ int CurlClient::ProgressCallback(void* user, int64_t downloadTotal, int64_t down
 
     curl_off_t speedValue = 0;
     double speed = 0.0;
-    if (curl_easy_getinfo(client->m_Handle, CURLINFO_SPEED_DOWNLOAD_T, &speedValue) == CURLE_OK) {
+    if (curl_easy_getinfo(client->m_Handle.get(), CURLINFO_SPEED_DOWNLOAD_T, &speedValue) == CURLE_OK) {
         speed = static_cast<double>(speedValue);
     }
     double percentage;

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "utils/curl_handle.h"
 #include "utils/curl_tls.h"
-
-typedef void CURL;
 
 // (owner, speed in bytes per second, always 0.0, percentage 0 to 100)
 using ProgressSink = void (*)(void* owner, double speed, double reserved, double percentage);
@@ -50,8 +49,8 @@ public:
     double TotalLength() const { return m_TotalLength; }
     const std::wstring& OpenErrorText() const { return m_OpenErrorText; }
 
-    // Probes; the handle returned by Head is the caller's to release.
-    CURL* Head(const std::string& url);
+    // Probes.
+    Utils::CurlEasy Head(const std::string& url);
     static std::string GetRealUrl(CURL* handle);
     static double GetDownloadFileLength(CURL* handle);
     std::string GetRealUrl_Str(const std::string& url);
@@ -66,7 +65,7 @@ private:
     void* m_Owner;
     std::wstring m_Proxy;
     Utils::TlsOptions m_Tls;
-    CURL* m_Handle = nullptr;
+    Utils::CurlEasy m_Handle;  // the transfer's, while Start runs
     ProgressSink m_Sink = nullptr;
     double m_TotalLength = -1.0;
     int64_t m_ResumeOffset = -1;

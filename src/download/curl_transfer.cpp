@@ -19,25 +19,20 @@ bool BufferedFile::Open(const std::wstring& path, const wchar_t* mode)
 {
     Close();
     m_File = Utils::OpenFile(path, mode);
-    if (m_File == nullptr) {
+    if (!m_File) {
         return false;
     }
-    m_Buffer = new (std::nothrow) char[kFileBufferSize];
-    if (m_Buffer != nullptr) {
-        std::setvbuf(m_File, m_Buffer, _IOFBF, kFileBufferSize);
+    m_Buffer.reset(new (std::nothrow) char[kFileBufferSize]);
+    if (m_Buffer) {
+        std::setvbuf(m_File.get(), m_Buffer.get(), _IOFBF, kFileBufferSize);
     }
     return true;
 }
 
 bool BufferedFile::Close()
 {
-    bool closed = true;
-    if (m_File != nullptr) {
-        closed = std::fclose(m_File) == 0;
-        m_File = nullptr;
-    }
-    delete[] m_Buffer;
-    m_Buffer = nullptr;
+    const bool closed = Utils::CloseFile(m_File);
+    m_Buffer.reset();
     return closed;
 }
 

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "utils/curl_options.h"
+#include "utils/file_system.h"
 
 namespace DownloadDetail {
 
@@ -36,7 +38,6 @@ size_t DiscardBody(char* data, size_t size, size_t count, void* user);
 class BufferedFile {
 public:
     BufferedFile() = default;
-    ~BufferedFile() { Close(); }
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
@@ -45,12 +46,14 @@ public:
     // False when writing out what the buffer held failed (a full disk shows
     // only here, as the buffer is flushed at close).
     bool Close();
-    bool IsOpen() const { return m_File != nullptr; }
-    FILE* Get() const { return m_File; }
+    bool IsOpen() const { return static_cast<bool>(m_File); }
+    FILE* Get() const { return m_File.get(); }
 
 private:
-    FILE* m_File = nullptr;
-    char* m_Buffer = nullptr;
+    // The buffer is declared first: the file, which writes it out as it
+    // closes, goes before it.
+    std::unique_ptr<char[]> m_Buffer;
+    Utils::UniqueFile m_File;
 };
 
 // The narrow address handed to libcurl: a "file:///" address in the ANSI

@@ -14,6 +14,7 @@
 #include "download/curl_transfer.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
+#include "utils/curl_handle.h"
 #include "utils/curl_tls.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
@@ -33,13 +34,6 @@ constexpr int32_t kMinimumLength = 256;
 constexpr int kPartOpenFailed = -2;
 
 struct DownloadPartNode {
-    ~DownloadPartNode()
-    {
-        if (handle != nullptr) {
-            curl_easy_cleanup(handle);
-        }
-    }
-
     BufferedFile partFile;
     // A segment asks for its range; the single stream of a server that
     // ignores ranges asks for the whole file.
@@ -50,7 +44,7 @@ struct DownloadPartNode {
     int32_t fileLength = 0;
     int32_t nextOffset = 0;
     int32_t lastOffset = -1;
-    CURL* handle = nullptr;
+    Utils::CurlEasy handle;
     std::string realUrl;
     std::wstring partFileName;
     int state = -1;
@@ -260,7 +254,7 @@ bool CMTCurlDownloader::State::PlanParts()
         part->partFileName = PartFileName(filePath, 0);
         part->ranged = false;
         part->lastOffset = length - 1;
-        part->handle = curl_easy_init();
+        part->handle.reset(curl_easy_init());
         part->realUrl = realUrl;
         part->state = part->partFile.Open(part->partFileName, L"wb") ? -1 : kPartOpenFailed;
         segments.push_back(std::move(part));
@@ -280,7 +274,7 @@ bool CMTCurlDownloader::State::PlanParts()
         part->lastOffset = range.last;
         part->rangesIgnored = &rangesIgnored;
         part->fileLength = length;
-        part->handle = curl_easy_init();
+        part->handle.reset(curl_easy_init());
         part->realUrl = realUrl;
         if (part->nextOffset > part->lastOffset) {
             part->state = 0;
@@ -313,13 +307,15 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     if (!downloadOptions.transferLibraryReady) {
         return false;
     }
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
+    const Utils::CurlEasy probe(curl_easy_init());
+    if (!probe) {
         return false;
     }
-    struct curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
+    CURL* handle = probe.get();
+    Utils::CurlHeaderList headers;
+    headers.Append("Connection: keep-alive");
     Utils::CurlOptions tuning(handle);
-    tuning.Set(CURLOPT_HTTPHEADER, headers);
+    tuning.Set(CURLOPT_HTTPHEADER, headers.get());
     LogRefusedTuning(tuning);
     Utils::CurlOptions options(handle);
     options.Set(CURLOPT_NOSIGNAL, 1L)
@@ -340,8 +336,6 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
         if (probeProxyRefused) {
             QLOG(L"the proxy demands authentication (407)\r\n");
         }
-        curl_easy_cleanup(handle);
-        curl_slist_free_all(headers);
         return false;
     }
     char* effective = nullptr;
@@ -359,8 +353,6 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
         length = reported <= 0x7fffffff ? static_cast<int32_t>(reported) : 0;
         QLOG(L"Download File Length %lld\r\n", static_cast<long long>(length));
     }
-    curl_easy_cleanup(handle);
-    curl_slist_free_all(headers);
     return !realUrl.empty() && length >= kMinimumLength;
 }
 
@@ -376,7 +368,7 @@ size_t CMTCurlDownloader::State::PartWriteCallback(char* data, size_t size, size
             // ranges. Only a request from the start for the whole file can
             // use that answer as it is.
             const bool wholeAsked = part->nextOffset == 0 && part->lastOffset + 1 == part->fileLength;
-            if (curl_easy_getinfo(part->handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+            if (curl_easy_getinfo(part->handle.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
                 !wholeAsked) {
                 QLOG(L"range %ld- answered with the whole file\r\n", static_cast<long>(part->nextOffset));
                 part->rangesIgnored->store(true);
@@ -444,7 +436,7 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     char range[64];
     std::snprintf(range, sizeof(range), "%ld-%ld", static_cast<long>(part->nextOffset),
                   static_cast<long>(part->lastOffset));
-    CURL* handle = part->handle;
+    CURL* handle = part->handle.get();
     if (handle == nullptr) {
         return CURLE_FAILED_INIT;
     }
@@ -477,8 +469,6 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode* part)
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         QLOG(L"error:%d:%s\r\n", static_cast<int>(result), CurlErrorText(result));
-    } else {
-        QLOG(L"curl_easy_cleanup\r\n");
     }
     int code = result;
     if (result != CURLE_OK && ProxyAuthRequired(handle)) {

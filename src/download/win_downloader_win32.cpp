@@ -5,6 +5,7 @@
 
 #include "download/file_digest.h"
 #include "download/run_control.h"
+#include "utils/com_apartment_win32.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
 #include "utils/thread.h"
@@ -214,7 +215,8 @@ void CWinDownloader::State::Finished()
 
 void CWinDownloader::State::DownloadWorker()
 {
-    const HRESULT com = CoInitialize(nullptr);
+    // URL monikers want the thread in a single-threaded apartment.
+    const Utils::ComApartment com(Utils::ComApartment::Kind::SingleThreaded);
     Notify(EventCode::DownloadStart, 1.0, L"");
     if (filePath.empty()) {
         running = false;
@@ -238,7 +240,4 @@ void CWinDownloader::State::DownloadWorker()
         }
     }
     running = false;
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
-    }
 }

@@ -235,7 +235,7 @@ bool CDownloadInstaller::IsPackageLocationWritable(const std::wstring& packagePa
         return Utils::RemoveFile(packagePath);
     }
     {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> probe(Utils::OpenFile(packagePath, L"wb"), std::fclose);
+        const Utils::UniqueFile probe = Utils::OpenFile(packagePath, L"wb");
         if (!probe) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include "toolkit/controls/ui_label_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/render/ui_gdi_win32.h"
 
 void FitLabelWidth(CWindowHostUI& host, CLabelUI& label)
 {
@@ -13,10 +14,11 @@ void FitLabelWidth(CWindowHostUI& host, CLabelUI& label)
         return;
     }
     const std::wstring text = UiStrings::ReplaceTokens(label.GetText());
-    HGDIOBJ old = ::SelectObject(dc, host.GetFont(label.GetFont()));
     RECT rect{0, 0, 9999, 100};
-    ::DrawTextW(dc, text.c_str(), -1, &rect, label.GetTextStyle() | DT_CALCRECT);
-    ::SelectObject(dc, old);
+    {
+        const UiSelection font(dc, host.GetFont(label.GetFont()));
+        ::DrawTextW(dc, text.c_str(), -1, &rect, label.GetTextStyle() | DT_CALCRECT);
+    }
     const UiRect padding = label.GetTextPadding();
     label.SetFixedWidth(rect.right - rect.left + padding.left + padding.right);
 }

@@ -14,9 +14,11 @@
 #include "ui/sequence_label_win32.h"
 #include "ui/string_table.h"
 #include "ui/window_texts.h"
+#include "utils/com_apartment_win32.h"
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
+#include "utils/win_handles_win32.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ constexpr UINT kIconId = 145;
 
 std::wstring BrowseFolder(HWND owner)
 {
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The folder dialog's new style needs the thread in a single-threaded
+    // apartment.
+    const Utils::ComApartment com(Utils::ComApartment::Kind::SingleThreaded);
     wchar_t display[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = owner;
@@ -54,15 +58,11 @@ std::wstring BrowseFolder(HWND owner)
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_NEWDIALOGSTYLE;
     std::wstring chosen;
-    if (PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info)) {
+    if (const Utils::CoTaskMemory<PIDLIST_ABSOLUTE> list(::SHBrowseForFolderW(&info)); list) {
         wchar_t path[MAX_PATH] = {};
-        if (::SHGetPathFromIDListW(list, path)) {
+        if (::SHGetPathFromIDListW(list.get(), path)) {
             chosen = path;
         }
-        ::CoTaskMemFree(list);
-    }
-    if (SUCCEEDED(com)) {
-        ::CoUninitialize();
     }
     return chosen;
 }

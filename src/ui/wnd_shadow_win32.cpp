@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/render/ui_gdi_win32.h"
 #include "toolkit/render/ui_render_win32.h"
 
 namespace {
@@ -44,72 +45,39 @@ void RemoveOwner(HWND owner)
         owners.end());
 }
 
-// Deletes a GDI object (a region) on every path.
-struct GdiDeleter {
-    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
-};
-using ScopedGdiObject = std::unique_ptr<void, GdiDeleter>;
-
 // The owner's line spans, probed with point-in-region tests. An owner
 // without a window region gives an empty outline.
 std::vector<ShadowSpan> OwnerSpans(HWND owner, int width, int height)
 {
-    ScopedGdiObject region(::CreateRectRgn(0, 0, 0, 0));
-    const bool hasRegion = region && ::GetWindowRgn(owner, static_cast<HRGN>(region.get())) != ERROR;
+    const UiGdiRegion region(::CreateRectRgn(0, 0, 0, 0));
+    const bool hasRegion = region && ::GetWindowRgn(owner, region.get()) != ERROR;
     if (!hasRegion) {
         return std::vector<ShadowSpan>(static_cast<size_t>(std::max(height, 0)), ShadowSpan{width, 0});
     }
-    const HRGN rgn = static_cast<HRGN>(region.get());
+    const HRGN rgn = region.get();
     return ScanOwnerSpans(width, height, [rgn](int x, int y) { return ::PtInRegion(rgn, x, y) != FALSE; });
 }
 
 }  // namespace
 
-// A 32-bit bottom-up DIB section selected into a memory context.
+// The shadow's pixels (a 32-bit top-down DIB section) selected into a memory
+// context; the context goes first and gives the bitmap back as it goes.
 struct CWndShadow::ShadowSurface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    uint32_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
+    UiBitmap bitmap;
+    UiMemoryDc dc;
 
     static std::unique_ptr<ShadowSurface> Create(int width, int height)
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;  // bottom-up
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         auto surface = std::make_unique<ShadowSurface>();
-        void* bits = nullptr;
-        surface->bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        surface->dc = ::CreateCompatibleDC(nullptr);
-        if (!surface->bitmap || !bits || !surface->dc) {
-            return nullptr;  // the destructor releases what was made
+        surface->bitmap = UiBitmap::Create(width, height);
+        if (!surface->bitmap.bitmap) {
+            return nullptr;
         }
-        surface->previous = ::SelectObject(surface->dc, surface->bitmap);
-        surface->pixels = static_cast<uint32_t*>(bits);
-        surface->width = width;
-        surface->height = height;
+        surface->dc = UiMemoryDc(nullptr, surface->bitmap.bitmap);
+        if (!surface->dc) {
+            return nullptr;
+        }
         return surface;
-    }
-    ShadowSurface() = default;
-    ShadowSurface(const ShadowSurface&) = delete;
-    ShadowSurface& operator=(const ShadowSurface&) = delete;
-    ~ShadowSurface()
-    {
-        if (dc && previous) {
-            ::SelectObject(dc, previous);
-        }
-        if (dc) {
-            ::DeleteDC(dc);
-        }
-        if (bitmap) {
-            ::DeleteObject(bitmap);
-        }
     }
 };
 
@@ -356,13 +324,13 @@ void CWndShadow::Update(HWND owner)
 
     // The bitmap and its context are kept while the size stays, so a redraw
     // costs the pixels, not the allocations.
-    if (!m_Surface || m_Surface->width != ws || m_Surface->height != hs) {
+    if (!m_Surface || m_Surface->bitmap.width != ws || m_Surface->bitmap.height != hs) {
         m_Surface = ShadowSurface::Create(ws, hs);
         if (!m_Surface) {
             return;
         }
     }
-    uint32_t* pixels = m_Surface->pixels;
+    uint32_t* pixels = m_Surface->bitmap.pixels;
     std::fill(pixels, pixels + static_cast<size_t>(ws) * hs, 0u);
 
     if (m_Image) {
@@ -371,11 +339,10 @@ void CWndShadow::Update(HWND owner)
         const UiRect borders{m_ImageMargins.left + m_ImageCorners.left, m_ImageMargins.top + m_ImageCorners.top,
                              m_ImageMargins.right + m_ImageCorners.right,
                              m_ImageMargins.bottom + m_ImageCorners.bottom};
-        CUIRender::PaintImagePart(m_Surface->dc, *m_Image, whole, whole, source, borders, true, 255, true, false,
+        CUIRender::PaintImagePart(m_Surface->dc.get(), *m_Image, whole, whole, source, borders, true, 255, true, false,
                                   false);
     } else {
-        // Bottom-up storage: the top line is the last row in memory.
-        const ShadowCanvas canvas{pixels + static_cast<size_t>(hs - 1) * ws, -static_cast<ptrdiff_t>(ws), ws, hs};
+        const ShadowCanvas canvas{pixels, static_cast<ptrdiff_t>(ws), ws, hs};
         DrawShadow(m_Params, wp, hp, OwnerSpans(owner, wp, hp), canvas);
     }
 
@@ -384,7 +351,7 @@ void CWndShadow::Update(HWND owner)
     SIZE size{ws, hs};
     POINT sourcePoint{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    g_UpdateLayered(m_hWnd, nullptr, &origin, &size, m_Surface->dc, &sourcePoint, 0, &blend, ULW_ALPHA);
+    g_UpdateLayered(m_hWnd, nullptr, &origin, &size, m_Surface->dc.get(), &sourcePoint, 0, &blend, ULW_ALPHA);
 }
 
 void CWndShadow::AfterChange()

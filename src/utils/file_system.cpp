@@ -71,6 +71,11 @@ bool SameComponent(const std::wstring& a, const std::wstring& b)
 
 }  // namespace
 
+bool CloseFile(UniqueFile& file)
+{
+    return !file || StdioFileTraits::Close(file.release()) == 0;
+}
+
 bool CreateDirectories(const std::wstring& path)
 {
     if (path.size() > 260) {
@@ -110,7 +115,7 @@ bool ReadFileInPieces(const std::wstring& path,
     if (path.empty()) {
         return false;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, L"rb"), std::fclose);
+    const UniqueFile file = OpenFile(path, L"rb");
     if (!file) {
         return false;
     }

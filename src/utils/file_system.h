@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "utils/unique_handle.h"
+
 // Files and folders by wide path (Windows separators accepted everywhere).
 // Names avoid the Win32 macros (DeleteFile, CopyFile, ...).
 
@@ -23,10 +25,25 @@ bool MakeDirectory(const std::wstring& path);
 // enter or change (POSIX: mode 0700); false when it exists already.
 bool MakePrivateDirectory(const std::wstring& path);
 bool RemoveEmptyDirectory(const std::wstring& path);
+// A stdio file, closed when its owner ends (UniqueFile below).
+struct StdioFileTraits {
+    using Handle = std::FILE*;
+    static Handle Empty() noexcept { return nullptr; }
+    static bool IsValid(Handle file) noexcept { return file != nullptr; }
+    // fclose: 0, or EOF when what the buffer held could not be written out
+    // or the close failed.
+    static int Close(Handle file) noexcept { return std::fclose(file); }
+};
+using UniqueFile = UniqueHandle<StdioFileTraits>;
+// Closes file now (nothing when it holds none); false when what its buffer
+// held could not be written out or the close failed, which for a file
+// written shows a full disk only here.
+bool CloseFile(UniqueFile& file);
+
 // Opens a file as std::fopen does ("rb", "ab+", ...), by its wide path, so a
-// name the ANSI code page cannot hold opens all the same. Null on failure, with
-// errno set. The caller closes the file.
-std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode);
+// name the ANSI code page cannot hold opens all the same. Empty on failure,
+// with errno set.
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode);
 // Size in bytes of the regular file at path; -1 when there is none or it
 // cannot be read.
 long long FileSize(const std::wstring& path);

@@ -9,6 +9,7 @@
 #include "utils/file_system.h"
 #include "utils/posix_path.h"
 #include "utils/strings.h"
+#include "utils/system_handle.h"
 
 namespace Utils {
 
@@ -37,22 +38,21 @@ bool RemoveFile(const std::wstring& path)
 
 bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
 {
-    const int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    const SystemHandle in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) {
         return false;
     }
     struct stat info {};
-    ::fstat(in, &info);
+    ::fstat(in.get(), &info);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    const int out = ::open(NativePath(to).c_str(), flags, info.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
+    SystemHandle out(::open(NativePath(to).c_str(), flags, info.st_mode & 0777));
+    if (!out) {
         return false;
     }
     bool ok = true;
     char buffer[65536];
     while (true) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) {
             break;
         }
@@ -62,7 +62,7 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExi
         }
         ssize_t done = 0;
         while (done < n) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            const ssize_t w = ::write(out.get(), buffer + done, static_cast<size_t>(n - done));
             if (w <= 0) {
                 ok = false;
                 break;
@@ -73,11 +73,8 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExi
             break;
         }
     }
-    ::close(in);
-    if (::close(out) != 0) {
-        ok = false;
-    }
-    return ok;
+    // Closed here, not at the end of the scope: its answer is the copy's.
+    return SystemHandleTraits::Close(out.release()) && ok;
 }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to)
@@ -85,14 +82,14 @@ bool RenameFile(const std::wstring& from, const std::wstring& to)
     return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode)
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode)
 {
     // Modes are plain ASCII letters.
     std::string narrowMode;
     for (const wchar_t* c = mode; *c != L'\0'; ++c) {
         narrowMode += static_cast<char>(*c);
     }
-    return std::fopen(NativePath(path).c_str(), narrowMode.c_str());
+    return UniqueFile(std::fopen(NativePath(path).c_str(), narrowMode.c_str()));
 }
 
 long long FileSize(const std::wstring& path)
@@ -153,12 +150,12 @@ std::wstring FullPath(const std::wstring& path)
     }
     std::string native = NativePath(path);
     if (native.front() != '/') {
-        char* current = ::getcwd(nullptr, 0);
-        if (current == nullptr) {
+        std::error_code error;
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        if (error) {
             return {};
         }
-        native = std::string(current) + "/" + native;
-        std::free(current);
+        native = current.string() + "/" + native;
     }
     std::string normal = std::filesystem::path(native).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/') {

@@ -7,6 +7,7 @@
 
 #include "utils/file_system.h"
 #include "utils/strings.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
@@ -51,9 +52,9 @@ bool RenameFile(const std::wstring& from, const std::wstring& to)
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
 }
 
-std::FILE* OpenFile(const std::wstring& path, const wchar_t* mode)
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode)
 {
-    return ::_wfopen(path.c_str(), mode);
+    return UniqueFile(::_wfopen(path.c_str(), mode));
 }
 
 long long FileSize(const std::wstring& path)
@@ -76,15 +77,14 @@ bool MakePrivateDirectory(const std::wstring& path)
     // Protected from inheritance: full control for the system, the
     // administrators and the owner, and for nobody else, on the folder and
     // everything made in it.
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)",
-                                                                SDDL_REVISION_1, &descriptor, nullptr)) {
+                                                                SDDL_REVISION_1, descriptor.out(), nullptr)) {
+        descriptor.release();
         return false;
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const bool made = ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
-    ::LocalFree(descriptor);
-    return made;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    return ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
 }
 
 bool RemoveEmptyDirectory(const std::wstring& path)

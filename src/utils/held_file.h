@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "utils/system_handle.h"
+
 namespace Utils {
 
 // A file opened for reading that nobody can write, truncate, rename or delete
@@ -21,7 +23,6 @@ public:
     // file, or is open for writing or deleting elsewhere.
     static std::unique_ptr<HeldFile> Open(const std::wstring& path);
 
-    ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
@@ -32,13 +33,13 @@ public:
     bool ReadPieces(const std::function<void(const unsigned char* data, size_t size)>& piece) const;
 
     // The system's handle (Windows: a HANDLE; POSIX: the descriptor).
-    void* NativeHandle() const { return m_Handle; }
+    SystemHandle::Handle NativeHandle() const { return m_Handle.get(); }
 
 private:
-    HeldFile(std::wstring path, void* handle) : m_Path(std::move(path)), m_Handle(handle) {}
+    HeldFile(std::wstring path, SystemHandle handle) : m_Path(std::move(path)), m_Handle(std::move(handle)) {}
 
     std::wstring m_Path;
-    void* m_Handle;
+    SystemHandle m_Handle;
 };
 
 }  // namespace Utils

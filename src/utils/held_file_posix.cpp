@@ -11,35 +11,20 @@
 
 namespace Utils {
 
-namespace {
-
-int Descriptor(void* handle)
-{
-    return static_cast<int>(reinterpret_cast<intptr_t>(handle));
-}
-
-}  // namespace
-
 std::unique_ptr<HeldFile> HeldFile::Open(const std::wstring& path)
 {
     if (path.empty()) {
         return nullptr;
     }
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    SystemHandle file(::open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) {
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return nullptr;
     }
-    return std::unique_ptr<HeldFile>(new HeldFile(path, reinterpret_cast<void*>(static_cast<intptr_t>(fd))));
-}
-
-HeldFile::~HeldFile()
-{
-    ::close(Descriptor(m_Handle));
+    return std::unique_ptr<HeldFile>(new HeldFile(path, std::move(file)));
 }
 
 bool HeldFile::ReadPieces(const std::function<void(const unsigned char* data, size_t size)>& piece) const
@@ -51,7 +36,7 @@ bool HeldFile::ReadPieces(const std::function<void(const unsigned char* data, si
     }
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::pread(Descriptor(m_Handle), buffer.get(), kPiece, offset);
+        const ssize_t got = ::pread(m_Handle.get(), buffer.get(), kPiece, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

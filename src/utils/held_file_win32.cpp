@@ -13,21 +13,12 @@ std::unique_ptr<HeldFile> HeldFile::Open(const std::wstring& path)
     }
     // Shared for reading only: a writer, a rename or a delete fails with a
     // sharing violation, and so does this call while somebody writes.
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    SystemHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle || ::GetFileType(handle.get()) != FILE_TYPE_DISK) {
         return nullptr;
     }
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        return nullptr;
-    }
-    return std::unique_ptr<HeldFile>(new HeldFile(path, handle));
-}
-
-HeldFile::~HeldFile()
-{
-    ::CloseHandle(static_cast<HANDLE>(m_Handle));
+    return std::unique_ptr<HeldFile>(new HeldFile(path, std::move(handle)));
 }
 
 bool HeldFile::ReadPieces(const std::function<void(const unsigned char* data, size_t size)>& piece) const
@@ -45,7 +36,7 @@ bool HeldFile::ReadPieces(const std::function<void(const unsigned char* data, si
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
-        if (!::ReadFile(static_cast<HANDLE>(m_Handle), buffer.get(), kPiece, &got, &at)) {
+        if (!::ReadFile(m_Handle.get(), buffer.get(), kPiece, &got, &at)) {
             return ::GetLastError() == ERROR_HANDLE_EOF;
         }
         if (got == 0) {

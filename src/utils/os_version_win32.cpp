@@ -1,19 +1,20 @@
 #include <windows.h>
 
 #include "utils/os_version.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
 OSVersionNumbers GetOSVersionNumbers()
 {
     OSVersionNumbers numbers;
-    HMODULE ntdll = ::LoadLibraryW(L"ntdll.dll");
+    const LoadedLibrary ntdll(::LoadLibraryW(L"ntdll.dll"));
     if (!ntdll) {
         return numbers;
     }
     using RtlGetNtVersionNumbersFn = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
     auto query = reinterpret_cast<RtlGetNtVersionNumbersFn>(
-        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
+        reinterpret_cast<void*>(::GetProcAddress(ntdll.get(), "RtlGetNtVersionNumbers")));
     if (query) {
         DWORD major = 0;
         DWORD minor = 0;
@@ -23,7 +24,6 @@ OSVersionNumbers GetOSVersionNumbers()
         numbers.minor = minor;
         numbers.build = build & 0xFFFF;
     }
-    ::FreeLibrary(ntdll);
     return numbers;
 }
 

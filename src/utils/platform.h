@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/system_handle.h"
+
 // Process-level facts and services of the operating system. One declaration
 // here, one implementation per platform (platform_win32.cpp, platform_posix.cpp).
 //
@@ -125,13 +127,12 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     bool Open(const std::wstring& path);
-    bool IsOpen() const { return m_Handle != kClosed; }
+    bool IsOpen() const { return static_cast<bool>(m_Handle); }
     bool Append(std::string_view bytes) noexcept;
     void Close() noexcept;
 
 private:
-    static constexpr intptr_t kClosed = -1;
-    intptr_t m_Handle = kClosed;  // the system's handle or descriptor
+    SystemHandle m_Handle;
 };
 
 // Where a program without a window of its own writes lines for whoever

@@ -258,12 +258,12 @@ UserOpenResult ShellOpenAsUser(const std::wstring& target, bool showMaximized, c
 bool IsProcessRunning(const std::wstring& exeFileName, bool /*exactCase*/)
 {
     const std::string wanted = WideToUtf8(exeFileName);
-    DIR* proc = ::opendir("/proc");
+    const UniqueHandle<PointerHandleTraits<DIR*, &::closedir>> proc(::opendir("/proc"));
     if (!proc) {
         return false;
     }
     bool found = false;
-    while (dirent* entry = ::readdir(proc)) {
+    while (dirent* entry = ::readdir(proc.get())) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
             continue;
         }
@@ -292,7 +292,6 @@ bool IsProcessRunning(const std::wstring& exeFileName, bool /*exactCase*/)
             break;
         }
     }
-    ::closedir(proc);
     return found;
 }
 
@@ -361,16 +360,15 @@ bool AppendFile::Open(const std::wstring& path)
     Close();
     // Never through a symbolic link at the last component, and only a plain
     // file of one name (see the Windows side).
-    const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    SystemHandle file(::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!file) {
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
-        ::close(fd);
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
         return false;
     }
-    m_Handle = fd;
+    m_Handle = std::move(file);
     return true;
 }
 
@@ -381,7 +379,7 @@ bool AppendFile::Append(std::string_view bytes) noexcept
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(static_cast<int>(m_Handle), bytes.data() + done, bytes.size() - done);
+        const ssize_t written = ::write(m_Handle.get(), bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -395,10 +393,7 @@ bool AppendFile::Append(std::string_view bytes) noexcept
 
 void AppendFile::Close() noexcept
 {
-    if (IsOpen()) {
-        ::close(static_cast<int>(m_Handle));
-        m_Handle = kClosed;
-    }
+    m_Handle.reset();
 }
 
 bool AttachParentOutput()

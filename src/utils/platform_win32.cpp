@@ -11,6 +11,7 @@
 
 #include "utils/platform.h"
 #include "utils/strings.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
@@ -70,14 +71,13 @@ std::vector<std::wstring> SystemSplitCommandLine(const std::wstring& commandLine
 {
     std::vector<std::wstring> arguments;
     int count = 0;
-    LPWSTR* argv = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    const LocalMemory<LPWSTR*> argv(::CommandLineToArgvW(commandLine.c_str(), &count));
     if (!argv) {
         return arguments;
     }
     for (int i = 0; i < count; ++i) {
-        arguments.emplace_back(argv[i]);
+        arguments.emplace_back(argv.get()[i]);
     }
-    ::LocalFree(argv);
     return arguments;
 }
 
@@ -143,14 +143,14 @@ bool ShellOpen(const std::wstring& target, bool showMaximized, const std::wstrin
 
 bool IsProcessRunning(const std::wstring& exeFileName, bool exactCase)
 {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const SystemHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
         return false;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     bool found = false;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         const int order = exactCase ? std::wcscmp(entry.szExeFile, exeFileName.c_str())
                                     : ::lstrcmpiW(entry.szExeFile, exeFileName.c_str());
         if (order == 0) {
@@ -158,7 +158,6 @@ bool IsProcessRunning(const std::wstring& exeFileName, bool exactCase)
             break;
         }
     }
-    ::CloseHandle(snapshot);
     return found;
 }
 
@@ -221,21 +220,21 @@ bool AppendFile::Open(const std::wstring& path)
     // The link itself is opened, never what it points to: an elevated
     // installer must not append wherever a junction, a symbolic link or a
     // second name of another file leads.
-    const HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    SystemHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info) ||
+    if (!::GetFileInformationByHandle(file.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
         info.nNumberOfLinks > 1) {
-        ::CloseHandle(file);
+        file.reset();
         ::SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    m_Handle = reinterpret_cast<intptr_t>(file);
+    m_Handle = std::move(file);
     return true;
 }
 
@@ -245,17 +244,13 @@ bool AppendFile::Append(std::string_view bytes) noexcept
         return false;
     }
     DWORD written = 0;
-    return ::WriteFile(reinterpret_cast<HANDLE>(m_Handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr) &&
+    return ::WriteFile(m_Handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
 }
 
 void AppendFile::Close() noexcept
 {
-    if (IsOpen()) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(m_Handle));
-        m_Handle = kClosed;
-    }
+    m_Handle.reset();
 }
 
 namespace {

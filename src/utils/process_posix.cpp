@@ -14,31 +14,46 @@
 #include "utils/posix_path.h"
 #include "utils/process.h"
 #include "utils/strings.h"
+#include "utils/system_handle.h"
 
 extern char** environ;
 
 namespace Utils {
 
+namespace {
+
+// A pipe's two ends.
+struct Pipe {
+    SystemHandle read;
+    SystemHandle write;
+
+    // False with errno set when the system has no pipe to give.
+    bool Create()
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return false;
+        }
+        read.reset(ends[0]);
+        write.reset(ends[1]);
+        return true;
+    }
+};
+
+}  // namespace
+
 struct Process::Impl {
-    // Pipes for the child's standard output and input: [0] read, [1] write.
-    int outputPipe[2] = {-1, -1};
-    int inputPipe[2] = {-1, -1};
+    // The child's standard output and input.
+    Pipe output;
+    Pipe input;
     pid_t pid = -1;
     bool exited = false;
     uint32_t exitCode = 0;
 
-    static void CloseFd(int& fd)
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
     void CloseAll()
     {
-        for (int* fd : {&outputPipe[0], &outputPipe[1], &inputPipe[0], &inputPipe[1]}) {
-            CloseFd(*fd);
-        }
+        output = Pipe{};
+        input = Pipe{};
     }
 };
 
@@ -71,8 +86,8 @@ void Process::Start(const std::wstring& commandLine)
     }
     m_CommandLine = commandLine;
     Impl& impl = *m_Impl;
-    for (int* pipe : {impl.outputPipe, impl.inputPipe}) {
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    for (Pipe* pipe : {&impl.output, &impl.input}) {
+        if (!pipe->Create()) {
             const Exception failure = CallFailed(L"pipe2", errno);
             impl.CloseAll();
             throw failure;
@@ -82,7 +97,7 @@ void Process::Start(const std::wstring& commandLine)
     // Room for a burst of output while the reader is between looks (Linux
     // grants up to its pipe-max-size; elsewhere the default stays).
 #ifdef F_SETPIPE_SZ
-    ::fcntl(impl.outputPipe[0], F_SETPIPE_SZ, 1 << 20);
+    ::fcntl(impl.output.read.get(), F_SETPIPE_SZ, 1 << 20);
 #endif
 
     std::vector<std::wstring> arguments = SplitCommandLineArguments(commandLine);
@@ -105,8 +120,8 @@ void Process::Start(const std::wstring& commandLine)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, impl.inputPipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, impl.outputPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, impl.input.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, impl.output.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int result = ::posix_spawnp(&pid, narrow[0].c_str(), &actions, nullptr, argv.data(), environ);
@@ -117,17 +132,17 @@ void Process::Start(const std::wstring& commandLine)
     }
     impl.pid = pid;
     // The child's ends belong to the child now.
-    Impl::CloseFd(impl.outputPipe[1]);
-    Impl::CloseFd(impl.inputPipe[0]);
+    impl.output.write.reset();
+    impl.input.read.reset();
 }
 
 size_t Process::ReadOutput(char* buffer, size_t size)
 {
-    if (m_Impl->outputPipe[0] < 0 || size == 0) {
+    if (!m_Impl->output.read || size == 0) {
         return 0;
     }
     while (true) {
-        const ssize_t n = ::read(m_Impl->outputPipe[0], buffer, size);
+        const ssize_t n = ::read(m_Impl->output.read.get(), buffer, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -137,7 +152,7 @@ size_t Process::ReadOutput(char* buffer, size_t size)
 
 size_t Process::AvailableOutput()
 {
-    const int fd = m_Impl->outputPipe[0];
+    const int fd = m_Impl->output.read.get();
     if (fd < 0) {
         return kOutputEnded;
     }

@@ -4,36 +4,29 @@
 
 #include "utils/exception.h"
 #include "utils/process.h"
+#include "utils/system_handle.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
 namespace {
 
+// A pipe's two ends.
 struct Pipe {
-    HANDLE write = nullptr;
-    HANDLE read = nullptr;
+    SystemHandle write;
+    SystemHandle read;
 
     bool Create()
     {
         SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
         // Room for a burst of output while the reader is between looks.
-        if (!::CreatePipe(&read, &write, &attributes, 1 << 20)) {
-            read = write = nullptr;
+        if (!::CreatePipe(read.out(), write.out(), &attributes, 1 << 20)) {
+            // Nothing was made: whatever the call left in the ends is no handle.
+            read.release();
+            write.release();
             return false;
         }
         return true;
-    }
-    static void CloseHandle(HANDLE& handle)
-    {
-        if (handle) {
-            ::CloseHandle(handle);
-            handle = nullptr;
-        }
-    }
-    void Close()
-    {
-        CloseHandle(write);
-        CloseHandle(read);
     }
 };
 
@@ -41,18 +34,20 @@ struct Pipe {
 
 struct Process::Impl {
     wchar_t commandLine[kCommandLineCapacity] = {};
-    HANDLE nullDevice = nullptr;
+    SystemHandle nullDevice;
     Pipe output;
     Pipe input;
-    PROCESS_INFORMATION info{};
+    SystemHandle process;
+    SystemHandle thread;
+    DWORD processId = 0;
 
     void CloseAll()
     {
-        Pipe::CloseHandle(nullDevice);
-        output.Close();
-        input.Close();
-        Pipe::CloseHandle(info.hThread);
-        Pipe::CloseHandle(info.hProcess);
+        nullDevice.reset();
+        output = Pipe{};
+        input = Pipe{};
+        thread.reset();
+        process.reset();
     }
 };
 
@@ -70,14 +65,11 @@ namespace {
 Exception CallFailed(const wchar_t* call)
 {
     const DWORD code = ::GetLastError();
-    wchar_t* text = nullptr;
+    LocalMemory<wchar_t*> text;
     const DWORD length =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = length > 0 && text ? std::wstring(text, length) : std::wstring();
-    if (text) {
-        ::LocalFree(text);
-    }
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(text.out()), 0, nullptr);
+    std::wstring reason = length > 0 && text ? std::wstring(text.get(), length) : std::wstring();
     while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ')) {
         reason.pop_back();
     }
@@ -109,35 +101,37 @@ void Process::Start(const std::wstring& commandLine)
         }
     }
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    impl.nullDevice = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (impl.nullDevice == INVALID_HANDLE_VALUE) {
+    impl.nullDevice.reset(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                        OPEN_EXISTING, 0, nullptr));
+    if (!impl.nullDevice) {
         const Exception failure = CallFailed(L"CreateFileW(NUL)");
-        impl.nullDevice = nullptr;
         impl.CloseAll();
         throw failure;
     }
     // The installer's ends are not inherited.
-    ::SetHandleInformation(impl.output.read, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(impl.input.write, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(impl.output.read.get(), HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(impl.input.write.get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = impl.input.read;
-    startup.hStdOutput = impl.output.write;
-    startup.hStdError = impl.nullDevice;
-    if (!::CreateProcessW(nullptr, impl.commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &impl.info)) {
+    startup.hStdInput = impl.input.read.get();
+    startup.hStdOutput = impl.output.write.get();
+    startup.hStdError = impl.nullDevice.get();
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, impl.commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
         const Exception failure = CallFailed(L"CreateProcessW");
-        impl.info = PROCESS_INFORMATION{};
         impl.CloseAll();
         throw failure;
     }
-    Pipe::CloseHandle(impl.output.write);
-    Pipe::CloseHandle(impl.nullDevice);
-    Pipe::CloseHandle(impl.input.read);
+    impl.process.reset(info.hProcess);
+    impl.thread.reset(info.hThread);
+    impl.processId = info.dwProcessId;
+    // The child's ends belong to the child now.
+    impl.output.write.reset();
+    impl.nullDevice.reset();
+    impl.input.read.reset();
 }
 
 size_t Process::ReadOutput(char* buffer, size_t size)
@@ -146,7 +140,7 @@ size_t Process::ReadOutput(char* buffer, size_t size)
         return 0;
     }
     DWORD read = 0;
-    if (!::ReadFile(m_Impl->output.read, buffer, static_cast<DWORD>(size), &read, nullptr)) {
+    if (!::ReadFile(m_Impl->output.read.get(), buffer, static_cast<DWORD>(size), &read, nullptr)) {
         return 0;
     }
     return read;
@@ -158,7 +152,7 @@ size_t Process::AvailableOutput()
         return kOutputEnded;
     }
     DWORD available = 0;
-    if (!::PeekNamedPipe(m_Impl->output.read, nullptr, 0, nullptr, &available, nullptr)) {
+    if (!::PeekNamedPipe(m_Impl->output.read.get(), nullptr, 0, nullptr, &available, nullptr)) {
         return kOutputEnded;  // broken: every writer has gone
     }
     return available;
@@ -166,17 +160,17 @@ size_t Process::AvailableOutput()
 
 bool Process::HasExited()
 {
-    return !m_Impl->info.hProcess || ::WaitForSingleObject(m_Impl->info.hProcess, 0) == WAIT_OBJECT_0;
+    return !m_Impl->process || ::WaitForSingleObject(m_Impl->process.get(), 0) == WAIT_OBJECT_0;
 }
 
 uint32_t Process::Wait()
 {
-    if (!m_Impl->info.hProcess) {
+    if (!m_Impl->process) {
         return static_cast<uint32_t>(-1);
     }
-    ::WaitForSingleObject(m_Impl->info.hProcess, INFINITE);
+    ::WaitForSingleObject(m_Impl->process.get(), INFINITE);
     DWORD code = 0;
-    if (!::GetExitCodeProcess(m_Impl->info.hProcess, &code)) {
+    if (!::GetExitCodeProcess(m_Impl->process.get(), &code)) {
         return static_cast<uint32_t>(-1);
     }
     return code;
@@ -184,8 +178,8 @@ uint32_t Process::Wait()
 
 void Process::Terminate(uint32_t exitCode)
 {
-    if (m_Impl->info.hProcess) {
-        ::TerminateProcess(m_Impl->info.hProcess, exitCode);
+    if (m_Impl->process) {
+        ::TerminateProcess(m_Impl->process.get(), exitCode);
     }
 }
 
@@ -196,7 +190,7 @@ void Process::Close()
 
 uint32_t Process::ProcessId() const
 {
-    return m_Impl->info.dwProcessId;
+    return m_Impl->processId;
 }
 
 }  // namespace Utils

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "utils/system_handle.h"
+
 namespace Utils {
 
 // Keeps a second installer from running: a named mutex "D1A547DB89C0BC61_" +
@@ -22,12 +24,12 @@ public:
     // Releases ownership and closes the handle.
     void Release();
 
-    bool IsAcquired() const { return m_Handle != nullptr; }
+    bool IsAcquired() const { return static_cast<bool>(m_Handle); }
     std::wstring FullName() const { return kPrefix + m_Name; }
 
 private:
     std::wstring m_Name;
-    void* m_Handle = nullptr;
+    SystemHandle m_Handle;  // the mutex (Windows) or the locked file
 };
 
 }  // namespace Utils

@@ -8,8 +8,7 @@
 
 namespace Utils {
 
-// An exclusive advisory lock on a file named after the mutex stands for it;
-// the handle holds the descriptor + 1 so that null means "not acquired".
+// An exclusive advisory lock on a file named after the mutex stands for it.
 
 SingleInstance::SingleInstance(std::wstring name) : m_Name(std::move(name)) {}
 
@@ -24,15 +23,11 @@ void SingleInstance::Acquire()
         return;
     }
     const std::string path = NativePath(GetSystemTempPath() + FullName() + L".lock");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    SystemHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         return;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return;
-    }
-    m_Handle = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+    m_Handle = std::move(file);
 }
 
 void SingleInstance::Release()
@@ -40,10 +35,8 @@ void SingleInstance::Release()
     if (!m_Handle) {
         return;
     }
-    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(m_Handle) - 1);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    m_Handle = nullptr;
+    ::flock(m_Handle.get(), LOCK_UN);
+    m_Handle.reset();
 }
 
 }  // namespace Utils

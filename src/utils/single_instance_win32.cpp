@@ -20,18 +20,14 @@ void SingleInstance::Acquire()
     // user's window in another session see each other. Access denied means
     // another account's installer made it; without the right to make global
     // objects at all, the installers of this session still see each other.
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, (L"Global\\" + FullName()).c_str());
+    SystemHandle mutex(::CreateMutexW(nullptr, TRUE, (L"Global\\" + FullName()).c_str()));
     if (!mutex && ::GetLastError() != ERROR_ACCESS_DENIED) {
-        mutex = ::CreateMutexW(nullptr, TRUE, FullName().c_str());
+        mutex.reset(::CreateMutexW(nullptr, TRUE, FullName().c_str()));
     }
-    if (!mutex) {
+    if (!mutex || ::GetLastError() == ERROR_ALREADY_EXISTS) {
         return;
     }
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        ::CloseHandle(mutex);
-        return;
-    }
-    m_Handle = mutex;
+    m_Handle = std::move(mutex);
 }
 
 void SingleInstance::Release()
@@ -39,9 +35,8 @@ void SingleInstance::Release()
     if (!m_Handle) {
         return;
     }
-    ::ReleaseMutex(m_Handle);
-    ::CloseHandle(m_Handle);
-    m_Handle = nullptr;
+    ::ReleaseMutex(m_Handle.get());
+    m_Handle.reset();
 }
 
 }  // namespace Utils

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "utils/strings.h"
+#include "utils/unique_handle.h"
 
 namespace Utils {
 
@@ -16,11 +17,19 @@ std::basic_string_view<Char> UpToNul(std::basic_string_view<Char> text)
     return nul == std::basic_string_view<Char>::npos ? text : text.substr(0, nul);
 }
 
+// A conversion descriptor, closed when its owner ends.
+struct ConversionTraits {
+    using Handle = iconv_t;
+    static Handle Empty() noexcept { return reinterpret_cast<iconv_t>(-1); }
+    static bool IsValid(Handle cd) noexcept { return cd != Empty(); }
+    static void Close(Handle cd) noexcept { ::iconv_close(cd); }
+};
+
 // Other code pages through iconv's "CP<n>" names; empty when unknown or invalid.
 std::string Iconv(const char* to, const char* from, std::string_view input)
 {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const UniqueHandle<ConversionTraits> cd(::iconv_open(to, from));
+    if (!cd) {
         return {};
     }
     std::string output(input.size() * 4 + 16, '\0');
@@ -28,8 +37,7 @@ std::string Iconv(const char* to, const char* from, std::string_view input)
     size_t inLeft = input.size();
     char* out = output.data();
     size_t outLeft = output.size();
-    const size_t result = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-    ::iconv_close(cd);
+    const size_t result = ::iconv(cd.get(), &in, &inLeft, &out, &outLeft);
     if (result == static_cast<size_t>(-1)) {
         return {};
     }

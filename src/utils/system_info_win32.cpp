@@ -6,78 +6,59 @@
 #include <wtsapi32.h>
 // clang-format on
 
+#include "utils/com_apartment_win32.h"
 #include "utils/log.h"
 #include "utils/system_info.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
+
+namespace {
+
+using Sid = UniqueHandle<PointerHandleTraits<PSID, &::FreeSid>>;
+template <typename Pointer>
+using WtsMemory = UniqueHandle<PointerHandleTraits<Pointer, &::WTSFreeMemory>>;
+using NetApiBuffer = UniqueHandle<PointerHandleTraits<LPBYTE, &::NetApiBufferFree>>;
+
+}  // namespace
 
 bool IsProcessAdmin()
 {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
+    Sid administrators;
     if (!::AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                    0, &administrators)) {
+                                    0, administrators.out())) {
+        administrators.release();
         return false;
     }
     BOOL member = FALSE;
-    if (!::CheckTokenMembership(nullptr, administrators, &member)) {
+    if (!::CheckTokenMembership(nullptr, administrators.get(), &member)) {
         member = FALSE;
     }
-    ::FreeSid(administrators);
     return member != FALSE;
 }
 
 bool GetConsoleUserName(std::wstring& name)
 {
-    LPWSTR buffer = nullptr;
+    WtsMemory<LPWSTR> buffer;
     DWORD bytes = 0;
     if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, ::WTSGetActiveConsoleSessionId(), WTSUserName,
-                                       &buffer, &bytes)) {
+                                       buffer.out(), &bytes)) {
+        buffer.release();
         return false;
     }
-    name = buffer ? buffer : L"";
-    ::WTSFreeMemory(buffer);
+    name = buffer ? buffer.get() : L"";
     return true;
 }
 
 bool IsAdminAccount(const std::wstring& userName)
 {
-    LPBYTE buffer = nullptr;
-    if (::NetUserGetInfo(nullptr, userName.c_str(), 1, &buffer) != NERR_Success || !buffer) {
+    NetApiBuffer buffer;
+    if (::NetUserGetInfo(nullptr, userName.c_str(), 1, buffer.out()) != NERR_Success || !buffer) {
         return false;
     }
-    const bool admin = reinterpret_cast<USER_INFO_1*>(buffer)->usri1_priv == USER_PRIV_ADMIN;
-    ::NetApiBufferFree(buffer);
-    return admin;
+    return reinterpret_cast<USER_INFO_1*>(buffer.get())->usri1_priv == USER_PRIV_ADMIN;
 }
-
-namespace {
-
-// COM on the calling thread for as long as one call needs it. A thread without
-// an apartment joins the multithreaded one and leaves it again afterwards; a
-// thread already in an apartment of either kind keeps it as it was (joining the
-// multithreaded one from there counts once more and is undone just the same,
-// while a single-threaded one answers RPC_E_CHANGED_MODE and is left alone).
-class ComForThisCall {
-public:
-    ComForThisCall() : m_Result(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComForThisCall()
-    {
-        if (SUCCEEDED(m_Result)) {
-            ::CoUninitialize();
-        }
-    }
-    ComForThisCall(const ComForThisCall&) = delete;
-    ComForThisCall& operator=(const ComForThisCall&) = delete;
-
-    bool Usable() const { return SUCCEEDED(m_Result) || m_Result == RPC_E_CHANGED_MODE; }
-    HRESULT Result() const { return m_Result; }
-
-private:
-    HRESULT m_Result;
-};
-
-}  // namespace
 
 NetworkStatus CheckNetwork()
 {
@@ -85,22 +66,24 @@ NetworkStatus CheckNetwork()
         0xDCB00C01, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
     static const IID kINetworkListManager = {
         0xDCB00000, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
-    const ComForThisCall com;
+    // A thread without an apartment joins the multithreaded one for this
+    // call; one already in an apartment of either kind keeps it.
+    const ComApartment com(ComApartment::Kind::MultiThreaded);
     if (!com.Usable()) {
         // Nothing can tell: the download itself will find out.
         QLOG(L"CoInitializeEx 0x%08lx", static_cast<unsigned long>(com.Result()));
         return 0;
     }
-    INetworkListManager* manager = nullptr;
+    ComReference<INetworkListManager> manager;
     const HRESULT created = ::CoCreateInstance(kNetworkListManager, nullptr, CLSCTX_ALL, kINetworkListManager,
-                                               reinterpret_cast<void**>(&manager));
+                                               reinterpret_cast<void**>(manager.out()));
     if (FAILED(created) || !manager) {
         QLOG(L"CoCreateInstance 0x%08lx", static_cast<unsigned long>(created));
         return 0;
     }
     NetworkStatus status = 0;
     NLM_CONNECTIVITY connectivity = NLM_CONNECTIVITY_DISCONNECTED;
-    if (FAILED(manager->GetConnectivity(&connectivity))) {
+    if (FAILED(manager.get()->GetConnectivity(&connectivity))) {
         connectivity = NLM_CONNECTIVITY_DISCONNECTED;
     }
     const auto flags = static_cast<uint32_t>(connectivity);
@@ -109,7 +92,7 @@ NetworkStatus CheckNetwork()
         status = MakeNetworkStatus(kNetworkNoConnectivity, 0);
     } else {
         VARIANT_BOOL connected = VARIANT_FALSE;
-        manager->IsConnectedToInternet(&connected);  // the property getter
+        manager.get()->IsConnectedToInternet(&connected);  // the property getter
         if (connected == VARIANT_FALSE) {
             QLOG(L"get_IsConnectedToInternet:%d", static_cast<int>(connected));
             status = MakeNetworkStatus(kNetworkNoInternet, flags);
@@ -117,7 +100,7 @@ NetworkStatus CheckNetwork()
             status = MakeNetworkStatus(kNetworkConnected, flags);
         }
     }
-    manager->Release();
+    manager.reset();
     ::CoFreeUnusedLibraries();
     return status;
 }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "utils/log.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
@@ -17,12 +18,8 @@ namespace {
 // GlobalFree.
 std::wstring TakeString(LPWSTR text)
 {
-    if (text == nullptr) {
-        return {};
-    }
-    std::wstring copy(text);
-    GlobalFree(text);
-    return copy;
+    const GlobalMemory<LPWSTR> owned(text);
+    return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
 // The host part of an address ("https://h:1/p" -> "h:1"), the key under which
@@ -35,16 +32,7 @@ std::wstring HostOf(const std::wstring& url)
     return url.substr(0, end == std::wstring::npos ? std::wstring::npos : end);
 }
 
-// Closes a WinHTTP handle when it goes.
-struct SessionHandle {
-    HINTERNET handle = nullptr;
-    ~SessionHandle()
-    {
-        if (handle != nullptr) {
-            WinHttpCloseHandle(handle);
-        }
-    }
-};
+using WinHttpHandle = UniqueHandle<PointerHandleTraits<HINTERNET, &::WinHttpCloseHandle>>;
 
 }  // namespace
 
@@ -67,10 +55,9 @@ std::optional<std::wstring> AutoProxyForUrl(const SystemProxyConfig& config, con
     }
 
     std::optional<std::wstring> answer;
-    SessionHandle session;
-    session.handle =
-        WinHttpOpen(L"Sorvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session.handle == nullptr) {
+    const WinHttpHandle session(
+        WinHttpOpen(L"Sorvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) {
         QLOG(L"no WinHTTP session for the proxy script: %lu\r\n", GetLastError());
     } else {
         WINHTTP_AUTOPROXY_OPTIONS options{};
@@ -84,7 +71,7 @@ std::optional<std::wstring> AutoProxyForUrl(const SystemProxyConfig& config, con
         }
         options.fAutoLogonIfChallenged = TRUE;
         WINHTTP_PROXY_INFO info{};
-        if (WinHttpGetProxyForUrl(session.handle, url.c_str(), &options, &info)) {
+        if (WinHttpGetProxyForUrl(session.get(), url.c_str(), &options, &info)) {
             const std::wstring list = TakeString(info.lpszProxy);
             TakeString(info.lpszProxyBypass);
             answer = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY ? list : std::wstring();

@@ -10,57 +10,25 @@
 #include "utils/file_system.h"
 #include "utils/log.h"
 #include "utils/platform.h"
+#include "utils/system_handle.h"
 #include "utils/user_start.h"
 
 namespace Utils {
 
 namespace {
 
-// A kernel handle (process, token) owned for one call.
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : m_Handle(handle) {}
-    ~OwnedHandle()
-    {
-        if (m_Handle != nullptr && m_Handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(m_Handle);
-        }
+// The environment block a user's token would have at sign-in; empty when
+// none can be made (the child then inherits the installer's).
+using EnvironmentBlock = UniqueHandle<PointerHandleTraits<void*, &::DestroyEnvironmentBlock>>;
+
+EnvironmentBlock EnvironmentOf(HANDLE token)
+{
+    EnvironmentBlock block;
+    if (!::CreateEnvironmentBlock(block.out(), token, FALSE)) {
+        block.release();
     }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-    HANDLE Get() const { return m_Handle; }
-    HANDLE* Out() { return &m_Handle; }
-    explicit operator bool() const { return m_Handle != nullptr && m_Handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_Handle = nullptr;
-};
-
-// The environment block a user's token would have at sign-in.
-class EnvironmentBlock {
-public:
-    explicit EnvironmentBlock(HANDLE token)
-    {
-        if (!::CreateEnvironmentBlock(&m_Block, token, FALSE)) {
-            m_Block = nullptr;
-        }
-    }
-    ~EnvironmentBlock()
-    {
-        if (m_Block != nullptr) {
-            ::DestroyEnvironmentBlock(m_Block);
-        }
-    }
-    EnvironmentBlock(const EnvironmentBlock&) = delete;
-    EnvironmentBlock& operator=(const EnvironmentBlock&) = delete;
-
-    void* Get() const { return m_Block; }
-
-private:
-    void* m_Block = nullptr;
-};
+    return block;
+}
 
 bool ProcessRunsAsSystem(HANDLE token)
 {
@@ -85,7 +53,7 @@ bool ProcessElevated(HANDLE token)
 }
 
 // A primary token of the desktop shell's process; empty when there is none.
-bool ShellToken(OwnedHandle& primary)
+bool ShellToken(SystemHandle& primary)
 {
     const HWND shell = ::GetShellWindow();
     DWORD processId = 0;
@@ -93,15 +61,15 @@ bool ShellToken(OwnedHandle& primary)
         QLOG(L"start as the user: no shell window\r\n");
         return false;
     }
-    const OwnedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    OwnedHandle shellToken;
-    if (!process || !::OpenProcessToken(process.Get(), TOKEN_DUPLICATE, shellToken.Out())) {
+    const SystemHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+    SystemHandle shellToken;
+    if (!process || !::OpenProcessToken(process.get(), TOKEN_DUPLICATE, shellToken.out())) {
         QLOG(L"start as the user: the shell's token cannot be opened (%u)\r\n", ::GetLastError());
         return false;
     }
     constexpr DWORD kAccess = TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
                               TOKEN_ADJUST_SESSIONID | TOKEN_IMPERSONATE;
-    if (!::DuplicateTokenEx(shellToken.Get(), kAccess, nullptr, SecurityImpersonation, TokenPrimary, primary.Out())) {
+    if (!::DuplicateTokenEx(shellToken.get(), kAccess, nullptr, SecurityImpersonation, TokenPrimary, primary.out())) {
         QLOG(L"start as the user: the shell's token cannot be copied (%u)\r\n", ::GetLastError());
         return false;
     }
@@ -110,13 +78,13 @@ bool ShellToken(OwnedHandle& primary)
 
 // The token of the user signed in at the console; false (with the reason
 // logged) when nobody is.
-bool ConsoleUserToken(OwnedHandle& token)
+bool ConsoleUserToken(SystemHandle& token)
 {
     const DWORD session = ::WTSGetActiveConsoleSessionId();
     if (session == 0xFFFFFFFF) {
         return false;
     }
-    if (!::WTSQueryUserToken(session, token.Out())) {
+    if (!::WTSQueryUserToken(session, token.out())) {
         QLOG(L"start as the user: no token for console session %u (%u)\r\n", session, ::GetLastError());
         return false;
     }
@@ -144,14 +112,14 @@ UserOpenResult StartWithToken(UserStartWay way, HANDLE token, const std::wstring
     if (folder.empty() && direct) {
         folder = DirectoryOf(target);
     }
-    const EnvironmentBlock environment(token);
+    const EnvironmentBlock environment = EnvironmentOf(token);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showMaximized ? SW_MAXIMIZE : SW_SHOWNORMAL);
     wchar_t desktop[] = L"winsta0\\default";
     PROCESS_INFORMATION started{};
-    const DWORD flags = environment.Get() != nullptr ? CREATE_UNICODE_ENVIRONMENT : 0;
+    const DWORD flags = environment.get() != nullptr ? CREATE_UNICODE_ENVIRONMENT : 0;
     const wchar_t* const application = direct ? target.c_str() : nullptr;
     const wchar_t* const workingFolder = folder.empty() ? nullptr : folder.c_str();
     BOOL ok = FALSE;
@@ -159,17 +127,18 @@ UserOpenResult StartWithToken(UserStartWay way, HANDLE token, const std::wstring
         // Into the user's session: its interactive desktop, not the service's.
         startup.lpDesktop = desktop;
         ok = ::CreateProcessAsUserW(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
-                                    environment.Get(), workingFolder, &startup, &started);
+                                    environment.get(), workingFolder, &startup, &started);
     } else {
-        ok = ::CreateProcessWithTokenW(token, 0, application, commandLine.data(), flags, environment.Get(),
+        ok = ::CreateProcessWithTokenW(token, 0, application, commandLine.data(), flags, environment.get(),
                                        workingFolder, &startup, &started);
     }
     if (!ok) {
         QLOG(L"start as the user: %s did not start (%u)\r\n", target, ::GetLastError());
         return UserOpenResult::Failed;
     }
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
+    // Nobody waits for the program: its handles go at once.
+    const SystemHandle thread(started.hThread);
+    const SystemHandle process(started.hProcess);
     return UserOpenResult::Opened;
 }
 
@@ -194,18 +163,18 @@ UserOpenResult ShellOpenWithWay(UserStartWay way, const std::wstring& target, bo
                                 const std::wstring& directory)
 {
     QLOG(L"opening %s %s\r\n", target, WayName(way));
-    OwnedHandle token;
+    SystemHandle token;
     switch (way) {
     case UserStartWay::Plain:
         break;
     case UserStartWay::ShellToken:
         if (ShellToken(token)) {
-            return StartWithToken(way, token.Get(), target, showMaximized, directory);
+            return StartWithToken(way, token.get(), target, showMaximized, directory);
         }
         return UserOpenResult::Failed;
     case UserStartWay::ConsoleUserToken:
         if (ConsoleUserToken(token)) {
-            return StartWithToken(way, token.Get(), target, showMaximized, directory);
+            return StartWithToken(way, token.get(), target, showMaximized, directory);
         }
         return UserOpenResult::NoUserSignedIn;
     case UserStartWay::NotStarted:
@@ -218,14 +187,14 @@ UserOpenResult ShellOpenWithWay(UserStartWay way, const std::wstring& target, bo
 UserOpenResult ShellOpenAsUser(const std::wstring& target, bool showMaximized, const std::wstring& directory)
 {
     UserStartFacts facts;
-    OwnedHandle own;
-    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.Out())) {
-        facts.system = ProcessRunsAsSystem(own.Get());
-        facts.elevated = ProcessElevated(own.Get());
+    SystemHandle own;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.out())) {
+        facts.system = ProcessRunsAsSystem(own.get());
+        facts.elevated = ProcessElevated(own.get());
     }
     facts.shellRunning = ::GetShellWindow() != nullptr;
     if (facts.system) {
-        OwnedHandle console;
+        SystemHandle console;
         facts.userSignedIn = ConsoleUserToken(console);
     }
     return ShellOpenWithWay(ChooseUserStartWay(facts), target, showMaximized, directory);

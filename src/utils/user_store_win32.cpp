@@ -3,43 +3,31 @@
 #include <vector>
 
 #include "utils/user_store.h"
+#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
 namespace {
 
-class Key {
-public:
-    Key(const std::wstring& path, bool write)
-    {
-        if (write) {
-            if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_Key,
-                                  nullptr) != ERROR_SUCCESS) {
-                m_Key = nullptr;
-            }
-        } else if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &m_Key) != ERROR_SUCCESS) {
-            m_Key = nullptr;
-        }
+// The key at path under the user's hive, opened for reading or (made when
+// missing) for writing; empty when it cannot be.
+RegistryKey OpenKey(const std::wstring& path, bool write)
+{
+    RegistryKey key;
+    const LSTATUS status = write ? ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                     nullptr, key.out(), nullptr)
+                                 : ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.out());
+    if (status != ERROR_SUCCESS) {
+        key.release();
     }
-    ~Key()
-    {
-        if (m_Key) {
-            ::RegCloseKey(m_Key);
-        }
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY get() const { return m_Key; }
-
-private:
-    HKEY m_Key = nullptr;
-};
+    return key;
+}
 
 }  // namespace
 
 std::optional<std::wstring> ReadUserValue(const std::wstring& keyPath, const std::wstring& name)
 {
-    Key key(keyPath, false);
+    const RegistryKey key = OpenKey(keyPath, false);
     if (!key.get()) {
         return std::nullopt;
     }
@@ -62,7 +50,7 @@ std::optional<std::wstring> ReadUserValue(const std::wstring& keyPath, const std
 
 bool WriteUserValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& value)
 {
-    Key key(keyPath, true);
+    const RegistryKey key = OpenKey(keyPath, true);
     if (!key.get()) {
         return false;
     }
@@ -73,7 +61,7 @@ bool WriteUserValue(const std::wstring& keyPath, const std::wstring& name, const
 
 bool DeleteUserValue(const std::wstring& keyPath, const std::wstring& name)
 {
-    Key key(keyPath, true);
+    const RegistryKey key = OpenKey(keyPath, true);
     return key.get() && ::RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
 }
 

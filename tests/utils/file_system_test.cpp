@@ -121,26 +121,25 @@ TEST(FileSystem, OpenFileAndFileSizeTakeWidePaths)
     TempDir temp;
     const std::wstring outside = Win(temp / QuillonTest::kNameOutsideAnsi);
     ASSERT_TRUE(Utils::MakeDirectory(outside));
-    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
     for (const std::wstring& folder : {Win(temp.Path()), outside}) {
         const std::wstring path = folder + L"\\" + QuillonTest::kNameOutsideAnsi + L".part";
         SCOPED_TRACE(Utils::WideToUtf8(path));
         EXPECT_EQ(Utils::FileSize(path), -1) << "nothing there yet";
-        EXPECT_EQ(File(Utils::OpenFile(path, L"rb"), &std::fclose), nullptr);
+        EXPECT_FALSE(Utils::OpenFile(path, L"rb"));
         {
-            File file(Utils::OpenFile(path, L"wb"), &std::fclose);
-            ASSERT_NE(file, nullptr);
+            const Utils::UniqueFile file = Utils::OpenFile(path, L"wb");
+            ASSERT_TRUE(file);
             EXPECT_EQ(std::fwrite("12345", 1, 5, file.get()), 5u);
         }
         EXPECT_EQ(Utils::FileSize(path), 5);
         {
-            File file(Utils::OpenFile(path, L"ab+"), &std::fclose);
-            ASSERT_NE(file, nullptr);
+            const Utils::UniqueFile file = Utils::OpenFile(path, L"ab+");
+            ASSERT_TRUE(file);
             EXPECT_EQ(std::fwrite("678", 1, 3, file.get()), 3u);
         }
         EXPECT_EQ(Utils::FileSize(path), 8);
-        File file(Utils::OpenFile(path, L"rb"), &std::fclose);
-        ASSERT_NE(file, nullptr);
+        const Utils::UniqueFile file = Utils::OpenFile(path, L"rb");
+        ASSERT_TRUE(file);
         char bytes[16] = {};
         EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file.get()), 8u);
         EXPECT_EQ(std::string(bytes, 8), "12345678");

@@ -4,11 +4,11 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "analytics/sdk/sdk.h"
 #include "utils/background_set_up.h"
+#include "utils/curl_handle.h"
 #include "utils/curl_options.h"
 
 namespace usage_analytics {
@@ -20,10 +20,6 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 }  // namespace
 
@@ -118,7 +114,7 @@ PostResult BatchSender::Post(const std::string& url, const std::string& body, co
     PostResult result;
     // Start-up may still be setting the transfer library up.
     Utils::TransferLibrary().Wait();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const Utils::CurlEasy curl(curl_easy_init());
     if (!curl) {
         result.body = "Couldn't initialize curl handle";
         std::fprintf(stderr, "%s\n", result.body.c_str());

@@ -57,14 +57,11 @@ void ForEachStagedLine(std::FILE* in, Take&& take)
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = Utils::UniqueFile;
 
 File OpenStaging(const std::string& utf8Path, const wchar_t* mode)
 {
-    return File(Utils::OpenFile(Utils::Utf8ToWide(utf8Path), mode));
+    return Utils::OpenFile(Utils::Utf8ToWide(utf8Path), mode);
 }
 
 }  // namespace

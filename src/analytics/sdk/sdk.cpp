@@ -1,9 +1,10 @@
 #include "analytics/sdk/sdk.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 #include "analytics/sdk/record_consumer.h"
 
@@ -11,9 +12,18 @@ namespace usage_analytics {
 
 namespace {
 
-// Init and Shutdown are not run concurrently with other operations; the
-// pointer is atomic so reading it elsewhere is still well defined.
-std::atomic<Sdk*> g_Sdk{nullptr};
+// The process's one SDK. Every operation holds the SDK it found for as long
+// as it runs, so a Shutdown meanwhile (not meant to happen, but a crash
+// report may track from any thread) ends the SDK only once that operation is
+// done with it.
+std::mutex g_SdkLock;
+std::shared_ptr<Sdk> g_Sdk;
+
+std::shared_ptr<Sdk> Current()
+{
+    std::lock_guard lock(g_SdkLock);
+    return g_Sdk;
+}
 
 int64_t NowMilliseconds()
 {
@@ -53,21 +63,21 @@ bool Sdk::Init(const std::string& stagingPath, const std::string& serverUrl, con
     if (!IsValidId("Distinct ID", distinctId)) {
         return false;
     }
-    if (g_Sdk.load()) {
-        return true;
+    std::lock_guard lock(g_SdkLock);
+    if (!g_Sdk) {
+        g_Sdk.reset(new Sdk(stagingPath, serverUrl, distinctId, isLoginId, tls));
     }
-    g_Sdk.store(new Sdk(stagingPath, serverUrl, distinctId, isLoginId, tls));
     return true;
 }
 
 bool Sdk::Exists()
 {
-    return g_Sdk.load() != nullptr;
+    return Current() != nullptr;
 }
 
 void Sdk::Track(const std::string& eventName, const PropertiesNode& properties)
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -76,7 +86,7 @@ void Sdk::Track(const std::string& eventName, const PropertiesNode& properties)
 
 void Sdk::TrackSignup(const std::string& loginId)
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -86,7 +96,7 @@ void Sdk::TrackSignup(const std::string& loginId)
 
 void Sdk::ProfileSet(const PropertiesNode& properties)
 {
-    if (g_Sdk.load()) {
+    if (Current()) {
         AddEvent("profile_set", "", properties, GetDistinctId(), "");
     }
 }
@@ -114,7 +124,7 @@ void Sdk::ProfileSet(const std::string& key, double value)
 
 void Sdk::ProfileSetOnce(const PropertiesNode& properties)
 {
-    if (g_Sdk.load()) {
+    if (Current()) {
         AddEvent("profile_set_once", "", properties, GetDistinctId(), "");
     }
 }
@@ -142,7 +152,7 @@ void Sdk::ProfileSetOnce(const std::string& key, double value)
 
 void Sdk::ProfileIncrement(const PropertiesNode& properties)
 {
-    if (g_Sdk.load()) {
+    if (Current()) {
         AddEvent("profile_increment", "", properties, GetDistinctId(), "");
     }
 }
@@ -156,7 +166,7 @@ void Sdk::ProfileIncrement(const std::string& key, int32_t value)
 
 void Sdk::ProfileAppend(const std::string& key, const std::string& value)
 {
-    if (!g_Sdk.load()) {
+    if (!Current()) {
         return;
     }
     PropertiesNode node;
@@ -166,7 +176,7 @@ void Sdk::ProfileAppend(const std::string& key, const std::string& value)
 
 void Sdk::RegisterSuperProperties(const PropertiesNode& properties)
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -176,7 +186,7 @@ void Sdk::RegisterSuperProperties(const PropertiesNode& properties)
 
 void Sdk::ClearSuperProperties()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -186,7 +196,7 @@ void Sdk::ClearSuperProperties()
 
 bool Sdk::Flush()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return false;
     }
@@ -195,17 +205,19 @@ bool Sdk::Flush()
 
 void Sdk::Shutdown()
 {
-    Sdk* sdk = g_Sdk.exchange(nullptr);
-    if (!sdk) {
-        return;
+    std::shared_ptr<Sdk> sdk;
+    {
+        std::lock_guard lock(g_SdkLock);
+        sdk = std::move(g_Sdk);
     }
-    sdk->m_Consumer->Close();
-    delete sdk;
+    if (sdk) {
+        sdk->m_Consumer->Close();
+    }
 }
 
 void Sdk::SetDistinctId(const std::string& distinctId, bool isLoginId)
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -216,7 +228,7 @@ void Sdk::SetDistinctId(const std::string& distinctId, bool isLoginId)
 
 std::string Sdk::GetDistinctId()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return {};
     }
@@ -226,7 +238,7 @@ std::string Sdk::GetDistinctId()
 
 bool Sdk::IsLoginId()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return false;
     }
@@ -236,7 +248,7 @@ bool Sdk::IsLoginId()
 
 PropertiesNode Sdk::GetSuperProperties()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return {};
     }
@@ -246,14 +258,14 @@ PropertiesNode Sdk::GetSuperProperties()
 
 size_t Sdk::QueuedRecords()
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     return sdk ? sdk->m_Consumer->Size() : 0;
 }
 
 void Sdk::AddEvent(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
                    const std::string& distinctId, const std::string& originalId)
 {
-    Sdk* sdk = g_Sdk.load();
+    const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;
     }
@@ -411,7 +423,7 @@ int64_t Sdk::NewTrackId()
 {
     unsigned a = 0;
     unsigned b = 0;
-    if (Sdk* sdk = g_Sdk.load()) {
+    if (const std::shared_ptr<Sdk> sdk = Current()) {
         std::lock_guard lock(sdk->m_StateLock);
         a = sdk->m_Random() & 0x7FFFFFFF;
         b = sdk->m_Random() & 0x7FFFFFFF;

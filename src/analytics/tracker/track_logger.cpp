@@ -11,14 +11,11 @@ namespace korun::usage {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = Utils::UniqueFile;
 
 File OpenLog(const std::wstring& path, const wchar_t* mode)
 {
-    return File(Utils::OpenFile(path, mode));
+    return Utils::OpenFile(path, mode);
 }
 
 }  // namespace
