@@ -8,7 +8,7 @@
 
 #include "analytics/sdk/batch_sender.h"
 #include "analytics/sdk/record_consumer.h"
-#include "collector_client.h"
+#include "support/collector_client.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 

@@ -9,9 +9,9 @@
 #include "download/curl_client.h"
 #include "download/curl_downloader.h"
 #include "download/failure_report.h"
-#include "download/package_server.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "utils/file_system.h"
@@ -25,17 +25,6 @@ using QuillonTest::SeenRequest;
 using QuillonTest::TempDir;
 
 const std::string kWrongMd5 = "00000000000000000000000000000000";
-
-std::vector<SeenRequest> Only(const std::vector<SeenRequest>& requests, const std::string& method)
-{
-    std::vector<SeenRequest> chosen;
-    for (const SeenRequest& request : requests) {
-        if (request.method == method) {
-            chosen.push_back(request);
-        }
-    }
-    return chosen;
-}
 
 void ExpectPackage(const std::wstring& path, long long size)
 {
@@ -84,12 +73,12 @@ TEST_F(CurlDownloaderTest, DownloadsThroughTheRedirectWithProgressAndTheDigestCh
     ExpectPackage(destination, size);
     EXPECT_FALSE(Utils::FileExists(destination + L".part"));
 
-    const std::vector<SeenRequest> gets = Only(server.Requests(final), "GET");
+    const std::vector<SeenRequest> gets = server.Requests(final, "GET");
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].range, "");
     // The body is stored as received: no encoding may be asked for.
     EXPECT_EQ(gets[0].acceptEncoding, "");
-    EXPECT_FALSE(Only(server.Requests("/software/" + name), "HEAD").empty());
+    EXPECT_FALSE(server.Requests("/software/" + name, "HEAD").empty());
 }
 
 TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
@@ -112,7 +101,7 @@ TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
         EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
         ExpectPackage(destination, size);
 
-        const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
+        const std::vector<SeenRequest> gets = server.Requests(path, "GET");
         ASSERT_EQ(gets.size(), 2u);
         EXPECT_EQ(gets[0].range, "");
         EXPECT_EQ(gets[1].range, "bytes=1048576-");
@@ -152,11 +141,10 @@ TEST_F(CurlDownloaderTest, FailsAfterTheBudgetWithTheLastCodeAndLeavesTheDestina
         EXPECT_EQ(recorder.Last().text, L"LibCurl");
         EXPECT_EQ(ReadFileBytes(destination), "an older package");
 
-        const std::vector<SeenRequest> requests = server.Requests(path);
-        const std::vector<SeenRequest> gets = Only(requests, "GET");
+        const std::vector<SeenRequest> gets = server.Requests(path, "GET");
         ASSERT_EQ(gets.size(), c.gets);
         if (c.gets == 0) {
-            EXPECT_EQ(Only(requests, "HEAD").size(), 18u);
+            EXPECT_EQ(server.Requests(path, "HEAD").size(), 18u);
         }
         if (c.code == 18) {
             // Every attempt continues where the previous one stopped.
@@ -235,7 +223,7 @@ TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
         }
     }
     // The retried run fetched the whole file again.
-    const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
+    const std::vector<SeenRequest> gets = server.Requests(path, "GET");
     ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[1].range, "");
 
@@ -312,7 +300,7 @@ TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCod
         ASSERT_TRUE(recorder.WaitForEnds(1));
         EXPECT_EQ(recorder.Codes(), c.codes);
         std::vector<std::string> ranges;
-        for (const SeenRequest& get : Only(server.Requests(final), "GET")) {
+        for (const SeenRequest& get : server.Requests(final, "GET")) {
             ranges.push_back(get.range);
         }
         EXPECT_EQ(ranges, c.ranges);
@@ -348,7 +336,7 @@ TEST_F(CurlDownloaderTest, BadStatusOnTheFirstProbeIsReportedAndTheSecondProbeSe
     EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     ExpectPackage(destination, 1048576 + 99);
     // First probe (refused), then the second probe's two requests, then the body.
-    EXPECT_EQ(Only(server.Requests(final), "HEAD").size(), 3u);
+    EXPECT_EQ(server.Requests(final, "HEAD").size(), 3u);
     std::lock_guard lock(g_ReasonsMutex);
     EXPECT_EQ(g_Reasons, (std::vector<std::wstring>{L"下载失败原因|1.获取文件大小的状态码为=503；|AB=IN"}));
 }
@@ -391,7 +379,7 @@ TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
     downloader->Start();
     ASSERT_TRUE(events.WaitFor({EventCode::DownloadStart}));
     // Wait until the body is flowing.
-    QuillonTest::WaitUntil([&] { return !Only(server.Requests(path), "GET").empty(); }, std::chrono::seconds(5),
+    QuillonTest::WaitUntil([&] { return !server.Requests(path, "GET").empty(); }, std::chrono::seconds(5),
                            std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     downloader.reset();

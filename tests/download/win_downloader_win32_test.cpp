@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
-#include "download/package_server.h"
 #include "download/win_downloader_win32.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "utils/file_system.h"
@@ -21,15 +21,6 @@ using QuillonTest::PackageServer;
 using QuillonTest::ReadFileBytes;
 using QuillonTest::SeenRequest;
 using QuillonTest::TempDir;
-
-size_t CountGets(const std::vector<SeenRequest>& requests)
-{
-    size_t count = 0;
-    for (const SeenRequest& request : requests) {
-        count += request.method == "GET";
-    }
-    return count;
-}
 
 TEST(WinDownloaderEncoding, PercentEncodesAllButPrintableAscii)
 {
@@ -101,7 +92,7 @@ TEST_F(WinDownloaderTest, DownloadsAnEncodedAddress)
 
     std::string raw = name;
     raw.replace(raw.find("\xE6\x95\xB0 \xE6\x8D\xAE"), 7, "%E6%95%B0+%E6%8D%AE");
-    EXPECT_EQ(CountGets(server.Requests("/files/" + raw)), 1u);
+    EXPECT_EQ(server.Requests("/files/" + raw, "GET").size(), 1u);
 }
 
 TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
@@ -170,8 +161,8 @@ TEST_F(WinDownloaderTest, DestroyedDuringATransferOrBeforeStart)
     server.AddFault(path, "method=GET&trickle=65536&times=-1");
     auto downloader = std::make_unique<CWinDownloader>(events.Callback(), server.Url(path), destination);
     downloader->Start();
-    QuillonTest::WaitUntil([&] { return CountGets(server.Requests(path)) != 0; }, std::chrono::seconds(4));
-    ASSERT_EQ(CountGets(server.Requests(path)), 1u);
+    QuillonTest::WaitUntil([&] { return server.Requests(path, "GET").size() != 0; }, std::chrono::seconds(4));
+    ASSERT_EQ(server.Requests(path, "GET").size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     downloader.reset();
     const size_t seen = events.Events().size();
