@@ -13,6 +13,9 @@ namespace QuillonTest {
 
 namespace {
 
+// The longest a call on the collector may take.
+constexpr long kCallSeconds = 10;
+
 int ReadPort()
 {
     // The fixture keeps the port beside the build's bin/ folder; a benchmark
@@ -43,7 +46,7 @@ CollectorChannel::CollectorChannel(const std::string& name) : m_Port(ReadPort())
 std::string CollectorChannel::Call(const std::string& pathAndQuery, bool post) const
 {
     const std::string url = "http://127.0.0.1:" + std::to_string(m_Port) + pathAndQuery;
-    const std::optional<std::string> body = LoopbackRequest(url, post);
+    const std::optional<std::string> body = LoopbackRequest(url, post, kCallSeconds);
     EXPECT_TRUE(body) << url;
     return body.value_or("");
 }

@@ -26,7 +26,7 @@ const bool g_CurlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
 
 }  // namespace
 
-std::optional<std::string> LoopbackRequest(const std::string& url, bool post)
+std::optional<std::string> LoopbackRequest(const std::string& url, bool post, long timeoutSeconds)
 {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(g_CurlReady ? curl_easy_init() : nullptr,
                                                                curl_easy_cleanup);
@@ -37,7 +37,7 @@ std::optional<std::string> LoopbackRequest(const std::string& url, bool post)
     curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(handle.get(), CURLOPT_FAILONERROR, 1L);
     if (post) {
         curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, "");

@@ -9,11 +9,12 @@
 namespace QuillonTest {
 
 // A GET, or an empty POST, straight to a loopback address (never through a
-// proxy), given at most ten seconds; the body, or nothing when the request
-// failed or was answered with an error status.
-std::optional<std::string> LoopbackRequest(const std::string& url, bool post = false);
+// proxy), given at most timeoutSeconds (0: as long as it takes); the body, or
+// nothing when the request failed or was answered with an error status.
+std::optional<std::string> LoopbackRequest(const std::string& url, bool post = false, long timeoutSeconds = 0);
 
-// A GET straight to a loopback address; the body, or "" on failure.
+// A GET straight to a loopback address, as long as it takes; the body, or ""
+// on failure.
 std::string LoopbackGet(const std::string& url);
 
 // The port a fixture recorded in its state folder beside the build's bin/
