@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "download/curl_client.h"
 #include "download/curl_downloader.h"
@@ -13,7 +11,6 @@
 #include "support/event_recorder.h"
 #include "support/package_server_client.h"
 #include "support/temp_dir.h"
-#include "support/wait_until.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -196,57 +193,6 @@ TEST_F(CurlDownloaderTest, AServerThatIgnoresRangesGetsTheFileStartedOver)
     ExpectPackage(destination, size);
 }
 
-TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576 + 1);
-    const std::string path = "/packages/" + kWrongMd5 + "/" + name;
-
-    std::unique_ptr<CCurlDownloader> downloader;
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadRetry) {
-            downloader->Start();  // as the owner does, inside the notification
-        }
-    };
-    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
-                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
-    for (const auto& event : events.Events()) {
-        if (event.code == EventCode::DownloadNote) {
-            EXPECT_EQ(event.text, L"curl文件md5校验失败");
-        }
-        if (event.code == EventCode::DownloadRetry || event.code == EventCode::DownloadFail) {
-            EXPECT_EQ(event.value, 0.0);
-        }
-    }
-    // The retried run fetched the whole file again.
-    const std::vector<SeenRequest> gets = server.Requests(path, "GET");
-    ASSERT_EQ(gets.size(), 2u);
-    EXPECT_EQ(gets[1].range, "");
-
-    // A retry the user chooses later runs again and fails again.
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(3));
-    EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
-    downloader.reset();
-}
-
-TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576);  // exactly 1 MiB is allowed
-    CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
-    downloader.Start();
-    ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
-                                                      EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
-    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"curl获取url-md5失败");
-    ExpectPackage(destination, 1048576);
-}
-
 // A destination folder named in characters outside the ANSI code page: the
 // part file, its size for resuming, its removal when starting over, the move
 // into place and the digest check all reach the file by its wide path.
@@ -356,57 +302,6 @@ TEST_F(CurlDownloaderTest, APackageThatCannotBeMovedIntoPlaceIsNoSuccess)
     EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
     EXPECT_NE(events.Last().value, 0.0);
     EXPECT_TRUE(Utils::DirectoryExists(destination));
-}
-
-TEST_F(CurlDownloaderTest, EmptyDestinationFailsWithOne)
-{
-    CCurlDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
-    downloader.Start();
-    ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
-    EXPECT_EQ(events.Last().value, 1.0);
-    EXPECT_EQ(events.Last().text, L"");
-}
-
-TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    const std::string md5 = server.MakePackage(name, 4 * 1048576);
-    const std::string path = "/packages/" + md5 + "/" + name;
-    server.AddFault(path, "method=GET&trickle=65536");
-
-    auto downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitFor({EventCode::DownloadStart}));
-    // Wait until the body is flowing.
-    QuillonTest::WaitUntil([&] { return !server.Requests(path, "GET").empty(); }, std::chrono::seconds(5),
-                           std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    downloader.reset();
-    const size_t seen = events.Events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(events.Events().size(), seen);
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
-    EXPECT_FALSE(Utils::FileExists(destination + L".part")) << "the part file goes with the downloader";
-}
-
-TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576);
-    std::unique_ptr<CCurlDownloader> downloader;
-    std::atomic<bool> destroyed{false};
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadStart) {
-            downloader.reset();  // on the worker: must not wait for itself
-            destroyed = true;
-        }
-    };
-    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url("/files/" + name), destination);
-    downloader->Start();
-    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

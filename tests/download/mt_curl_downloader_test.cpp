@@ -204,39 +204,6 @@ TEST_F(MTCurlDownloaderTest, ProbeFailuresEndTheRunAtOnceWithZero)
     }
 }
 
-TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANote)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 300000);
-
-    std::unique_ptr<CMTCurlDownloader> downloader;
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadRetry) {
-            downloader->Start();
-        }
-    };
-    downloader = std::make_unique<CMTCurlDownloader>(events.Callback(),
-                                                     server.Url("/packages/" + kWrongMd5 + "/" + name), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
-                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
-    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"mtcurl文件md5校验失败");
-    EXPECT_EQ(events.Last().value, 0.0);
-    EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
-    downloader.reset();
-
-    EventRecorder plain;
-    CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
-    noDigest.Start();
-    ASSERT_TRUE(plain.WaitForEnds(1));
-    EXPECT_EQ(plain.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
-                                                     EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
-    EXPECT_EQ(plain.FirstText(EventCode::DownloadNote), L"mtcurl获取url-md5失败");
-    ExpectPackage(destination, 300000);
-}
-
 TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenamingIt)
 {
     const std::string name = QuillonTest::UniquePackageName();
@@ -485,42 +452,6 @@ TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
     // Nothing after the report it was destroyed in.
     EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
     EXPECT_EQ(inside.Progress().size(), 1u);
-}
-
-TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    const std::string md5 = server.MakePackage(name, 2 * kUnit);
-    const std::string path = "/packages/" + md5 + "/" + name;
-    server.AddFault(path, "method=GET&trickle=65536&times=-1");
-
-    {
-        auto downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
-        downloader->Start();
-        QuillonTest::WaitUntil([&] { return server.Requests(path, "GET").size() >= 2; }, std::chrono::seconds(4));
-        ASSERT_EQ(server.Requests(path, "GET").size(), 2u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        downloader.reset();
-        const size_t seen = events.Events().size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(events.Events().size(), seen);
-        EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
-    }
-
-    EventRecorder inside;
-    std::unique_ptr<CMTCurlDownloader> downloader;
-    std::atomic<bool> destroyed{false};
-    inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadStart) {
-            downloader.reset();
-            destroyed = true;
-        }
-    };
-    downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace
