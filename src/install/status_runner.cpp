@@ -76,23 +76,33 @@ void CStatusRunner::Raise(const StatusEvent& event) const
     }
 }
 
+int CStatusRunner::TakeLine(const std::wstring& line, std::optional<StatusEvent>& outcome)
+{
+    if (m_TerminalSeen) {
+        return kParseNone;
+    }
+    std::optional<StatusEvent> event;
+    const int result = ParseLine(line, event);
+    if (result != kParseNone) {
+        m_TerminalSeen = true;
+        outcome = std::move(event);
+    } else if (event) {
+        Raise(*event);
+    }
+    return result;
+}
+
 int CStatusRunner::ParseOutput(const std::wstring& block)
 {
     int result = kParseNone;
     ForEachLine(block, [&](const std::wstring& line) {
-        if (m_TerminalSeen) {
-            return false;
+        std::optional<StatusEvent> outcome;
+        result = TakeLine(line, outcome);
+        if (outcome) {
+            Raise(*outcome);
         }
-        std::optional<StatusEvent> event;
-        const int lineResult = ParseLine(line, event);
-        if (event) {
-            Raise(*event);
-        }
-        if (lineResult != kParseNone) {
-            m_TerminalSeen = true;
-            result = lineResult;
-        }
-        return true;
+        // Nothing after the terminal line counts.
+        return result == kParseNone;
     });
     return result;
 }
@@ -119,19 +129,8 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
     // package on it (a running program keeps its file locked), and the
     // download must not race an uninstaller still removing files.
     std::optional<StatusEvent> outcome;
-    const bool read =
-        ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, deadline, [&](const std::wstring& line) {
-            if (m_TerminalSeen) {
-                return;
-            }
-            std::optional<StatusEvent> event;
-            if (ParseLine(line, event) != kParseNone) {
-                m_TerminalSeen = true;
-                outcome = std::move(event);
-            } else if (event) {
-                Raise(*event);
-            }
-        });
+    const bool read = ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, deadline,
+                                      [&](const std::wstring& line) { TakeLine(line, outcome); });
     const bool inTime = read && WaitForExit(*m_Process, deadline);
     if (!inTime) {
         QLOG(L"%s still runs after %lld ms: ending it\r\n", what, static_cast<long long>(m_TimeLimit.count()));

@@ -34,10 +34,18 @@ public:
     // Waits for the worker thread, if any.
     void Join();
 
-    // Parses one decoded block, raising the events of its lines in order. Only
-    // the first terminal line of a run counts; what follows it is ignored.
-    // Returns 1 (success), 1000 (failure) or 0 (no terminal line).
+    // Parses one decoded block, raising the events of its lines in order. Each
+    // line goes through TakeLine, as the child's lines do; the terminal line's
+    // event is raised at once, there being no child to wait for. Returns 1
+    // (success), 1000 (failure) or 0 (no terminal line).
     int ParseOutput(const std::wstring& block);
+
+    // The rule every line of a run goes through, in the order the lines come.
+    // Once the run's first terminal line has been taken, nothing counts: the
+    // result is 0 and nothing is raised. Before it, an ordinary line's event
+    // is raised at once and a terminal line's event is put in outcome, for the
+    // caller to raise when the run ends. Returns the line's parse result.
+    int TakeLine(const std::wstring& line, std::optional<StatusEvent>& outcome);
 
     unsigned CodePage() const { return m_CodePage; }
 

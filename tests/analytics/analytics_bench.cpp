@@ -8,8 +8,8 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "analytics/sdk/sdk.h"
-#include "collector_client.h"
-#include "tracker_support.h"
+#include "support/collector_client.h"
+#include "support/tracker_folders.h"
 #include "utils/strings.h"
 
 namespace {

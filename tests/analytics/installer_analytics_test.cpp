@@ -7,8 +7,9 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "analytics/sdk/sdk.h"
-#include "collector_client.h"
-#include "tracker_support.h"
+#include "support/collector_client.h"
+#include "support/text_lines.h"
+#include "support/tracker_folders.h"
 #include "utils/profile.h"
 #include "utils/strings.h"
 
@@ -227,7 +228,8 @@ TEST_F(InstallerEvents, OfflineAtExitKeepsRecordsForTheNextRun)
         ++failures;
     }
     EXPECT_EQ(failures, 3u);
-    const auto staged = QuillonTest::Lines(QuillonTest::ReadFile(DataFolder() + L"Quillon.downloader_KRSStaging.txt"));
+    const auto staged =
+        QuillonTest::SplitLines(QuillonTest::ReadFile(DataFolder() + L"Quillon.downloader_KRSStaging.txt"));
     ASSERT_EQ(staged.size(), 2u);
     EXPECT_EQ(json::parse(staged[1])["properties"]["kr_task_name"], "安装成功");
 }

@@ -8,8 +8,9 @@
 
 #include "analytics/sdk/batch_sender.h"
 #include "analytics/sdk/record_consumer.h"
-#include "collector_client.h"
+#include "support/collector_client.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/strings.h"
 
 namespace {
@@ -141,8 +142,12 @@ TEST_F(Consumer, FailedBatchKeepsOnlyWhatStillFits)
     }
     bool flushed = true;
     std::thread flusher([&] { flushed = consumer.FlushBatch(); });
-    while (channel.Requests() == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A post that never arrives fails the test once the flush has given up,
+    // instead of holding it for ever.
+    if (!QuillonTest::WaitUntil([&] { return channel.Requests() > 0; }, std::chrono::seconds(30),
+                                std::chrono::milliseconds(5))) {
+        flusher.join();
+        FAIL() << "the batch never reached the collector";
     }
     // Sending is never blocked by the post in flight.
     for (int i = 1000; i < 2000; ++i) {

@@ -10,9 +10,9 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "analytics/sdk/batch_sender.h"
-#include "collector_client.h"
+#include "support/collector_client.h"
 #include "support/curl_option_recorder.h"
-#include "tracker_support.h"
+#include "support/tracker_folders.h"
 #include "utils/strings.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include "analytics/tracker/native_user_tracker.h"
 #include "analytics/tracker/usage_tracker_impl.h"
 #include "analytics/tracker/usage_tracker_wrapper.h"
-#include "collector_client.h"
-#include "tracker_support.h"
+#include "support/collector_client.h"
+#include "support/text_lines.h"
+#include "support/tracker_folders.h"
 #include "utils/platform.h"
 #include "utils/profile.h"
 #include "utils/strings.h"
@@ -520,7 +521,7 @@ TEST_F(Tracker, FlushPolicyQueuesOrPostsNow)
         EXPECT_EQ(usage_analytics::Sdk::QueuedRecords(), 1u);
     }
     EXPECT_EQ(channel.Requests(), 1);
-    const auto staged = QuillonTest::Lines(QuillonTest::ReadFile(DataFolder() + L"TestApp_KRSStaging.txt"));
+    const auto staged = QuillonTest::SplitLines(QuillonTest::ReadFile(DataFolder() + L"TestApp_KRSStaging.txt"));
     ASSERT_EQ(staged.size(), 1u);
     EXPECT_EQ(json::parse(staged[0])["event"], "AppCrashed");
     EXPECT_EQ(json::parse(staged[0])["properties"]["app_crashed_reason"], "boom");

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "app/silent_install.h"
-#include "download/package_server.h"
 #include "install/install_records.h"
 #include "install/product.h"
-#include "install/test_downloader.h"
-#include "install/user_world.h"
 #include "support/env_scope.h"
+#include "support/loopback_request.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
+#include "support/test_downloader.h"
+#include "support/user_world.h"
 #include "utils/file_system.h"
 #include "utils/sha256.h"
 #include "utils/strings.h"
@@ -43,11 +44,7 @@ protected:
         services.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.isProcessRunning = [this](const std::wstring& name) { return name == m_Running; };
         if (!m_RealDownloader) {
-            services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                                                std::wstring path) -> std::unique_ptr<CDownloader> {
-                return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"),
-                                                        path, m_Script);
-            };
+            services.downloaderFactory = QuillonTest::DemoPackageDownloads(m_Scripts);
         }
         // A network that is never good enough: only runs that check it see it.
         services.checkNetwork = [] { return Utils::MakeNetworkStatus(Utils::kNetworkNoInternet, 1); };
@@ -110,8 +107,8 @@ protected:
     QuillonTest::UserWorld m_World{m_Temp};
     std::optional<uint64_t> m_FreeBytes = uint64_t{8} << 30;
     std::wstring m_Running;
-    TestDownloader::Script m_Script = TestDownloader::Script::Succeed;
-    bool m_RealDownloader = false;  // the downloader the options select, in place of the script
+    QuillonTest::TestDownloadScripts m_Scripts;
+    bool m_RealDownloader = false;  // the downloader the options select, in place of the scripts
     std::vector<std::string> m_Lines;
     std::wstring m_Launched;
     std::vector<std::wstring> m_SystemProfiles;  // none: not a run as the system account
@@ -287,7 +284,7 @@ TEST_F(SilentRun, EachFailureHasItsExitCode)
     for (const Case& c : cases) {
         m_FreeBytes = c.freeBytes;
         m_Running = c.running;
-        m_Script = c.script;
+        m_Scripts.SetCurrent(c.script);
         m_Options.checkNetwork = c.checkNet;
         CSilentInstall::Options options;
         options.instDir = c.instDir;
@@ -324,7 +321,7 @@ TEST_F(SilentRun, AChildPastItsTimeLimitEndsTheRunAsTimedOut)
 // A downloader that never reports cannot hold the run for ever.
 TEST_F(SilentRun, ASessionThatStopsReportingEndsTheRunAsStalled)
 {
-    m_Script = TestDownloader::Script::Silent;
+    m_Scripts.SetCurrent(TestDownloader::Script::Silent);
     CSilentInstall::Options options;
     options.instDir = Dir(L"stalled");
     options.stallLimit = std::chrono::milliseconds(300);

@@ -5,18 +5,17 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "download/loopback_proxy.h"
-#include "download/scoped_system_proxy.h"
-#include "install/install_records.h"
-#include "package_server.h"
 #include "support/env_scope.h"
+#include "support/loopback_proxy_client.h"
+#include "support/package_server_client.h"
+#include "support/scoped_system_proxy.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
+#include "support/user_world.h"
 #include "utils/file_system.h"
 #include "utils/process.h"
 #include "utils/strings.h"
@@ -65,27 +64,6 @@ struct Outcome {
     }
 };
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-        begin = end + 1;
-    }
-    return lines;
-}
-
 // Runs SorvaneSetup.exe (the build's, or a copy at program) with the
 // arguments, its standard output a pipe.
 Outcome RunSetup(const std::wstring& arguments, const std::wstring& program = QuillonTest::BinProgram(L"SorvaneSetup"))
@@ -99,7 +77,7 @@ Outcome RunSetup(const std::wstring& arguments, const std::wstring& program = Qu
         output.append(buffer, got);
     }
     outcome.exitCode = static_cast<int>(process.Wait());
-    outcome.lines = SplitLines(output);
+    outcome.lines = QuillonTest::SplitLines(output);
     return outcome;
 }
 
@@ -109,20 +87,13 @@ protected:
     {
         ForgetInstallation();
         // The demo package published on the server under a name of this test's.
-        const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
-        Utils::CreateDirectories(root);
         m_Name = QuillonTest::UniquePackageName();
-        EXPECT_TRUE(Utils::CopyFileTo(QuillonTest::BinProgram(L"demo-package"),
-                                      root + L"/" + Utils::ToWide(m_Name, Utils::kCodePageUtf8), false));
+        EXPECT_TRUE(m_Server.Publish(m_Name, QuillonTest::BinProgram(L"demo-package")));
     }
 
     ~UnattendedSetup() override { ForgetInstallation(); }
 
-    static void ForgetInstallation()
-    {
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"InstallPath");
-        Utils::DeleteUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp");
-    }
+    static void ForgetInstallation() { QuillonTest::UserWorld::ClearRecords(); }
 
     // The options every run here shares: the package address, no analytics.
     std::wstring Common(const std::string& packagePath) const
@@ -172,7 +143,7 @@ TEST_F(UnattendedSetup, InstallsWithProgressLinesALogFileAndExitCodeZero)
     const std::string text = QuillonTest::ReadFileBytes(log);
     ASSERT_EQ(text.rfind("earlier run\r\n", 0), 0u) << text.substr(0, 200);
     EXPECT_NE(text.find("DL_CODE_SUCCESS"), std::string::npos);
-    const std::vector<std::string> logLines = SplitLines(text);
+    const std::vector<std::string> logLines = QuillonTest::SplitLines(text);
     EXPECT_NE(std::find(logLines.begin(), logLines.end(), run.lines.back()), logLines.end()) << run.lines.back();
 }
 
@@ -325,7 +296,7 @@ TEST_F(UnattendedSetup, TheLogTellsHowTheRunEnded)
         EXPECT_EQ(run.exitCode, -1);
         const std::string text = QuillonTest::ReadFileBytes(log);
         EXPECT_NE(text.find("exit code -1"), std::string::npos) << text;
-        const std::vector<std::string> logLines = SplitLines(text);
+        const std::vector<std::string> logLines = QuillonTest::SplitLines(text);
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(logLines.back(), run.lines.back());
     }
@@ -372,7 +343,7 @@ TEST_F(UnattendedSetup, ACrashEndsWithItsCodeAndAnOutcomeLine)
     }
     Outcome run;
     run.exitCode = static_cast<int>(process.Wait());
-    run.lines = SplitLines(output);
+    run.lines = QuillonTest::SplitLines(output);
     ASSERT_TRUE(crashed) << output;
     EXPECT_EQ(run.exitCode, 10);
     const nlohmann::json last = run.Last();
@@ -437,21 +408,16 @@ TEST_F(UnattendedSetup, ProxiesOfTheScriptAndTheCommandLine)
     const QuillonTest::LoopbackProxy proxy;
     ASSERT_TRUE(proxy.Ok()) << "the loopback proxy fixture is not running";
     proxy.Clear();
-    const std::string base = m_Server.Base();
     const std::wstring byName =
-        Utils::ToWide("http://localhost:" + base.substr(base.rfind(':') + 1) + Package(), Utils::kCodePageUtf8);
+        Utils::ToWide("http://localhost:" + std::to_string(m_Server.Port()) + Package(), Utils::kCodePageUtf8);
     const std::wstring options = L"-silent -isenableappanalytics=false -ischecknet=false -downloadtype=1 \"-instdir=" +
                                  (m_Temp / L"Apps") + L"\" \"-downloadurl=" + byName + L"\"";
     {
         const std::string script = QuillonTest::UniquePackageName(".pac");
-        std::ofstream(std::filesystem::path(QuillonTest::BinDir()) / ".." / "download-server" / "root" / script,
-                      std::ios::binary)
-            << "function FindProxyForURL(url, host) {\n"
-               "  if (host == \"localhost\") return \"PROXY "
-            << proxy.AuthAddress().substr(7) << "\";\n  return \"DIRECT\";\n}\n";
+        ASSERT_TRUE(m_Server.PublishBytes(script, QuillonTest::LocalhostThroughProxyScript(proxy.AuthAuthority())));
         const QuillonTest::ScopedSystemProxy set(
             QuillonTest::ScopedSystemProxy::kDirect | QuillonTest::ScopedSystemProxy::kScript, "",
-            QuillonTest::kOthersBypass, base + "/files/" + script);
+            QuillonTest::kOthersBypass, m_Server.Base() + "/files/" + script);
         const Outcome run = RunSetup(options);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.Last().value("reason", ""), "proxy-auth") << run.lines.back();

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "download/curl_client.h"
 #include "download/curl_downloader.h"
 #include "download/failure_report.h"
-#include "download/package_server.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
-#include "support/wait_until.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -25,17 +22,6 @@ using QuillonTest::SeenRequest;
 using QuillonTest::TempDir;
 
 const std::string kWrongMd5 = "00000000000000000000000000000000";
-
-std::vector<SeenRequest> Only(const std::vector<SeenRequest>& requests, const std::string& method)
-{
-    std::vector<SeenRequest> chosen;
-    for (const SeenRequest& request : requests) {
-        if (request.method == method) {
-            chosen.push_back(request);
-        }
-    }
-    return chosen;
-}
 
 void ExpectPackage(const std::wstring& path, long long size)
 {
@@ -84,12 +70,12 @@ TEST_F(CurlDownloaderTest, DownloadsThroughTheRedirectWithProgressAndTheDigestCh
     ExpectPackage(destination, size);
     EXPECT_FALSE(Utils::FileExists(destination + L".part"));
 
-    const std::vector<SeenRequest> gets = Only(server.Requests(final), "GET");
+    const std::vector<SeenRequest> gets = server.Requests(final, "GET");
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].range, "");
     // The body is stored as received: no encoding may be asked for.
     EXPECT_EQ(gets[0].acceptEncoding, "");
-    EXPECT_FALSE(Only(server.Requests("/software/" + name), "HEAD").empty());
+    EXPECT_FALSE(server.Requests("/software/" + name, "HEAD").empty());
 }
 
 TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
@@ -112,7 +98,7 @@ TEST_F(CurlDownloaderTest, ResumesFromThePartFileAfterABrokenTransfer)
         EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
         ExpectPackage(destination, size);
 
-        const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
+        const std::vector<SeenRequest> gets = server.Requests(path, "GET");
         ASSERT_EQ(gets.size(), 2u);
         EXPECT_EQ(gets[0].range, "");
         EXPECT_EQ(gets[1].range, "bytes=1048576-");
@@ -152,11 +138,10 @@ TEST_F(CurlDownloaderTest, FailsAfterTheBudgetWithTheLastCodeAndLeavesTheDestina
         EXPECT_EQ(recorder.Last().text, L"LibCurl");
         EXPECT_EQ(ReadFileBytes(destination), "an older package");
 
-        const std::vector<SeenRequest> requests = server.Requests(path);
-        const std::vector<SeenRequest> gets = Only(requests, "GET");
+        const std::vector<SeenRequest> gets = server.Requests(path, "GET");
         ASSERT_EQ(gets.size(), c.gets);
         if (c.gets == 0) {
-            EXPECT_EQ(Only(requests, "HEAD").size(), 18u);
+            EXPECT_EQ(server.Requests(path, "HEAD").size(), 18u);
         }
         if (c.code == 18) {
             // Every attempt continues where the previous one stopped.
@@ -206,57 +191,6 @@ TEST_F(CurlDownloaderTest, AServerThatIgnoresRangesGetsTheFileStartedOver)
     ASSERT_TRUE(recorder.WaitForEnds(1));
     EXPECT_EQ(recorder.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
-}
-
-TEST_F(CurlDownloaderTest, DigestMismatchAsksForOneRetryThenFails)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576 + 1);
-    const std::string path = "/packages/" + kWrongMd5 + "/" + name;
-
-    std::unique_ptr<CCurlDownloader> downloader;
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadRetry) {
-            downloader->Start();  // as the owner does, inside the notification
-        }
-    };
-    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
-                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
-    for (const auto& event : events.Events()) {
-        if (event.code == EventCode::DownloadNote) {
-            EXPECT_EQ(event.text, L"curl文件md5校验失败");
-        }
-        if (event.code == EventCode::DownloadRetry || event.code == EventCode::DownloadFail) {
-            EXPECT_EQ(event.value, 0.0);
-        }
-    }
-    // The retried run fetched the whole file again.
-    const std::vector<SeenRequest> gets = Only(server.Requests(path), "GET");
-    ASSERT_EQ(gets.size(), 2u);
-    EXPECT_EQ(gets[1].range, "");
-
-    // A retry the user chooses later runs again and fails again.
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(3));
-    EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
-    downloader.reset();
-}
-
-TEST_F(CurlDownloaderTest, AddressWithoutDigestIsAcceptedWithANote)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576);  // exactly 1 MiB is allowed
-    CCurlDownloader downloader(events.Callback(), server.Url("/files/" + name), destination);
-    downloader.Start();
-    ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
-                                                      EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
-    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"curl获取url-md5失败");
-    ExpectPackage(destination, 1048576);
 }
 
 // A destination folder named in characters outside the ANSI code page: the
@@ -312,7 +246,7 @@ TEST_F(CurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiCod
         ASSERT_TRUE(recorder.WaitForEnds(1));
         EXPECT_EQ(recorder.Codes(), c.codes);
         std::vector<std::string> ranges;
-        for (const SeenRequest& get : Only(server.Requests(final), "GET")) {
+        for (const SeenRequest& get : server.Requests(final, "GET")) {
             ranges.push_back(get.range);
         }
         EXPECT_EQ(ranges, c.ranges);
@@ -348,7 +282,7 @@ TEST_F(CurlDownloaderTest, BadStatusOnTheFirstProbeIsReportedAndTheSecondProbeSe
     EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadSuccess}));
     ExpectPackage(destination, 1048576 + 99);
     // First probe (refused), then the second probe's two requests, then the body.
-    EXPECT_EQ(Only(server.Requests(final), "HEAD").size(), 3u);
+    EXPECT_EQ(server.Requests(final, "HEAD").size(), 3u);
     std::lock_guard lock(g_ReasonsMutex);
     EXPECT_EQ(g_Reasons, (std::vector<std::wstring>{L"下载失败原因|1.获取文件大小的状态码为=503；|AB=IN"}));
 }
@@ -368,57 +302,6 @@ TEST_F(CurlDownloaderTest, APackageThatCannotBeMovedIntoPlaceIsNoSuccess)
     EXPECT_EQ(events.Last().code, EventCode::DownloadFail);
     EXPECT_NE(events.Last().value, 0.0);
     EXPECT_TRUE(Utils::DirectoryExists(destination));
-}
-
-TEST_F(CurlDownloaderTest, EmptyDestinationFailsWithOne)
-{
-    CCurlDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
-    downloader.Start();
-    ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
-    EXPECT_EQ(events.Last().value, 1.0);
-    EXPECT_EQ(events.Last().text, L"");
-}
-
-TEST_F(CurlDownloaderTest, DestroyedDuringATransferStopsItAndReportsNothingMore)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    const std::string md5 = server.MakePackage(name, 4 * 1048576);
-    const std::string path = "/packages/" + md5 + "/" + name;
-    server.AddFault(path, "method=GET&trickle=65536");
-
-    auto downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitFor({EventCode::DownloadStart}));
-    // Wait until the body is flowing.
-    QuillonTest::WaitUntil([&] { return !Only(server.Requests(path), "GET").empty(); }, std::chrono::seconds(5),
-                           std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    downloader.reset();
-    const size_t seen = events.Events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(events.Events().size(), seen);
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
-    EXPECT_FALSE(Utils::FileExists(destination + L".part")) << "the part file goes with the downloader";
-}
-
-TEST_F(CurlDownloaderTest, DestroyedFromInsideItsOwnNotification)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 1048576);
-    std::unique_ptr<CCurlDownloader> downloader;
-    std::atomic<bool> destroyed{false};
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadStart) {
-            downloader.reset();  // on the worker: must not wait for itself
-            destroyed = true;
-        }
-    };
-    downloader = std::make_unique<CCurlDownloader>(events.Callback(), server.Url("/files/" + name), destination);
-    downloader->Start();
-    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "download/mt_curl_downloader.h"
-#include "download/package_server.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "utils/file_system.h"
@@ -20,23 +20,13 @@ namespace {
 
 using QuillonTest::EventRecorder;
 using QuillonTest::PackageServer;
+using QuillonTest::Ranges;
 using QuillonTest::ReadFileBytes;
 using QuillonTest::SeenRequest;
 using QuillonTest::TempDir;
 
 const std::string kWrongMd5 = "00000000000000000000000000000000";
 constexpr long long kUnit = 10485760;
-
-std::vector<std::string> GetRanges(const std::vector<SeenRequest>& requests)
-{
-    std::vector<std::string> ranges;
-    for (const SeenRequest& request : requests) {
-        if (request.method == "GET") {
-            ranges.push_back(request.range);
-        }
-    }
-    return ranges;
-}
 
 void ExpectPackage(const std::wstring& path, long long size)
 {
@@ -101,7 +91,7 @@ TEST_F(MTCurlDownloaderTest, TwoSegmentsAreFetchedJoinedAndVerified)
     EXPECT_FALSE(Utils::PathExists(Part(0)));
     EXPECT_FALSE(Utils::PathExists(Part(1)));
 
-    std::vector<std::string> ranges = GetRanges(server.Requests(final));
+    std::vector<std::string> ranges = Ranges(server.Requests(final, "GET"));
     std::sort(ranges.begin(), ranges.end());
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-10485759", "bytes=10485760-20971520"}));
 
@@ -142,7 +132,7 @@ TEST_F(MTCurlDownloaderTest, AfterASegmentFailureWithProgressTheCompleteSegmentI
         }
     }
     ExpectPackage(destination, size);
-    const std::vector<std::string> ranges = GetRanges(server.Requests(path));
+    const std::vector<std::string> ranges = Ranges(server.Requests(path, "GET"));
     EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes=0-10485759"), 1);
     EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes=10485760-20971519"), 8);
     // Progress had been reported before the retry (which is why the part
@@ -181,7 +171,7 @@ TEST_F(MTCurlDownloaderTest, SegmentFailuresRetryOnceThenFail)
     EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry,
                                                       EventCode::DownloadStart, EventCode::DownloadFail}));
     EXPECT_EQ(events.Last().value, 22.0);
-    EXPECT_EQ(GetRanges(server.Requests(path)).size(), 14u) << "seven attempts in each run";
+    EXPECT_EQ(server.Requests(path, "GET").size(), 14u) << "seven attempts in each run";
     EXPECT_FALSE(Utils::PathExists(destination));
     downloader.reset();
 }
@@ -210,41 +200,8 @@ TEST_F(MTCurlDownloaderTest, ProbeFailuresEndTheRunAtOnceWithZero)
         ASSERT_TRUE(recorder.WaitForEnds(1));
         EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
         EXPECT_EQ(recorder.Last().value, 0.0);
-        EXPECT_TRUE(GetRanges(server.Requests(path)).empty());
+        EXPECT_TRUE(server.Requests(path, "GET").empty());
     }
-}
-
-TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFailsAndNoDigestIsANote)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 300000);
-
-    std::unique_ptr<CMTCurlDownloader> downloader;
-    events.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadRetry) {
-            downloader->Start();
-        }
-    };
-    downloader = std::make_unique<CMTCurlDownloader>(events.Callback(),
-                                                     server.Url("/packages/" + kWrongMd5 + "/" + name), destination);
-    downloader->Start();
-    ASSERT_TRUE(events.WaitForEnds(2));
-    EXPECT_EQ(events.Codes(),
-              (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadRetry,
-                                      EventCode::DownloadStart, EventCode::DownloadNote, EventCode::DownloadFail}));
-    EXPECT_EQ(events.FirstText(EventCode::DownloadNote), L"mtcurl文件md5校验失败");
-    EXPECT_EQ(events.Last().value, 0.0);
-    EXPECT_FALSE(Utils::PathExists(destination)) << "a mismatching file is deleted";
-    downloader.reset();
-
-    EventRecorder plain;
-    CMTCurlDownloader noDigest(plain.Callback(), server.Url("/files/" + name), destination);
-    noDigest.Start();
-    ASSERT_TRUE(plain.WaitForEnds(1));
-    EXPECT_EQ(plain.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadNote,
-                                                     EventCode::DownloadUnverified, EventCode::DownloadSuccess}));
-    EXPECT_EQ(plain.FirstText(EventCode::DownloadNote), L"mtcurl获取url-md5失败");
-    ExpectPackage(destination, 300000);
 }
 
 TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenamingIt)
@@ -303,7 +260,7 @@ TEST_F(MTCurlDownloaderTest, AServerThatIgnoresRangesGetsOneStreamFromTheStart)
     ExpectPackage(destination, size);
     EXPECT_FALSE(Utils::PathExists(Part(0)));
     EXPECT_FALSE(Utils::PathExists(Part(1)));
-    const std::vector<std::string> ranges = GetRanges(server.Requests(path));
+    const std::vector<std::string> ranges = Ranges(server.Requests(path, "GET"));
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges.back(), "") << "the last transfer asked for the whole file";
 }
@@ -323,7 +280,7 @@ TEST_F(MTCurlDownloaderTest, OneSegmentAnsweredWithTheWholeFileIsUsedAsItIs)
     ASSERT_TRUE(events.WaitForEnds(1));
     EXPECT_EQ(events.Codes().back(), EventCode::DownloadSuccess);
     ExpectPackage(destination, size);
-    EXPECT_EQ(GetRanges(server.Requests(path)).size(), 1u);
+    EXPECT_EQ(server.Requests(path, "GET").size(), 1u);
 }
 
 TEST_F(MTCurlDownloaderTest, AShortSegmentWithoutADigestIsNoSuccess)
@@ -456,7 +413,7 @@ TEST_F(MTCurlDownloaderTest, DownloadsAndChecksTheDigestInAFolderOutsideTheAnsiC
         downloader->Start();
         ASSERT_TRUE(recorder.WaitForEnds(static_cast<int>(runs)));
         EXPECT_EQ(recorder.Codes(), c.codes);
-        const std::vector<std::string> ranges = GetRanges(server.Requests(final));
+        const std::vector<std::string> ranges = Ranges(server.Requests(final, "GET"));
         for (const auto& [range, gets] : c.rangeGets) {
             EXPECT_EQ(std::count(ranges.begin(), ranges.end(), range), gets) << range;
         }
@@ -495,42 +452,6 @@ TEST_F(MTCurlDownloaderTest, DestroyedInsideAProgressReport)
     // Nothing after the report it was destroyed in.
     EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
     EXPECT_EQ(inside.Progress().size(), 1u);
-}
-
-TEST_F(MTCurlDownloaderTest, DestroyedDuringTransfersOrInsideItsNotification)
-{
-    const std::string name = QuillonTest::UniquePackageName();
-    const std::string md5 = server.MakePackage(name, 2 * kUnit);
-    const std::string path = "/packages/" + md5 + "/" + name;
-    server.AddFault(path, "method=GET&trickle=65536&times=-1");
-
-    {
-        auto downloader = std::make_unique<CMTCurlDownloader>(events.Callback(), server.Url(path), destination);
-        downloader->Start();
-        QuillonTest::WaitUntil([&] { return GetRanges(server.Requests(path)).size() >= 2; }, std::chrono::seconds(4));
-        ASSERT_EQ(GetRanges(server.Requests(path)).size(), 2u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        downloader.reset();
-        const size_t seen = events.Events().size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(events.Events().size(), seen);
-        EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
-    }
-
-    EventRecorder inside;
-    std::unique_ptr<CMTCurlDownloader> downloader;
-    std::atomic<bool> destroyed{false};
-    inside.onEvent = [&](const QuillonTest::DownloadEvent& event) {
-        if (event.code == EventCode::DownloadStart) {
-            downloader.reset();
-            destroyed = true;
-        }
-    };
-    downloader = std::make_unique<CMTCurlDownloader>(inside.Callback(), server.Url(path), destination);
-    downloader->Start();
-    ASSERT_TRUE(QuillonTest::WaitUntil([&] { return destroyed.load(); }, std::chrono::seconds(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(inside.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "download/downloader.h"
-#include "download/package_server.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
 #include "utils/sha256.h"
@@ -111,11 +111,7 @@ protected:
             EXPECT_FALSE(Utils::FileExists(destination));
             EXPECT_FALSE(Utils::FileExists(destination + kPartFileSuffix));
             // The retry fetched the package again.
-            int gets = 0;
-            for (const QuillonTest::SeenRequest& request : server.Requests(path)) {
-                gets += request.method == "GET";
-            }
-            EXPECT_GE(gets, 2);
+            EXPECT_GE(server.Requests(path, "GET").size(), 2u);
             return;
         }
         EXPECT_EQ(codes.back(), EventCode::DownloadSuccess);

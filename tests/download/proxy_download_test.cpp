@@ -3,19 +3,17 @@
 // list, the installer's "Proxy" setting, and a proxy that wants credentials.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "download/curl_proxy.h"
 #include "download/downloader.h"
-#include "download/loopback_proxy.h"
-#include "download/package_server.h"
-#include "download/scoped_system_proxy.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/loopback_proxy_client.h"
+#include "support/package_server_client.h"
+#include "support/scoped_system_proxy.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 #include "utils/system_proxy.h"
@@ -101,11 +99,10 @@ protected:
     // The package server's address for path, by name or by number.
     std::wstring Url(const std::string& path, const char* scheme = "http", const char* host = "localhost") const
     {
-        const std::string base = server.Base();
-        const std::string port = base.substr(base.rfind(':') + 1);
-        return Utils::ToWide(std::string(scheme) + "://" + host + ":" + port + path, Utils::kCodePageUtf8);
+        return Utils::ToWide(std::string(scheme) + "://" + host + ":" + std::to_string(server.Port()) + path,
+                             Utils::kCodePageUtf8);
     }
-    std::string ServerAuthority() const { return "localhost:" + server.Base().substr(server.Base().rfind(':') + 1); }
+    std::string ServerAuthority() const { return "localhost:" + std::to_string(server.Port()); }
 
     // One run of the downloader of that type; its events.
     std::vector<QuillonTest::DownloadEvent> Download(int type, const std::wstring& url)
@@ -169,14 +166,14 @@ protected:
 #ifdef _WIN32
 TEST_F(ProxyDownloadTest, GoesThroughTheSystemProxy)
 {
-    const std::string proxyAuthority = proxy.Address().substr(7);
+    const std::string proxyAuthority = proxy.Authority();
     const struct {
         int type;
         std::string list;
     } cases[] = {
         {kSingle, proxyAuthority},
         {kSegmented, proxyAuthority},
-        {kSingle, "http=" + proxyAuthority + ";https=" + proxy.AuthAddress().substr(7)},
+        {kSingle, "http=" + proxyAuthority + ";https=" + proxy.AuthAuthority()},
         {kSegmented, "ftp=127.0.0.1:9 http=" + proxyAuthority},
     };
     int index = 0;
@@ -203,7 +200,7 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
     // reached it would fail.
     // The server's port alone goes direct; the machine itself goes direct
     // by the system's own rule once "<-loopback>" is not there.
-    const std::string port = ServerAuthority().substr(ServerAuthority().rfind(':') + 1);
+    const std::string port = std::to_string(server.Port());
     const struct {
         int type;
         std::string bypass;
@@ -221,7 +218,7 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(TypeName(c.type)) + " bypassing " + c.bypass);
         MakePackage(std::to_string(index++) + ".exe");
-        ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), c.bypass);
+        ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAuthority(), c.bypass);
         ExpectSuccess(Download(c.type, Url("/software/" + name)));
         EXPECT_TRUE(proxy.RequestsFor(name).empty());
     }
@@ -232,21 +229,11 @@ TEST_F(ProxyDownloadTest, HostsOnTheBypassListGoDirect)
 TEST_F(ProxyDownloadTest, TheConfigurationScriptChoosesTheProxy)
 {
     const std::string script = QuillonTest::UniquePackageName(".pac");
-    const std::string proxyAuthority = proxy.Address().substr(7);
-    {
-        std::ofstream out(std::filesystem::path(QuillonTest::BinDir()) / ".." / "download-server" / "root" / script,
-                          std::ios::binary);
-        out << "function FindProxyForURL(url, host) {\n"
-               "  if (host == \"localhost\") return \"PROXY "
-            << proxyAuthority
-            << "\";\n"
-               "  return \"DIRECT\";\n"
-               "}\n";
-    }
+    ASSERT_TRUE(server.PublishBytes(script, QuillonTest::LocalhostThroughProxyScript(proxy.Authority())));
     // A manual proxy that refuses everything stands beside the script: the
     // script, not it, decides.
     ScopedSystemProxy set(ScopedSystemProxy::kDirect | ScopedSystemProxy::kManual | ScopedSystemProxy::kScript,
-                          proxy.AuthAddress().substr(7), kOthersBypass, server.Base() + "/files/" + script);
+                          proxy.AuthAuthority(), kOthersBypass, server.Base() + "/files/" + script);
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
         MakePackage(std::string("_script") + std::to_string(type) + ".exe");
@@ -263,7 +250,7 @@ TEST_F(ProxyDownloadTest, TheConfigurationScriptChoosesTheProxy)
 // A bypass entry for another port of the host leaves this one to the proxy.
 TEST_F(ProxyDownloadTest, ABypassEntryForAnotherPortDoesNotBypass)
 {
-    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), "localhost:9;" + kOthersBypass);
+    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAuthority(), "localhost:9;" + kOthersBypass);
     MakePackage("_other_port.exe");
     ExpectProxyAuthFailure(Download(kSingle, Url("/software/" + name)));
     EXPECT_FALSE(proxy.RequestsFor(name).empty());
@@ -271,7 +258,7 @@ TEST_F(ProxyDownloadTest, ABypassEntryForAnotherPortDoesNotBypass)
 
 TEST_F(ProxyDownloadTest, DirectSettingTurnsTheSystemProxyOff)
 {
-    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), kOthersBypass);
+    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAuthority(), kOthersBypass);
     proxySetting = L"direct";
     for (const int type : {kSingle, kSegmented}) {
         SCOPED_TRACE(TypeName(type));
@@ -283,7 +270,7 @@ TEST_F(ProxyDownloadTest, DirectSettingTurnsTheSystemProxyOff)
 
 TEST_F(ProxyDownloadTest, SystemProxyDemandingCredentialsFailsAtOnceWithItsReason)
 {
-    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), kOthersBypass);
+    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAuthority(), kOthersBypass);
     for (const int type : {kSingle, kSegmented}) {
         for (const char* scheme : {"http", "https"}) {
             SCOPED_TRACE(std::string(TypeName(type)) + " " + scheme);
@@ -311,7 +298,7 @@ TEST_F(ProxyDownloadTest, SystemProxyDemandingCredentialsFailsAtOnceWithItsReaso
 TEST_F(ProxyDownloadTest, ProxySettingOverridesTheSystemProxy)
 {
 #ifdef _WIN32
-    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAddress().substr(7), kOthersBypass);
+    ScopedSystemProxy set(ScopedSystemProxy::kManual, proxy.AuthAuthority(), kOthersBypass);
 #endif
     proxySetting = Utils::ToWide(proxy.Address(), Utils::kCodePageUtf8);
     for (const int type : {kSingle, kSegmented}) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "download/downloader.h"
-#include "download/package_server.h"
 #include "support/curl_option_recorder.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
 
 namespace {

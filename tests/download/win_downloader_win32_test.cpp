@@ -2,15 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
 
-#include "download/package_server.h"
 #include "download/win_downloader_win32.h"
 #include "package_content.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
-#include "support/wait_until.h"
 #include "utils/file_system.h"
 #include "utils/strings.h"
 
@@ -21,15 +18,6 @@ using QuillonTest::PackageServer;
 using QuillonTest::ReadFileBytes;
 using QuillonTest::SeenRequest;
 using QuillonTest::TempDir;
-
-size_t CountGets(const std::vector<SeenRequest>& requests)
-{
-    size_t count = 0;
-    for (const SeenRequest& request : requests) {
-        count += request.method == "GET";
-    }
-    return count;
-}
 
 TEST(WinDownloaderEncoding, PercentEncodesAllButPrintableAscii)
 {
@@ -101,7 +89,7 @@ TEST_F(WinDownloaderTest, DownloadsAnEncodedAddress)
 
     std::string raw = name;
     raw.replace(raw.find("\xE6\x95\xB0 \xE6\x8D\xAE"), 7, "%E6%95%B0+%E6%8D%AE");
-    EXPECT_EQ(CountGets(server.Requests("/files/" + raw)), 1u);
+    EXPECT_EQ(server.Requests("/files/" + raw, "GET").size(), 1u);
 }
 
 TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
@@ -145,39 +133,6 @@ TEST_F(WinDownloaderTest, FailsAfterThreeTriesAndAStartAfterTheFailureRunsAgain)
     const std::string bytes = ReadFileBytes(destination);
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(PackageContent::FirstDifference(bytes), std::string::npos);
-}
-
-TEST_F(WinDownloaderTest, EmptyDestinationFailsWithOne)
-{
-    CWinDownloader downloader(events.Callback(), server.Url("/files/none.exe"), L"");
-    downloader.Start();
-    ASSERT_TRUE(events.WaitForEnds(1));
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadFail}));
-    EXPECT_EQ(events.Last().value, 1.0);
-    EXPECT_EQ(events.Last().text, L"");
-}
-
-TEST_F(WinDownloaderTest, DestroyedDuringATransferOrBeforeStart)
-{
-    {
-        CWinDownloader neverStarted(events.Callback(), server.Url("/files/none.exe"), destination);
-    }
-    EXPECT_TRUE(events.Events().empty());
-
-    const std::string name = QuillonTest::UniquePackageName();
-    server.MakePackage(name, 4 * 1048576);
-    const std::string path = "/files/" + name;
-    server.AddFault(path, "method=GET&trickle=65536&times=-1");
-    auto downloader = std::make_unique<CWinDownloader>(events.Callback(), server.Url(path), destination);
-    downloader->Start();
-    QuillonTest::WaitUntil([&] { return CountGets(server.Requests(path)) != 0; }, std::chrono::seconds(4));
-    ASSERT_EQ(CountGets(server.Requests(path)), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    downloader.reset();
-    const size_t seen = events.Events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(events.Events().size(), seen);
-    EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart}));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 
 #include "install/download_installer.h"
 #include "install/install_events.h"
-#include "install/test_downloader.h"
 #include "support/env_scope.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
+#include "support/test_downloader.h"
 #include "utils/file_system.h"
 
 using QuillonTest::EnvScope;
@@ -271,12 +271,7 @@ TEST(DownloadInstaller, DestroyedMidChainInEveryPhase)
         EnvScope tmp(L"TMP", chain.tempRoot);
         EnvScope tmpWin(L"TEMP", chain.tempRoot);
         EnvScope options(L"QUILLON_DEMO_PACKAGE", L"slow=20");
-        const std::wstring source = QuillonTest::BinProgram(L"demo-package");
-        auto factory = [source](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                                std::wstring path) -> std::unique_ptr<CDownloader> {
-            return std::make_unique<TestDownloader>(std::move(callback), source, path,
-                                                    TestDownloader::Script::RetryOnceThenSucceed);
-        };
+        auto factory = QuillonTest::DemoPackageDownloads(TestDownloader::Script::RetryOnceThenSucceed);
         std::atomic<int> events{0};
         {
             CDownloadInstaller::Job job;

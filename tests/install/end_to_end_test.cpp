@@ -11,11 +11,11 @@
 #include "install/download_installer.h"
 #include "install/install_events.h"
 #include "install/install_records.h"
-#include "install/test_downloader.h"
-#include "package_server.h"
 #include "support/env_scope.h"
 #include "support/event_recorder.h"
+#include "support/package_server_client.h"
 #include "support/temp_dir.h"
+#include "support/test_downloader.h"
 #include "utils/file_system.h"
 #include "utils/process.h"
 #include "utils/profile.h"
@@ -58,12 +58,7 @@ struct HeadlessWindow {
         const auto begin = std::chrono::steady_clock::now();
         {
             if (url.empty()) {
-                factory = [](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                             std::wstring path) -> std::unique_ptr<CDownloader> {
-                    return std::make_unique<TestDownloader>(std::move(callback),
-                                                            QuillonTest::BinProgram(L"demo-package"), path,
-                                                            TestDownloader::Script::Succeed);
-                };
+                factory = QuillonTest::DemoPackageDownloads(TestDownloader::Script::Succeed);
             } else if (!factory) {
                 factory = CreateDownloader;
             }
@@ -184,10 +179,8 @@ protected:
     // suffix's; the name.
     std::string Publish(const std::wstring& file, const std::string& suffix)
     {
-        const std::wstring root = QuillonTest::BinDir() + L"/../download-server/root";
-        Utils::CreateDirectories(root);
         const std::string name = QuillonTest::UniquePackageName(suffix + ".exe");
-        EXPECT_TRUE(Utils::CopyFileTo(file, root + L"/" + Utils::ToWide(name, Utils::kCodePageUtf8), false));
+        EXPECT_TRUE(server.Publish(name, file));
         return name;
     }
 

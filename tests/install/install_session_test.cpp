@@ -17,10 +17,10 @@
 #include "install/install_checks.h"
 #include "install/install_session.h"
 #include "install/product.h"
-#include "install/test_downloader.h"
-#include "install/user_world.h"
 #include "support/env_scope.h"
 #include "support/temp_dir.h"
+#include "support/test_downloader.h"
+#include "support/user_world.h"
 #include "utils/file_system.h"
 #include "utils/profile.h"
 #include "utils/strings.h"
@@ -96,15 +96,13 @@ protected:
         services.isProcessRunning = [this](const std::wstring& name) { return name == m_Running; };
         services.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
                                             std::wstring path) -> std::unique_ptr<CDownloader> {
-            std::lock_guard lock(m_Mutex);
-            m_PackagePaths.push_back(path);
-            const TestDownloader::Script script =
-                m_Scripts.empty() ? TestDownloader::Script::Succeed : m_Scripts.front();
-            if (!m_Scripts.empty()) {
-                m_Scripts.erase(m_Scripts.begin());
+            {
+                std::lock_guard lock(m_Mutex);
+                m_PackagePaths.push_back(path);
             }
+            // Each downloader follows one script, whatever its runs.
             return std::make_unique<TestDownloader>(std::move(callback), QuillonTest::BinProgram(L"demo-package"), path,
-                                                    script);
+                                                    m_Scripts.Next());
         };
         services.checkNetwork = [this] { return m_Network.Check(); };
         services.systemProfiles = m_SystemProfiles;
@@ -167,7 +165,7 @@ protected:
     std::wstring m_Running;
     HeldNetworkCheck m_Network;
     std::mutex m_Mutex;
-    std::vector<TestDownloader::Script> m_Scripts;
+    QuillonTest::TestDownloadScripts m_Scripts;
     std::vector<std::wstring> m_PackagePaths;
     std::vector<std::wstring> m_Started;
     std::vector<std::wstring> m_SystemProfiles;
@@ -339,7 +337,7 @@ TEST_F(InstallSessionTest, EachFailureIsReportedWithItsPhase)
         {"package died", TestDownloader::Script::Succeed, L"no-state,exit=3", Phase::Install, 3.0},
     };
     for (const Case& c : cases) {
-        m_Scripts = {c.script};
+        m_Scripts.Queue({c.script});
         const std::wstring directory = Dir(L"failing");
         const CInstallSession::Report last = Install(directory, c.packageOptions);
         EXPECT_EQ(last.kind, Kind::Failed) << c.name;
@@ -375,7 +373,7 @@ TEST_F(InstallSessionTest, ARetryReusesTheFirstAttemptsDirectoryAndFlags)
     const std::wstring custom = Dir(L"custom place");
     const std::wstring commandFile = m_Temp / L"command.txt";
     EnvScope package(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + commandFile);
-    m_Scripts = {TestDownloader::Script::Fail, TestDownloader::Script::Succeed};
+    m_Scripts.Queue({TestDownloader::Script::Fail, TestDownloader::Script::Succeed});
     CInstallSession session(m_Options, Services());
     ASSERT_EQ(session.Begin({custom, false, true}, nullptr), Start::Running);
     const CInstallSession::Report failed = RunToEnd(session).back();
@@ -401,7 +399,7 @@ TEST_F(InstallSessionTest, ARetryOverAnInstallationAtItsOwnPathStaysThere)
     const std::wstring own = Dir(L"own place");
     ASSERT_EQ(Install(own).kind, Kind::Installed);
 
-    m_Scripts = {TestDownloader::Script::Fail, TestDownloader::Script::Succeed};
+    m_Scripts.Queue({TestDownloader::Script::Fail, TestDownloader::Script::Succeed});
     CInstallSession session(m_Options, Services());
     ASSERT_TRUE(session.AlreadyInstalled());
     // Installing over it: its uninstaller runs, then the download fails.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,43 @@ TEST(UninstallerStatusLines, OnlyTheFirstTerminalLineCounts)
     CUnInstaller runner(recorder.Callback(), L"u.exe", L"dir");
     EXPECT_EQ(runner.ParseOutput(L"State=Success\nState=Success\r\nError=x\n"), 1);
     EXPECT_EQ(recorder.Codes(), (std::vector<EventCode>{EventCode::UninstallSuccess}));
+}
+
+// The rule the runners apply to a child's lines as they come: an ordinary
+// line raises its event at once, the first terminal line's event is handed
+// back to be raised at the run's end, and nothing after it counts.
+TEST(StatusRunnerLines, TheTerminalEventIsHandedBackAndWhatFollowsIsIgnored)
+{
+    {
+        EventRecorder recorder;
+        CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
+        std::optional<StatusEvent> outcome;
+        EXPECT_EQ(runner.TakeLine(L"Progress=0.5", outcome), 0);
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(runner.TakeLine(L"State=Fail\r", outcome), 1000);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->code, EventCode::InstallFail);
+        EXPECT_EQ(outcome->text, L"安装包安装失败");
+        std::optional<StatusEvent> later;
+        EXPECT_EQ(runner.TakeLine(L"State=Success", later), 0);
+        EXPECT_EQ(runner.TakeLine(L"InstPath=D:\\Q", later), 0);
+        EXPECT_FALSE(later);
+        EXPECT_EQ(recorder.Events(), (std::vector<RecordedEvent>{{EventCode::InstallProgress, 0.5, L""}}));
+    }
+    {
+        EventRecorder recorder;
+        CUnInstaller runner(recorder.Callback(), L"u.exe", L"dir");
+        std::optional<StatusEvent> outcome;
+        EXPECT_EQ(runner.TakeLine(L"Error=disk full", outcome), 1000);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->code, EventCode::UninstallError);
+        EXPECT_EQ(outcome->text, L"disk full");
+        EXPECT_TRUE(recorder.Events().empty()) << "the outcome waits for the caller";
+        std::optional<StatusEvent> later;
+        EXPECT_EQ(runner.TakeLine(L"State=Success", later), 0);
+        EXPECT_FALSE(later);
+        EXPECT_TRUE(recorder.Events().empty());
+    }
 }
 
 TEST(StatusLineBuffer, KeepsAnIncompleteLineForTheNextBlock)

@@ -18,18 +18,18 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/installer/installer_analytics.h"
-#include "collector_client.h"
-#include "install/test_downloader.h"
+#include "support/collector_client.h"
 #include "support/env_scope.h"
 #include "support/event_code_print.h"
 #include "support/temp_dir.h"
+#include "support/test_downloader.h"
+#include "support/tracker_folders.h"
 #include "toolkit/controls/ui_option_win32.h"
 #include "toolkit/controls/ui_progress_win32.h"
 #include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/markup/skin_source.h"
-#include "tracker_support.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/wnd_shadow_win32.h"
 #include "utils/file_system.h"
@@ -45,45 +45,6 @@ namespace {
 
 constexpr uint64_t kGiB = 1073741824;
 constexpr const wchar_t* kProcessRunning = L"安装程序检测到Sorvane\r\n正在运行，请退出程序后再安装";
-
-// Each run of the downloader follows the script in force when it starts, so a
-// test can fail the first download and let the user's retry succeed.
-class ScriptedDownloader : public CDownloader {
-public:
-    // The script of each run: the next queued one, else the one in force.
-    struct Scripts {
-        TestDownloader::Script current = TestDownloader::Script::Succeed;
-        std::deque<TestDownloader::Script> queued;
-        TestDownloader::Script Next()
-        {
-            if (queued.empty()) {
-                return current;
-            }
-            const TestDownloader::Script script = queued.front();
-            queued.pop_front();
-            return script;
-        }
-    };
-
-    ScriptedDownloader(InstallEventCallback callback, std::wstring path, Scripts& script, int& runs)
-        : m_Callback(std::move(callback)), m_Path(std::move(path)), m_Script(script), m_Runs(runs)
-    {
-    }
-    void Start() override
-    {
-        ++m_Runs;
-        m_Downloads.push_back(std::make_unique<TestDownloader>(m_Callback, QuillonTest::BinProgram(L"demo-package"),
-                                                               m_Path, m_Script.Next()));
-        m_Downloads.back()->Start();
-    }
-
-private:
-    InstallEventCallback m_Callback;
-    std::wstring m_Path;
-    Scripts& m_Script;
-    int& m_Runs;
-    std::vector<std::unique_ptr<TestDownloader>> m_Downloads;
-};
 
 struct BoxCall {
     std::wstring file;
@@ -119,10 +80,9 @@ protected:
         CMainWnd::Services services = CMainWnd::Services::System();
         services.session.freeBytes = [this](const std::wstring&) { return m_FreeBytes; };
         services.session.isProcessRunning = [this](const std::wstring& name) { return m_Running.count(name) != 0; };
-        services.session.downloaderFactory = [this](const DownloadOptions&, InstallEventCallback callback, std::wstring,
-                                                    std::wstring path) -> std::unique_ptr<CDownloader> {
-            return std::make_unique<ScriptedDownloader>(std::move(callback), path, m_Scripts, m_Downloads);
-        };
+        // Each run follows the script in force when it starts, so a test can
+        // fail the first download and let the user's retry succeed.
+        services.session.downloaderFactory = QuillonTest::DemoPackageDownloads(m_Scripts);
         services.session.checkNetwork = [this] { return m_NetworkCheck ? m_NetworkCheck() : 0u; };
         services.session.tickMilliseconds = [this] { return m_Now.load(); };
         services.session.startProduct = [this](const CInstallRecords&, const CInstallRecords::MessagePump& pump) {
@@ -241,8 +201,7 @@ protected:
     std::unique_ptr<CMainWnd> m_Window;
     std::optional<uint64_t> m_FreeBytes = 100 * kGiB;
     std::set<std::wstring> m_Running;
-    ScriptedDownloader::Scripts m_Scripts;
-    TestDownloader::Script& m_Script = m_Scripts.current;
+    QuillonTest::TestDownloadScripts m_Scripts;
     std::function<uint32_t()> m_NetworkCheck;
     std::function<void(const BoxCall& box)> m_OnBox;
     std::function<void(const CInstallRecords::MessagePump& pump)> m_StartProduct;
@@ -252,7 +211,6 @@ protected:
     std::vector<std::wstring> m_Began;
     std::vector<CInstallSession::Report> m_Reports;
     std::atomic<uint64_t> m_Now{1000000};
-    int m_Downloads = 0;
 };
 
 TEST_F(MainWindowTest, ProgressOfDownloadAndInstallation)
@@ -422,7 +380,7 @@ TEST_F(MainWindowTest, CustomPageChecksTheDirectoryAndTheFreeSpace)
 TEST_F(MainWindowTest, DownloadFailureOffersARetry)
 {
     TempDir temp;
-    m_Script = TestDownloader::Script::Fail;
+    m_Scripts.SetCurrent(TestDownloader::Script::Fail);
     m_Answers = {1};  // "稍后再试"
     CMainWnd& window = Open();
     InstallFromCustomPage(temp.Path());
@@ -434,12 +392,12 @@ TEST_F(MainWindowTest, DownloadFailureOffersARetry)
     // "重新安装" starts it again as it was started: this time it succeeds.
     m_Boxes.clear();
     m_Answers = {0};
-    m_Script = TestDownloader::Script::Succeed;
+    m_Scripts.SetCurrent(TestDownloader::Script::Succeed);
     Post(window, EventCode::DownloadFail, 28.0, L"Timeout was reached");
     ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000))
-        << "page " << window.CurrentPage() << ", downloads " << m_Downloads << ", boxes " << m_Boxes.size();
+        << "page " << window.CurrentPage() << ", downloads " << m_Scripts.Taken() << ", boxes " << m_Boxes.size();
     EXPECT_TRUE(BoxShown(L"NetworkTipWnd.xml"));
-    EXPECT_EQ(m_Downloads, 2);
+    EXPECT_EQ(m_Scripts.Taken(), 2);
 }
 
 // A proxy that demands credentials is named as the reason, with no retry
@@ -447,7 +405,7 @@ TEST_F(MainWindowTest, DownloadFailureOffersARetry)
 TEST_F(MainWindowTest, AProxyDemandingCredentialsIsNamedWithoutARetry)
 {
     TempDir temp;
-    m_Script = TestDownloader::Script::ProxyRefuses;
+    m_Scripts.SetCurrent(TestDownloader::Script::ProxyRefuses);
     CMainWnd& window = Open();
     InstallFromCustomPage(temp.Path());
     ASSERT_TRUE(PumpUntil([&] { return !m_Boxes.empty(); }));
@@ -455,7 +413,7 @@ TEST_F(MainWindowTest, AProxyDemandingCredentialsIsNamedWithoutARetry)
     EXPECT_TRUE(BoxShown(L"MessageBox2Wnd.xml", L"代理服务器要求身份验证，请检查代理设置后重试"));
     EXPECT_FALSE(BoxShown(L"NetworkTipWnd.xml"));
     EXPECT_EQ(window.CurrentPage(), CMainWnd::kCustomPage);
-    EXPECT_EQ(m_Downloads, 1);
+    EXPECT_EQ(m_Scripts.Taken(), 1);
     ASSERT_FALSE(m_Reports.empty());
     EXPECT_EQ(m_Reports.back().value, kDownloadProxyAuthRequired);
 }
@@ -466,7 +424,7 @@ TEST_F(MainWindowTest, AProxyDemandingCredentialsIsNamedWithoutARetry)
 TEST_F(MainWindowTest, ARetryThatIsRefusedGoesBackWithTheReason)
 {
     TempDir temp;
-    m_Script = TestDownloader::Script::Fail;
+    m_Scripts.SetCurrent(TestDownloader::Script::Fail);
     m_Answers = {0};  // "重新安装"
     // The disk fills up while the user reads the network tip.
     m_OnBox = [this](const BoxCall& box) {
@@ -491,13 +449,13 @@ TEST_F(MainWindowTest, EveryRetryInstallsWhereTheFirstAttemptWent)
     TempDir temp;
     const std::wstring arguments = temp / L"arguments.txt";
     EnvScope demo(L"QUILLON_DEMO_PACKAGE", L"cmdline=" + arguments);
-    m_Scripts.queued = {TestDownloader::Script::Fail, TestDownloader::Script::Fail, TestDownloader::Script::Succeed};
+    m_Scripts.Queue({TestDownloader::Script::Fail, TestDownloader::Script::Fail, TestDownloader::Script::Succeed});
     m_Answers = {0, 0};  // "重新安装", twice
     CMainWnd& window = Open();
     InstallFromCustomPage(temp / L"chosen", false, true);
     ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 30000))
-        << "page " << window.CurrentPage() << ", downloads " << m_Downloads;
-    EXPECT_EQ(m_Downloads, 3);
+        << "page " << window.CurrentPage() << ", downloads " << m_Scripts.Taken();
+    EXPECT_EQ(m_Scripts.Taken(), 3);
     const std::wstring installed = (temp / L"chosen") + L"\\Quillon";
     EXPECT_TRUE(Utils::FileExists(installed + L"\\Quillon.exe"));
     EXPECT_EQ(Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"InstallPath").value_or(L""), installed);
@@ -540,7 +498,7 @@ TEST_F(MainWindowTest, TheNetworkCheckStartsOneInstallationAndAStaleAnswerNone)
     answer();
     PumpUntil([] { return false; }, 500);
     EXPECT_EQ(window.CurrentPage(), CMainWnd::kWelcomePage);
-    EXPECT_EQ(m_Downloads, 0);
+    EXPECT_EQ(m_Scripts.Taken(), 0);
     EXPECT_TRUE(Find(L"defaultInstallBtn")->IsEnabled());
 
     // Two clicks, one check, one installation.
@@ -552,7 +510,7 @@ TEST_F(MainWindowTest, TheNetworkCheckStartsOneInstallationAndAStaleAnswerNone)
     answer();
     ASSERT_TRUE(PumpUntil([&] { return window.CurrentPage() == CMainWnd::kFinishedPage; }, 20000));
     EXPECT_EQ(checks.load(), 2);
-    EXPECT_EQ(m_Downloads, 1);
+    EXPECT_EQ(m_Scripts.Taken(), 1);
 }
 
 // The messages the window pumps before the product starts keep a request to
@@ -931,7 +889,7 @@ TEST_F(MainWindowTest, APassiveRunEndsEveryFailureWithoutABox)
         SCOPED_TRACE(c.name);
         m_Boxes.clear();
         m_Reports.clear();
-        m_Script = c.script;
+        m_Scripts.SetCurrent(c.script);
         m_FreeBytes = c.freeBytes;
         m_Running.clear();
         ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KoRunSoft\\Quillon");

@@ -21,8 +21,10 @@ public:
 
     int Port() const { return m_Port; }
     int AuthPort() const { return m_AuthPort; }
-    std::string Address() const;      // "http://127.0.0.1:<port>"
-    std::string AuthAddress() const;  // "http://127.0.0.1:<auth port>"
+    std::string Authority() const;      // "127.0.0.1:<port>", as a proxy setting names it
+    std::string AuthAuthority() const;  // "127.0.0.1:<auth port>"
+    std::string Address() const;        // "http://" + Authority()
+    std::string AuthAddress() const;    // "http://" + AuthAuthority()
 
     // Every request either port saw since the last Clear, in order.
     std::vector<ProxiedRequest> Requests() const;

@@ -1,10 +1,9 @@
+// The tests' side of the loopback collector started by the ctest fixture:
+// each test posts to a path of its own and reads back what was decoded there.
 #pragma once
 
 #include <string>
 #include <vector>
-
-// The tests' side of the loopback collector started by the ctest fixture:
-// each test posts to a path of its own and reads back what was decoded there.
 
 namespace QuillonTest {
 
@@ -24,6 +23,9 @@ public:
     void Answer(int status, int delayMs = 0, bool close = false) const;
 
 private:
+    // A GET or POST on the collector's own addresses; the body of the answer.
+    std::string Call(const std::string& pathAndQuery, bool post) const;
+
     int m_Port = 0;
     std::string m_Path;
 };

@@ -74,5 +74,17 @@ private:
 // the system would send direct without "<-loopback>".
 inline const std::string kOthersBypass = "<-loopback>;127.0.0.1";
 
+// A configuration script that sends requests for "localhost" through the
+// proxy at proxyAuthority ("host:port") and everything else direct.
+inline std::string LocalhostThroughProxyScript(const std::string& proxyAuthority)
+{
+    return "function FindProxyForURL(url, host) {\n"
+           "  if (host == \"localhost\") return \"PROXY " +
+           proxyAuthority +
+           "\";\n"
+           "  return \"DIRECT\";\n"
+           "}\n";
+}
+
 }  // namespace QuillonTest
 #endif

@@ -1,36 +1,37 @@
-#include "download/loopback_proxy.h"
+#include "support/loopback_proxy_client.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "download/package_server.h"
-#include "support/temp_dir.h"
+#include "support/loopback_request.h"
+#include "support/text_lines.h"
 
 namespace QuillonTest {
 
 namespace {
 
-int ReadPort(const char* name)
-{
-    int port = 0;
-    std::ifstream in(std::filesystem::path(BinDir()) / ".." / "download-proxy" / name);
-    in >> port;
-    return port;
-}
+// The fixture's state folder beside the build's bin/.
+constexpr const char* kFixture = "download-proxy";
 
 }  // namespace
 
-LoopbackProxy::LoopbackProxy() : m_Port(ReadPort("port")), m_AuthPort(ReadPort("auth-port")) {}
+LoopbackProxy::LoopbackProxy() : m_Port(FixturePort(kFixture)), m_AuthPort(FixturePort(kFixture, "auth-port")) {}
+
+std::string LoopbackProxy::Authority() const
+{
+    return "127.0.0.1:" + std::to_string(m_Port);
+}
+
+std::string LoopbackProxy::AuthAuthority() const
+{
+    return "127.0.0.1:" + std::to_string(m_AuthPort);
+}
 
 std::string LoopbackProxy::Address() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_Port);
+    return "http://" + Authority();
 }
 
 std::string LoopbackProxy::AuthAddress() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_AuthPort);
+    return "http://" + AuthAuthority();
 }
 
 std::string LoopbackProxy::Control(const std::string& path) const
@@ -42,15 +43,9 @@ std::string LoopbackProxy::Control(const std::string& path) const
 std::vector<ProxiedRequest> LoopbackProxy::Requests() const
 {
     std::vector<ProxiedRequest> requests;
-    std::istringstream lines(Control("/_control/requests"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        ProxiedRequest request;
-        std::istringstream fields(line);
-        std::getline(fields, request.port, '\t');
-        std::getline(fields, request.method, '\t');
-        std::getline(fields, request.target, '\t');
-        requests.push_back(request);
+    for (const std::string& line : SplitLines(Control("/_control/requests"))) {
+        const std::vector<std::string> fields = TabFields(line, 3);
+        requests.push_back({fields[0], fields[1], fields[2]});
     }
     return requests;
 }

@@ -1,4 +1,4 @@
-#include "tracker_support.h"
+#include "support/tracker_folders.h"
 
 #include <filesystem>
 
@@ -47,27 +47,6 @@ std::string ReadFile(const std::wstring& windowsPath)
 bool Exists(const std::wstring& windowsPath)
 {
     return std::filesystem::exists(std::filesystem::path(Native(windowsPath)));
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-        start = end + 1;
-    }
-    return lines;
 }
 
 std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines)

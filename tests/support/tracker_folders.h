@@ -1,3 +1,5 @@
+// What the tracker's tests share: a module and base folder of their own, and
+// the files the tracker writes there read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ private:
 // Reads a file named with Windows separators on either platform.
 std::string ReadFile(const std::wstring& windowsPath);
 bool Exists(const std::wstring& windowsPath);
+// Each line parsed as one JSON value.
 std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines);
-std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace QuillonTest
