@@ -4,9 +4,7 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "download/curl_proxy.h"
@@ -145,10 +143,9 @@ int CurlClient::Start()
             result = kNoHandle;
             break;
         }
-        if (!part.Open(partPath, L"ab+")) {
-            wchar_t text[201] = {};
-            std::swprintf(text, 201, L"%s", Utils::ToWide(std::strerror(errno), Utils::kCodePageAnsi).c_str());
-            m_OpenErrorText = text;
+        if (const Utils::FileResult opened = part.Open(partPath, L"ab+"); !opened) {
+            QLOG(L"part file %s: %s\r\n", partPath, opened.Error().Describe());
+            m_OpenErrorText = opened.Error().Reason().substr(0, 200);
             result = kOpenFailed;
             break;
         }
@@ -193,7 +190,8 @@ int CurlClient::Start()
             QLOG(L"no ranges from the server: starting the file over\r\n");
             part.Close();
             Utils::RemoveFile(partPath);
-            if (!part.Open(partPath, L"ab+")) {
+            if (const Utils::FileResult opened = part.Open(partPath, L"ab+"); !opened) {
+                QLOG(L"part file %s: %s\r\n", partPath, opened.Error().Describe());
                 result = kOpenFailed;
                 break;
             }
@@ -219,9 +217,12 @@ int CurlClient::Start()
         Utils::RemoveFile(destination);
         // A part file that cannot be flushed or moved into place is no
         // finished download, whatever the transfer said.
-        if (!flushed || !Utils::RenameFile(partPath, destination)) {
+        if (!flushed) {
             result = CURLE_WRITE_ERROR;
-            QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
+            QLOG(L"error:%d:%s: the part file was not written out\r\n", result, CurlErrorText(result));
+        } else if (const Utils::FileResult moved = Utils::RenameFile(partPath, destination); !moved) {
+            result = CURLE_WRITE_ERROR;
+            QLOG(L"error:%d:%s: %s\r\n", result, CurlErrorText(result), moved.Error().Describe());
         }
     }
     QLOG(L"end download\r\n");

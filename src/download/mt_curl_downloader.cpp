@@ -56,6 +56,18 @@ int AbortWhenStopped(void* control, curl_off_t, curl_off_t, curl_off_t, curl_off
     return static_cast<RunControl*>(control)->Stopped() ? 1 : 0;
 }
 
+// Opens a segment's part file: the segment's state, -1 (ready) or
+// kPartOpenFailed, with the reason logged.
+int OpenPart(DownloadPartNode& part, const wchar_t* mode)
+{
+    const Utils::FileResult opened = part.partFile.Open(part.partFileName, mode);
+    if (!opened) {
+        QLOG(L"part file %s: %s\r\n", part.partFileName, opened.Error().Describe());
+        return kPartOpenFailed;
+    }
+    return -1;
+}
+
 }  // namespace
 
 struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
@@ -256,7 +268,7 @@ bool CMTCurlDownloader::State::PlanParts()
         part->lastOffset = length - 1;
         part->handle.reset(curl_easy_init());
         part->realUrl = realUrl;
-        part->state = part->partFile.Open(part->partFileName, L"wb") ? -1 : kPartOpenFailed;
+        part->state = OpenPart(*part, L"wb");
         segments.push_back(std::move(part));
         return true;
     }
@@ -279,7 +291,7 @@ bool CMTCurlDownloader::State::PlanParts()
         if (part->nextOffset > part->lastOffset) {
             part->state = 0;
         } else {
-            part->state = part->partFile.Open(part->partFileName, L"ab+") ? -1 : kPartOpenFailed;
+            part->state = OpenPart(*part, L"ab+");
         }
         segments.push_back(std::move(part));
     }
@@ -505,7 +517,8 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 bool CMTCurlDownloader::State::Join()
 {
     BufferedFile first;
-    if (!first.Open(PartFileName(filePath, 0), L"ab+")) {
+    if (const Utils::FileResult opened = first.Open(PartFileName(filePath, 0), L"ab+"); !opened) {
+        QLOG(L"the package cannot be joined: %s\r\n", opened.Error().Describe());
         return false;
     }
     bool written = true;
@@ -514,7 +527,8 @@ bool CMTCurlDownloader::State::Join()
         const std::wstring name = PartFileName(filePath, static_cast<int>(i));
         BufferedFile next;
         // A segment that cannot be read makes a short package, never a join.
-        if (!next.Open(name, L"rb")) {
+        if (const Utils::FileResult opened = next.Open(name, L"rb"); !opened) {
+            QLOG(L"segment %s cannot be read: %s\r\n", name, opened.Error().Describe());
             written = false;
             break;
         }
@@ -530,7 +544,14 @@ bool CMTCurlDownloader::State::Join()
     // The joined file must be exactly as long as the server said.
     written = written && Utils::FileSize(PartFileName(filePath, 0)) == static_cast<long long>(length);
     Utils::RemoveFile(filePath);
-    const bool renamed = written && Utils::RenameFile(PartFileName(filePath, 0), filePath);
+    bool renamed = false;
+    if (written) {
+        const Utils::FileResult moved = Utils::RenameFile(PartFileName(filePath, 0), filePath);
+        if (!moved) {
+            QLOG(L"the joined package was not moved into place: %s\r\n", moved.Error().Describe());
+        }
+        renamed = static_cast<bool>(moved);
+    }
     DeletePartFiles();
     return renamed;
 }
