@@ -12,6 +12,7 @@
 
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
+#include "download/download_probe.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/curl_handle.h"
@@ -50,11 +51,6 @@ struct DownloadPartNode {
     int state = -1;
     std::atomic<int64_t> bytesHeld{0};
 };
-
-int AbortWhenStopped(void* control, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<RunControl*>(control)->Stopped() ? 1 : 0;
-}
 
 // Opens a segment's part file: the segment's state, -1 (ready) or
 // kPartOpenFailed, with the reason logged.
@@ -319,50 +315,25 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     if (!downloadOptions.transferLibraryReady) {
         return false;
     }
-    const Utils::CurlEasy probe(curl_easy_init());
-    if (!probe) {
+    ProbeRequest request;
+    request.url = address;
+    request.proxy = downloadOptions.proxy;
+    request.tls = downloadOptions.tls;
+    request.keepAlive = true;
+    request.stopped = [this] { return control.Stopped(); };
+    const ProbeResult probe = Probe(request);
+    probeProxyRefused = probe.proxyRefused;
+    if (!probe.sent || !probe.Ok() || probe.proxyRefused) {
         return false;
     }
-    CURL* handle = probe.get();
-    Utils::CurlHeaderList headers;
-    headers.Append("Connection: keep-alive");
-    Utils::CurlOptions tuning(handle);
-    tuning.Set(CURLOPT_HTTPHEADER, headers.get());
-    LogRefusedTuning(tuning);
-    Utils::CurlOptions options(handle);
-    options.Set(CURLOPT_NOSIGNAL, 1L)
-        .Set(CURLOPT_URL, address.c_str())
-        .Set(CURLOPT_FOLLOWLOCATION, 1L)
-        .Set(CURLOPT_NOBODY, 1L)
-        .Take(Utils::ApplyTlsOptions(handle, downloadOptions.tls))
-        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
-        .Take(ApplyProxy(handle, address, downloadOptions.proxy))
-        // Lets destruction end the probe early; the probe has no progress of its own.
-        .Set(CURLOPT_NOPROGRESS, 0L)
-        .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
-        .Set(CURLOPT_XFERINFODATA, &control);
-    const bool performed = options.Ok() && curl_easy_perform(handle) == CURLE_OK;
-    probeProxyRefused = ProxyAuthRequired(handle);
-    if (!performed || probeProxyRefused) {
-        if (probeProxyRefused) {
-            QLOG(L"the proxy demands authentication (407)\r\n");
-        }
-        return false;
-    }
-    char* effective = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr &&
-        effective[0] != '\0') {
-        realUrl = effective;
+    if (!probe.effectiveUrl.empty()) {
+        realUrl = probe.effectiveUrl;
         QLOG(L"Download File real url %s\r\n", realUrl);
         expectedMd5 = GetUrlMd5(realUrl);
     }
-    curl_off_t reported = -1;
-    long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reported) == CURLE_OK &&
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+    if (probe.StatusOk()) {
         // Offsets are 32-bit: a length that does not fit is no usable length.
-        length = reported <= 0x7fffffff ? static_cast<int32_t>(reported) : 0;
+        length = probe.length <= 0x7fffffff ? static_cast<int32_t>(probe.length) : 0;
         QLOG(L"Download File Length %lld\r\n", static_cast<long long>(length));
     }
     return !realUrl.empty() && length >= kMinimumLength;
