@@ -1,6 +1,8 @@
 #include "download/curl_client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -10,6 +12,7 @@
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
 #include "download/download_probe.h"
+#include "download/download_progress.h"
 #include "download/downloader.h"
 #include "download/failure_report.h"
 #include "utils/curl_options.h"
@@ -241,21 +244,18 @@ int CurlClient::ProgressCallback(void* user, int64_t downloadTotal, int64_t down
     if (curl_easy_getinfo(client->m_Handle.get(), CURLINFO_SPEED_DOWNLOAD_T, &speedValue) == CURLE_OK) {
         speed = static_cast<double>(speedValue);
     }
-    double percentage;
-    if (client->m_TotalLength > kMinimumLength) {
-        percentage = (static_cast<double>(downloadNow) + static_cast<double>(client->m_ResumeOffset)) /
-                     client->m_TotalLength * 100;
-    } else {
-        if (downloadNow <= 0 || downloadTotal <= 0) {
-            return 0;
-        }
-        percentage = static_cast<double>(downloadNow) * 100 / static_cast<double>(downloadTotal);
-    }
-    if (percentage == 0.0) {
+    // The probed length counts what an earlier Start left in the part file;
+    // without one, libcurl's own figures for this transfer.
+    const bool probed = client->m_TotalLength > kMinimumLength;
+    const int64_t done = probed ? downloadNow + std::max<int64_t>(client->m_ResumeOffset, 0) : downloadNow;
+    const int64_t length = probed ? static_cast<int64_t>(client->m_TotalLength) : downloadTotal;
+    const std::optional<double> share = DownloadFraction(done, length);
+    if (!share || *share == 0.0) {
         return 0;
     }
+    const double percentage = *share * 100;
     if (client->m_Sink != nullptr) {
-        client->m_Sink(client->m_Owner, speed, 0.0, percentage);
+        client->m_Sink(client->m_Owner, speed, 0.0, *share);
     }
     if (downloadTotal != 0) {
         QLOG(L" %dM %dM   progress:%f%%  speed:%f \n", static_cast<int>(downloadNow / 1048576),

@@ -10,8 +10,9 @@
 #include "utils/curl_handle.h"
 #include "utils/curl_tls.h"
 
-// (owner, speed in bytes per second, always 0.0, percentage 0 to 100)
-using ProgressSink = void (*)(void* owner, double speed, double reserved, double percentage);
+// (owner, speed in bytes per second, always 0.0, the share done 0.0 to 1.0
+// as DownloadDetail::DownloadFraction gives it)
+using ProgressSink = void (*)(void* owner, double speed, double reserved, double fraction);
 
 class CurlClient {
 public:

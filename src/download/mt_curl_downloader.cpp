@@ -2,17 +2,20 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
 #include "download/download_probe.h"
+#include "download/download_progress.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/curl_handle.h"
@@ -390,21 +393,22 @@ int CMTCurlDownloader::State::PartProgressCallback(void* user, curl_off_t, curl_
             return 0;
         }
         self->lastProgressTime = now;
-        double percentage = 0.0;
-        if (self->length >= kMinimumLength) {
-            for (const auto& part : self->segments) {
-                const int64_t held = part->bytesHeld.load();
-                if (held > 0) {
-                    percentage += static_cast<double>(held) * 100 / self->length;
-                }
-            }
-            if (!self->segments.empty() && percentage > 100) {
-                return 0;
-            }
+        if (self->length < kMinimumLength) {
+            return 0;  // no length: nothing to measure against
         }
+        int64_t held = 0;
+        for (const auto& part : self->segments) {
+            held += std::max<int64_t>(part->bytesHeld.load(), 0);
+        }
+        const std::optional<double> share = DownloadFraction(held, self->length);
+        if (!share) {
+            return 0;
+        }
+        // Reported a percentage point at a time.
+        const double percentage = *share * 100;
         if (percentage - self->lastPercentage >= 1.0) {
             self->lastPercentage = percentage;
-            report = percentage / 100;
+            report = *share;
         }
     }
     // Reported outside the lock: the receiver may destroy the downloader.
