@@ -75,10 +75,10 @@ TEST_F(DownloadProbeTest, RefusalsAndFailuresKeepTheirCause)
     EXPECT_EQ(missing.status, 404);
     EXPECT_FALSE(missing.StatusOk());
 
-    const std::string spare = server.Get("/_control/spare");
-    ASSERT_FALSE(spare.empty());
+    // Nothing listens on port 1 of the loopback address (the server's spare
+    // port is no help: another test may have opened it).
     ProbeRequest nobody;
-    nobody.url = "http://127.0.0.1:" + spare + "/files/" + name;
+    nobody.url = "http://127.0.0.1:1/files/" + name;
     const ProbeResult unreachable = Probe(nobody);
     EXPECT_TRUE(unreachable.sent);
     EXPECT_EQ(unreachable.code, CURLE_COULDNT_CONNECT);
