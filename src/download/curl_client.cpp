@@ -1,16 +1,18 @@
 #include "download/curl_client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
+#include "download/download_probe.h"
+#include "download/download_progress.h"
 #include "download/downloader.h"
 #include "download/failure_report.h"
 #include "utils/curl_options.h"
@@ -41,38 +43,6 @@ namespace {
 size_t WritePart(char* data, size_t size, size_t count, void* file)
 {
     return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
-}
-
-// Probes carry no progress function of their own; this one only lets a
-// destroyed client end a probe early.
-int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
-// A HEAD request of url: no signals, a destroyed client ending it early, the
-// certificate checks (which a probe must not go without), no body, the proxy;
-// redirects followed (for the address they lead to) or the headers kept (for
-// the length).
-Utils::CurlOptions HeadOptions(CURL* handle, const std::string& url, std::atomic<bool>* stop,
-                               const Utils::TlsOptions& tls, const std::wstring& proxy, bool followRedirects)
-{
-    Utils::CurlOptions options(handle);
-    options.Set(CURLOPT_NOSIGNAL, 1L)
-        .Set(CURLOPT_NOPROGRESS, 0L)
-        .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
-        .Set(CURLOPT_XFERINFODATA, stop)
-        .Take(Utils::ApplyTlsOptions(handle, tls))
-        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
-        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-        .Set(CURLOPT_NOBODY, 1L)
-        .Set(CURLOPT_URL, url.c_str());
-    if (followRedirects) {
-        options.Set(CURLOPT_FOLLOWLOCATION, 1L);
-    } else {
-        options.Set(CURLOPT_HEADER, 1L);
-    }
-    return options.Take(ApplyProxy(handle, url, proxy));
 }
 
 void ReportLengthStatus(long status)
@@ -116,28 +86,14 @@ int CurlClient::Start()
     Utils::CurlHeaderList headers;
     m_ProxyRefused = false;
     do {
-        if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
-            const Utils::CurlEasy probe = Head(address);
-            m_RealUrl = GetRealUrl(probe.get());
-            m_TotalLength = GetDownloadFileLength(probe.get());
-        }
+        LocatePackage(address);
         if (m_ProxyRefused) {
             result = kProxyAuthRequired;
             break;
         }
-        if (m_RealUrl.empty() || m_TotalLength < kMinimumLength) {
-            m_RealUrl = GetRealUrl_Str(address);
-            if (!m_RealUrl.empty()) {
-                m_TotalLength = GetDownloadFileLength_Str(m_RealUrl);
-            }
-            if (m_ProxyRefused) {
-                result = kProxyAuthRequired;
-                break;
-            }
-            if (m_TotalLength < kMinimumLength) {
-                result = kTooSmall;
-                break;
-            }
+        if (m_TotalLength < kMinimumLength) {
+            result = kTooSmall;
+            break;
         }
 
         m_Handle.reset(curl_easy_init());
@@ -145,10 +101,9 @@ int CurlClient::Start()
             result = kNoHandle;
             break;
         }
-        if (!part.Open(partPath, L"ab+")) {
-            wchar_t text[201] = {};
-            std::swprintf(text, 201, L"%s", Utils::ToWide(std::strerror(errno), Utils::kCodePageAnsi).c_str());
-            m_OpenErrorText = text;
+        if (const Utils::FileResult opened = part.Open(partPath, L"ab+"); !opened) {
+            QLOG(L"part file %s: %s\r\n", partPath, opened.Error().Describe());
+            m_OpenErrorText = opened.Error().Reason().substr(0, 200);
             result = kOpenFailed;
             break;
         }
@@ -193,7 +148,8 @@ int CurlClient::Start()
             QLOG(L"no ranges from the server: starting the file over\r\n");
             part.Close();
             Utils::RemoveFile(partPath);
-            if (!part.Open(partPath, L"ab+")) {
+            if (const Utils::FileResult opened = part.Open(partPath, L"ab+"); !opened) {
+                QLOG(L"part file %s: %s\r\n", partPath, opened.Error().Describe());
                 result = kOpenFailed;
                 break;
             }
@@ -219,100 +175,56 @@ int CurlClient::Start()
         Utils::RemoveFile(destination);
         // A part file that cannot be flushed or moved into place is no
         // finished download, whatever the transfer said.
-        if (!flushed || !Utils::RenameFile(partPath, destination)) {
+        if (!flushed) {
             result = CURLE_WRITE_ERROR;
-            QLOG(L"error:%d:%s\r\n", result, CurlErrorText(result));
+            QLOG(L"error:%d:%s: the part file was not written out\r\n", result, CurlErrorText(result));
+        } else if (const Utils::FileResult moved = Utils::RenameFile(partPath, destination); !moved) {
+            result = CURLE_WRITE_ERROR;
+            QLOG(L"error:%d:%s: %s\r\n", result, CurlErrorText(result), moved.Error().Describe());
         }
     }
     QLOG(L"end download\r\n");
     return result;
 }
 
-Utils::CurlEasy CurlClient::Head(const std::string& url)
+DownloadDetail::ProbeResult CurlClient::Probe(const std::string& url, bool followRedirects)
 {
-    Utils::CurlEasy handle(curl_easy_init());
-    if (!handle) {
-        return handle;
-    }
-    const Utils::CurlOptions options = HeadOptions(handle.get(), url, &m_StopRequested, m_Tls, m_Proxy, true);
-    int code = options.Result();
-    if (options.Ok()) {
-        code = curl_easy_perform(handle.get());
-        if (code != CURLE_OK) {
-            QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
-        }
-        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle.get());
-    }
-    QLOG(L"error:%d:%s\r\n", code, CurlErrorText(code));
-    return handle;
+    ProbeRequest request;
+    request.url = url;
+    request.proxy = m_Proxy;
+    request.tls = m_Tls;
+    request.followRedirects = followRedirects;
+    request.stopped = [this] { return m_StopRequested.load(); };
+    const ProbeResult result = DownloadDetail::Probe(request);
+    m_ProxyRefused = m_ProxyRefused || result.proxyRefused;
+    return result;
 }
 
-std::string CurlClient::GetRealUrl(CURL* handle)
+void CurlClient::LocatePackage(const std::string& address)
 {
-    char* effective = nullptr;
-    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
-        effective == nullptr) {
-        return {};
+    if (!m_RealUrl.empty() && m_TotalLength >= kMinimumLength) {
+        return;
     }
-    return effective;
-}
-
-double CurlClient::GetDownloadFileLength(CURL* handle)
-{
-    if (handle == nullptr) {
-        return -1.0;
+    // Once with redirects followed: the final address and its length.
+    const ProbeResult followed = Probe(address, true);
+    m_RealUrl = followed.effectiveUrl;
+    m_TotalLength = followed.StatusOk() ? static_cast<double>(followed.length) : -1.0;
+    if (!followed.StatusOk() && (followed.sent || followed.code != CURLE_FAILED_INIT)) {
+        ReportLengthStatus(followed.status);
     }
-    curl_off_t length = -1;
-    const CURLcode lengthResult = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    QLOG(L"error:%d:%s\r\n", static_cast<int>(lengthResult), CurlErrorText(lengthResult));
-    long status = 0;
-    const CURLcode statusResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (lengthResult == CURLE_OK && statusResult == CURLE_OK && status >= 200 && status <= 399) {
-        return static_cast<double>(length);
+    if (m_ProxyRefused || (!m_RealUrl.empty() && m_TotalLength >= kMinimumLength)) {
+        return;
     }
-    ReportLengthStatus(statusResult == CURLE_OK ? status : 0);
-    return -1.0;
-}
-
-std::string CurlClient::GetRealUrl_Str(const std::string& url)
-{
-    std::string effective;
-    const Utils::CurlEasy handle(curl_easy_init());
-    if (handle && HeadOptions(handle.get(), url, &m_StopRequested, m_Tls, m_Proxy, true).Ok()) {
-        const CURLcode code = curl_easy_perform(handle.get());
-        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle.get());
-        if (code == CURLE_OK) {
-            effective = GetRealUrl(handle.get());
-        } else {
-            QLOG(L"error:%d:%s\r\n", static_cast<int>(code), CurlErrorText(code));
-        }
+    // Again in two steps: the address the redirects lead to (the address
+    // itself when they lead nowhere), then the length that address answers
+    // by itself.
+    const ProbeResult located = Probe(address, true);
+    m_RealUrl = located.Ok() && !located.effectiveUrl.empty() ? located.effectiveUrl : address;
+    const ProbeResult measured = Probe(m_RealUrl, false);
+    if (measured.sent && !measured.StatusOk()) {
+        ReportLengthStatus(measured.status);
     }
-    return effective.empty() ? url : effective;
-}
-
-double CurlClient::GetDownloadFileLength_Str(const std::string& url)
-{
-    curl_off_t length = -1;
-    const Utils::CurlEasy probe(curl_easy_init());
-    if (!probe) {
-        return -1.0;
-    }
-    CURL* handle = probe.get();
-    const Utils::CurlOptions options = HeadOptions(handle, url, &m_StopRequested, m_Tls, m_Proxy, false);
-    int logged = options.Result();
-    if (options.Ok()) {
-        curl_easy_perform(handle);
-        m_ProxyRefused = m_ProxyRefused || ProxyAuthRequired(handle);
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        long status = 0;
-        const CURLcode statusResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        if (statusResult != CURLE_OK || status < 200 || status > 399) {
-            ReportLengthStatus(statusResult == CURLE_OK ? status : 0);
-        }
-        logged = statusResult;
-    }
-    QLOG(L"error:%d:%s\r\n", logged, CurlErrorText(logged));
-    return static_cast<double>(length);
+    m_TotalLength = static_cast<double>(measured.length);
 }
 
 int CurlClient::ProgressCallback(void* user, int64_t downloadTotal, int64_t downloadNow, int64_t, int64_t)
@@ -332,21 +244,18 @@ int CurlClient::ProgressCallback(void* user, int64_t downloadTotal, int64_t down
     if (curl_easy_getinfo(client->m_Handle.get(), CURLINFO_SPEED_DOWNLOAD_T, &speedValue) == CURLE_OK) {
         speed = static_cast<double>(speedValue);
     }
-    double percentage;
-    if (client->m_TotalLength > kMinimumLength) {
-        percentage = (static_cast<double>(downloadNow) + static_cast<double>(client->m_ResumeOffset)) /
-                     client->m_TotalLength * 100;
-    } else {
-        if (downloadNow <= 0 || downloadTotal <= 0) {
-            return 0;
-        }
-        percentage = static_cast<double>(downloadNow) * 100 / static_cast<double>(downloadTotal);
-    }
-    if (percentage == 0.0) {
+    // The probed length counts what an earlier Start left in the part file;
+    // without one, libcurl's own figures for this transfer.
+    const bool probed = client->m_TotalLength > kMinimumLength;
+    const int64_t done = probed ? downloadNow + std::max<int64_t>(client->m_ResumeOffset, 0) : downloadNow;
+    const int64_t length = probed ? static_cast<int64_t>(client->m_TotalLength) : downloadTotal;
+    const std::optional<double> share = DownloadFraction(done, length);
+    if (!share || *share == 0.0) {
         return 0;
     }
+    const double percentage = *share * 100;
     if (client->m_Sink != nullptr) {
-        client->m_Sink(client->m_Owner, speed, 0.0, percentage);
+        client->m_Sink(client->m_Owner, speed, 0.0, *share);
     }
     if (downloadTotal != 0) {
         QLOG(L" %dM %dM   progress:%f%%  speed:%f \n", static_cast<int>(downloadNow / 1048576),

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "download/download_probe.h"
 #include "utils/curl_handle.h"
 #include "utils/curl_tls.h"
 
-// (owner, speed in bytes per second, always 0.0, percentage 0 to 100)
-using ProgressSink = void (*)(void* owner, double speed, double reserved, double percentage);
+// (owner, speed in bytes per second, always 0.0, the share done 0.0 to 1.0
+// as DownloadDetail::DownloadFraction gives it)
+using ProgressSink = void (*)(void* owner, double speed, double reserved, double fraction);
 
 class CurlClient {
 public:
@@ -49,17 +51,17 @@ public:
     double TotalLength() const { return m_TotalLength; }
     const std::wstring& OpenErrorText() const { return m_OpenErrorText; }
 
-    // Probes.
-    Utils::CurlEasy Head(const std::string& url);
-    static std::string GetRealUrl(CURL* handle);
-    static double GetDownloadFileLength(CURL* handle);
-    std::string GetRealUrl_Str(const std::string& url);
-    double GetDownloadFileLength_Str(const std::string& url);
-
     static int ProgressCallback(void* client, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
                                 int64_t uploadNow);
 
 private:
+    // A HEAD request of url with this client's proxy, certificate checks and
+    // stop; notes a proxy's refusal for the current Start.
+    DownloadDetail::ProbeResult Probe(const std::string& url, bool followRedirects);
+    // Where the address leads and the length there, probed again when an
+    // earlier Start learnt neither (or a length too small to be a package).
+    void LocatePackage(const std::string& address);
+
     std::wstring m_Url;
     std::wstring m_FilePath;
     void* m_Owner;

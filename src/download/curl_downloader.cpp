@@ -67,10 +67,10 @@ void CCurlDownloader::Start()
     });
 }
 
-void CCurlDownloader::OnClientProgress(void* owner, double speed, double, double percentage)
+void CCurlDownloader::OnClientProgress(void* owner, double speed, double, double fraction)
 {
-    if (speed > 0 && percentage <= 100) {
-        static_cast<State*>(owner)->Notify(EventCode::DownloadProgress, percentage / 100, L"");
+    if (speed > 0) {
+        static_cast<State*>(owner)->Notify(EventCode::DownloadProgress, fraction, L"");
     }
 }
 

@@ -18,7 +18,7 @@ public:
     void Start() override;
 
     // The client's progress sink.
-    static void OnClientProgress(void* owner, double speed, double reserved, double percentage);
+    static void OnClientProgress(void* owner, double speed, double reserved, double fraction);
 
 private:
     struct State;

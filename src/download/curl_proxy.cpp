@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "utils/curl_handle.h"
 #include "utils/curl_options.h"
 #include "utils/log.h"
 #include "utils/strings.h"
@@ -95,29 +96,25 @@ struct UrlTarget {
 
 bool UrlParts(const std::string& url, UrlTarget& target)
 {
-    CURLU* parsed = curl_url();
-    if (parsed == nullptr) {
+    const Utils::CurlUrl parsed(curl_url());
+    if (!parsed) {
         return false;
     }
-    char* schemePart = nullptr;
-    char* hostPart = nullptr;
-    char* portPart = nullptr;
-    const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                    curl_url_get(parsed, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
-                    curl_url_get(parsed, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK &&
-                    curl_url_get(parsed, CURLUPART_PORT, &portPart, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    Utils::CurlText schemePart;
+    Utils::CurlText hostPart;
+    Utils::CurlText portPart;
+    const bool ok = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                    curl_url_get(parsed.get(), CURLUPART_SCHEME, schemePart.out(), 0) == CURLUE_OK &&
+                    curl_url_get(parsed.get(), CURLUPART_HOST, hostPart.out(), 0) == CURLUE_OK &&
+                    curl_url_get(parsed.get(), CURLUPART_PORT, portPart.out(), CURLU_DEFAULT_PORT) == CURLUE_OK;
     if (ok) {
-        target.scheme = Lower(schemePart);
-        target.host = Lower(hostPart);
+        target.scheme = Lower(schemePart.get());
+        target.host = Lower(hostPart.get());
         if (target.host.size() > 2 && target.host.front() == '[' && target.host.back() == ']') {
             target.host = target.host.substr(1, target.host.size() - 2);
         }
-        target.port = portPart;
+        target.port = portPart.get();
     }
-    curl_free(schemePart);
-    curl_free(hostPart);
-    curl_free(portPart);
-    curl_url_cleanup(parsed);
     return ok;
 }
 

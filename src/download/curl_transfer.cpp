@@ -15,18 +15,19 @@ size_t DiscardBody(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-bool BufferedFile::Open(const std::wstring& path, const wchar_t* mode)
+Utils::FileResult BufferedFile::Open(const std::wstring& path, const wchar_t* mode)
 {
     Close();
-    m_File = Utils::OpenFile(path, mode);
+    Utils::SystemError error;
+    m_File = Utils::OpenFile(path, mode, &error);
     if (!m_File) {
-        return false;
+        return error;
     }
     m_Buffer.reset(new (std::nothrow) char[kFileBufferSize]);
     if (m_Buffer) {
         std::setvbuf(m_File.get(), m_Buffer.get(), _IOFBF, kFileBufferSize);
     }
-    return true;
+    return {};
 }
 
 bool BufferedFile::Close()

@@ -41,8 +41,8 @@ public:
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
-    // Opens as std::fopen does; false with errno set when it cannot.
-    bool Open(const std::wstring& path, const wchar_t* mode);
+    // Opens as std::fopen does; when it cannot, the C runtime's reason.
+    Utils::FileResult Open(const std::wstring& path, const wchar_t* mode);
     // False when writing out what the buffer held failed (a full disk shows
     // only here, as the buffer is flushed at close).
     bool Close();

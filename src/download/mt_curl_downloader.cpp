@@ -2,16 +2,20 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "download/curl_proxy.h"
 #include "download/curl_transfer.h"
+#include "download/download_probe.h"
+#include "download/download_progress.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/curl_handle.h"
@@ -51,9 +55,16 @@ struct DownloadPartNode {
     std::atomic<int64_t> bytesHeld{0};
 };
 
-int AbortWhenStopped(void* control, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Opens a segment's part file: the segment's state, -1 (ready) or
+// kPartOpenFailed, with the reason logged.
+int OpenPart(DownloadPartNode& part, const wchar_t* mode)
 {
-    return static_cast<RunControl*>(control)->Stopped() ? 1 : 0;
+    const Utils::FileResult opened = part.partFile.Open(part.partFileName, mode);
+    if (!opened) {
+        QLOG(L"part file %s: %s\r\n", part.partFileName, opened.Error().Describe());
+        return kPartOpenFailed;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -256,7 +267,7 @@ bool CMTCurlDownloader::State::PlanParts()
         part->lastOffset = length - 1;
         part->handle.reset(curl_easy_init());
         part->realUrl = realUrl;
-        part->state = part->partFile.Open(part->partFileName, L"wb") ? -1 : kPartOpenFailed;
+        part->state = OpenPart(*part, L"wb");
         segments.push_back(std::move(part));
         return true;
     }
@@ -279,7 +290,7 @@ bool CMTCurlDownloader::State::PlanParts()
         if (part->nextOffset > part->lastOffset) {
             part->state = 0;
         } else {
-            part->state = part->partFile.Open(part->partFileName, L"ab+") ? -1 : kPartOpenFailed;
+            part->state = OpenPart(*part, L"ab+");
         }
         segments.push_back(std::move(part));
     }
@@ -307,50 +318,25 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address)
     if (!downloadOptions.transferLibraryReady) {
         return false;
     }
-    const Utils::CurlEasy probe(curl_easy_init());
-    if (!probe) {
+    ProbeRequest request;
+    request.url = address;
+    request.proxy = downloadOptions.proxy;
+    request.tls = downloadOptions.tls;
+    request.keepAlive = true;
+    request.stopped = [this] { return control.Stopped(); };
+    const ProbeResult probe = Probe(request);
+    probeProxyRefused = probe.proxyRefused;
+    if (!probe.sent || !probe.Ok() || probe.proxyRefused) {
         return false;
     }
-    CURL* handle = probe.get();
-    Utils::CurlHeaderList headers;
-    headers.Append("Connection: keep-alive");
-    Utils::CurlOptions tuning(handle);
-    tuning.Set(CURLOPT_HTTPHEADER, headers.get());
-    LogRefusedTuning(tuning);
-    Utils::CurlOptions options(handle);
-    options.Set(CURLOPT_NOSIGNAL, 1L)
-        .Set(CURLOPT_URL, address.c_str())
-        .Set(CURLOPT_FOLLOWLOCATION, 1L)
-        .Set(CURLOPT_NOBODY, 1L)
-        .Take(Utils::ApplyTlsOptions(handle, downloadOptions.tls))
-        .Set(CURLOPT_WRITEFUNCTION, DiscardBody)
-        .Set(CURLOPT_CONNECTTIMEOUT, 60L)
-        .Take(ApplyProxy(handle, address, downloadOptions.proxy))
-        // Lets destruction end the probe early; the probe has no progress of its own.
-        .Set(CURLOPT_NOPROGRESS, 0L)
-        .Set(CURLOPT_XFERINFOFUNCTION, AbortWhenStopped)
-        .Set(CURLOPT_XFERINFODATA, &control);
-    const bool performed = options.Ok() && curl_easy_perform(handle) == CURLE_OK;
-    probeProxyRefused = ProxyAuthRequired(handle);
-    if (!performed || probeProxyRefused) {
-        if (probeProxyRefused) {
-            QLOG(L"the proxy demands authentication (407)\r\n");
-        }
-        return false;
-    }
-    char* effective = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr &&
-        effective[0] != '\0') {
-        realUrl = effective;
+    if (!probe.effectiveUrl.empty()) {
+        realUrl = probe.effectiveUrl;
         QLOG(L"Download File real url %s\r\n", realUrl);
         expectedMd5 = GetUrlMd5(realUrl);
     }
-    curl_off_t reported = -1;
-    long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reported) == CURLE_OK &&
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+    if (probe.StatusOk()) {
         // Offsets are 32-bit: a length that does not fit is no usable length.
-        length = reported <= 0x7fffffff ? static_cast<int32_t>(reported) : 0;
+        length = probe.length <= 0x7fffffff ? static_cast<int32_t>(probe.length) : 0;
         QLOG(L"Download File Length %lld\r\n", static_cast<long long>(length));
     }
     return !realUrl.empty() && length >= kMinimumLength;
@@ -407,21 +393,22 @@ int CMTCurlDownloader::State::PartProgressCallback(void* user, curl_off_t, curl_
             return 0;
         }
         self->lastProgressTime = now;
-        double percentage = 0.0;
-        if (self->length >= kMinimumLength) {
-            for (const auto& part : self->segments) {
-                const int64_t held = part->bytesHeld.load();
-                if (held > 0) {
-                    percentage += static_cast<double>(held) * 100 / self->length;
-                }
-            }
-            if (!self->segments.empty() && percentage > 100) {
-                return 0;
-            }
+        if (self->length < kMinimumLength) {
+            return 0;  // no length: nothing to measure against
         }
+        int64_t held = 0;
+        for (const auto& part : self->segments) {
+            held += std::max<int64_t>(part->bytesHeld.load(), 0);
+        }
+        const std::optional<double> share = DownloadFraction(held, self->length);
+        if (!share) {
+            return 0;
+        }
+        // Reported a percentage point at a time.
+        const double percentage = *share * 100;
         if (percentage - self->lastPercentage >= 1.0) {
             self->lastPercentage = percentage;
-            report = percentage / 100;
+            report = *share;
         }
     }
     // Reported outside the lock: the receiver may destroy the downloader.
@@ -505,7 +492,8 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode* part)
 bool CMTCurlDownloader::State::Join()
 {
     BufferedFile first;
-    if (!first.Open(PartFileName(filePath, 0), L"ab+")) {
+    if (const Utils::FileResult opened = first.Open(PartFileName(filePath, 0), L"ab+"); !opened) {
+        QLOG(L"the package cannot be joined: %s\r\n", opened.Error().Describe());
         return false;
     }
     bool written = true;
@@ -514,7 +502,8 @@ bool CMTCurlDownloader::State::Join()
         const std::wstring name = PartFileName(filePath, static_cast<int>(i));
         BufferedFile next;
         // A segment that cannot be read makes a short package, never a join.
-        if (!next.Open(name, L"rb")) {
+        if (const Utils::FileResult opened = next.Open(name, L"rb"); !opened) {
+            QLOG(L"segment %s cannot be read: %s\r\n", name, opened.Error().Describe());
             written = false;
             break;
         }
@@ -530,7 +519,14 @@ bool CMTCurlDownloader::State::Join()
     // The joined file must be exactly as long as the server said.
     written = written && Utils::FileSize(PartFileName(filePath, 0)) == static_cast<long long>(length);
     Utils::RemoveFile(filePath);
-    const bool renamed = written && Utils::RenameFile(PartFileName(filePath, 0), filePath);
+    bool renamed = false;
+    if (written) {
+        const Utils::FileResult moved = Utils::RenameFile(PartFileName(filePath, 0), filePath);
+        if (!moved) {
+            QLOG(L"the joined package was not moved into place: %s\r\n", moved.Error().Describe());
+        }
+        renamed = static_cast<bool>(moved);
+    }
     DeletePartFiles();
     return renamed;
 }

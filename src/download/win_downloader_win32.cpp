@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
+#include "download/download_progress.h"
 #include "download/file_digest.h"
 #include "download/run_control.h"
 #include "utils/com_apartment_win32.h"
@@ -49,11 +51,9 @@ STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG pro
     if (m_Abort) {
         return E_ABORT;
     }
-    if (progressMax == 0) {
-        return S_OK;
-    }
-    if (m_Callback) {
-        m_Callback(EventCode::DownloadProgress, static_cast<double>(progress) / static_cast<double>(progressMax), L"");
+    const std::optional<double> share = DownloadDetail::DownloadFraction(progress, progressMax);
+    if (share && m_Callback) {
+        m_Callback(EventCode::DownloadProgress, *share, L"");
     }
     return S_OK;
 }

@@ -122,7 +122,9 @@ void CDownloadInstaller::Start()
             m_UninstallerFolder.empty() ? std::wstring() : m_UninstallerFolder + kUninstallerCopyExe;
         const std::wstring oldInstallDir = Utils::DirectoryOf(previous);
         if (!copyPath.empty()) {
-            Utils::CopyFileTo(previous, copyPath, false);
+            if (const Utils::FileResult copied = Utils::CopyFileTo(previous, copyPath, false); !copied) {
+                QLOG(L"the uninstaller was not copied: %s\r\n", copied.Error().Describe());
+            }
         } else {
             QLOG(L"no private folder for the uninstaller's copy\r\n");
         }
@@ -151,7 +153,9 @@ void CDownloadInstaller::OnDownloadEvent(EventCode code, double value, const wch
     switch (code) {
     case EventCode::DownloadStart:
         QLOG(L"DL_CODE_START\r\n");
-        Utils::CreateDirectories(m_Job.installDir);
+        if (const Utils::FileResult made = Utils::CreateDirectories(m_Job.installDir); !made) {
+            QLOG(L"the installation folder %s was not made: %s\r\n", m_Job.installDir, made.Error().Describe());
+        }
         break;
     case EventCode::DownloadProgress:
         QLOG(L"DL_CODE_PROGRESS\r\n");
@@ -232,11 +236,17 @@ void CDownloadInstaller::OnInstallEvent(EventCode code, double value, const wcha
 bool CDownloadInstaller::IsPackageLocationWritable(const std::wstring& packagePath)
 {
     if (Utils::FileExists(packagePath)) {
-        return Utils::RemoveFile(packagePath);
+        const Utils::FileResult removed = Utils::RemoveFile(packagePath);
+        if (!removed) {
+            QLOG(L"the old package stays: %s\r\n", removed.Error().Describe());
+        }
+        return static_cast<bool>(removed);
     }
     {
-        const Utils::UniqueFile probe = Utils::OpenFile(packagePath, L"wb");
+        Utils::SystemError error;
+        const Utils::UniqueFile probe = Utils::OpenFile(packagePath, L"wb", &error);
         if (!probe) {
+            QLOG(L"the package cannot be written to %s: %s\r\n", packagePath, error.Describe());
             return false;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "install/download_installer.h"
 #include "utils/file_system.h"
+#include "utils/log.h"
 
 std::wstring NormalizeInstallDirectory(const std::wstring& text)
 {
@@ -23,7 +24,11 @@ bool PrepareInstallDirectory(const std::wstring& directory)
     if (directory.empty() || LongestInstallFile(directory).size() > kMaxInstallPathLength) {
         return false;
     }
-    return Utils::CreateDirectories(directory);
+    const Utils::FileResult made = Utils::CreateDirectories(directory);
+    if (!made) {
+        QLOG(L"the installation folder %s cannot be made: %s\r\n", directory, made.Error().Describe());
+    }
+    return static_cast<bool>(made);
 }
 
 bool HasEnoughFreeSpace(uint64_t freeBytesAvailable)

@@ -106,7 +106,8 @@ void CInstallRecords::WriteSetIni() const
     Utils::WriteProfileValue(setIni, L"Install", L"DeviceID", Utils::NewGuidString());
 
     const std::wstring dataDir = GetAnalyticsDataDir();
-    if (!Utils::CreateDirectories(dataDir)) {
+    if (const Utils::FileResult made = Utils::CreateDirectories(dataDir); !made) {
+        QLOG(L"the analytics folder %s was not made: %s\r\n", dataDir, made.Error().Describe());
         return;
     }
     const std::wstring analyticsIni = Utils::JoinPath(dataDir, L"KRUsageAnalytics.ini");

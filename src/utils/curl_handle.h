@@ -1,4 +1,5 @@
-// Owners of libcurl's easy handles and header lists.
+// Owners of libcurl's easy handles, header lists, parsed addresses and the
+// texts it hands out.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,6 +11,13 @@ namespace Utils {
 // An easy handle, cleaned up when the owner ends. Empty when curl_easy_init
 // failed.
 using CurlEasy = UniqueHandle<PointerHandleTraits<CURL*, &curl_easy_cleanup>>;
+
+// A parsed address (curl_url), cleaned up when the owner ends.
+using CurlUrl = UniqueHandle<PointerHandleTraits<CURLU*, &curl_url_cleanup>>;
+
+// A text libcurl allocated for the caller (curl_url_get's parts), freed with
+// curl_free.
+using CurlText = UniqueHandle<PointerHandleTraits<char*, &curl_free>>;
 
 // A request's extra header lines (CURLOPT_HTTPHEADER), freed when the owner
 // ends; it must outlive every transfer that uses it. Move only.

@@ -1,6 +1,8 @@
 #include "utils/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -22,9 +24,11 @@ bool IsSeparator(wchar_t c)
 #ifdef _WIN32
 constexpr bool kCaseInsensitivePaths = true;
 constexpr wchar_t kSeparator = L'\\';
+constexpr uint32_t kNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 #else
 constexpr bool kCaseInsensitivePaths = false;
 constexpr wchar_t kSeparator = L'/';
+constexpr uint32_t kNameTooLong = ENAMETOOLONG;
 #endif
 
 std::vector<std::wstring> Components(const std::wstring& path)
@@ -76,10 +80,10 @@ bool CloseFile(UniqueFile& file)
     return !file || StdioFileTraits::Close(file.release()) == 0;
 }
 
-bool CreateDirectories(const std::wstring& path)
+FileResult CreateDirectories(const std::wstring& path)
 {
     if (path.size() > 260) {
-        return false;
+        return SystemError(L"CreateDirectories", kNameTooLong);
     }
     const bool share = path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
     int shareLevels = 0;
@@ -99,14 +103,16 @@ bool CreateDirectories(const std::wstring& path)
         if (share && ++shareLevels <= 2) {
             continue;
         }
-        if (!DirectoryExists(prefix) && !MakeDirectory(prefix)) {
-            return false;
+        if (!DirectoryExists(prefix)) {
+            if (FileResult made = MakeDirectory(prefix); !made) {
+                return made;
+            }
         }
     }
-    if (!path.empty() && !IsSeparator(path.back()) && !DirectoryExists(path) && !MakeDirectory(path)) {
-        return false;
+    if (!path.empty() && !IsSeparator(path.back()) && !DirectoryExists(path)) {
+        return MakeDirectory(path);
     }
-    return true;
+    return {};
 }
 
 bool ReadFileInPieces(const std::wstring& path,

@@ -5,26 +5,29 @@
 #include <functional>
 #include <string>
 
+#include "utils/system_error.h"
 #include "utils/unique_handle.h"
 
 // Files and folders by wide path (Windows separators accepted everywhere).
-// Names avoid the Win32 macros (DeleteFile, CopyFile, ...).
+// Names avoid the Win32 macros (DeleteFile, CopyFile, ...). An operation that
+// can fail for a reason of the system's answers a FileResult: it tests true
+// when done, and otherwise names the call that failed and the system's code.
 
 namespace Utils {
 
 bool FileExists(const std::wstring& path);       // a regular file
 bool DirectoryExists(const std::wstring& path);  // a directory
 bool PathExists(const std::wstring& path);       // anything
-bool RemoveFile(const std::wstring& path);
-bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists);
+FileResult RemoveFile(const std::wstring& path);
+FileResult CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists);
 // Renames, replacing an existing target.
-bool RenameFile(const std::wstring& from, const std::wstring& to);
-// One level, default security; false when it exists or cannot be made.
-bool MakeDirectory(const std::wstring& path);
+FileResult RenameFile(const std::wstring& from, const std::wstring& to);
+// One level, default security; fails when it exists or cannot be made.
+FileResult MakeDirectory(const std::wstring& path);
 // Makes a directory only the system, the administrators and its owner may
-// enter or change (POSIX: mode 0700); false when it exists already.
-bool MakePrivateDirectory(const std::wstring& path);
-bool RemoveEmptyDirectory(const std::wstring& path);
+// enter or change (POSIX: mode 0700); fails when it exists already.
+FileResult MakePrivateDirectory(const std::wstring& path);
+FileResult RemoveEmptyDirectory(const std::wstring& path);
 // A stdio file, closed when its owner ends (UniqueFile below).
 struct StdioFileTraits {
     using Handle = std::FILE*;
@@ -42,8 +45,8 @@ bool CloseFile(UniqueFile& file);
 
 // Opens a file as std::fopen does ("rb", "ab+", ...), by its wide path, so a
 // name the ANSI code page cannot hold opens all the same. Empty on failure,
-// with errno set.
-UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode);
+// with errno set and, when error is given, the C runtime's reason in it.
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode, SystemError* error = nullptr);
 // Size in bytes of the regular file at path; -1 when there is none or it
 // cannot be read.
 long long FileSize(const std::wstring& path);
@@ -63,8 +66,8 @@ bool ReadFileInPieces(const std::wstring& path,
                       const std::function<void(const unsigned char* data, size_t size)>& piece);
 
 // Creates every missing directory of path (at most 260 characters). Existing
-// directories are not an error.
-bool CreateDirectories(const std::wstring& path);
+// directories are not an error; the first directory that cannot be made is.
+FileResult CreateDirectories(const std::wstring& path);
 
 // A folder of the installer's own under the system's temporary folder
 // ("...\~KoRunTemp.<16 random hex digits>\"), made fresh by this call (never

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,16 @@
 #include "utils/system_handle.h"
 
 namespace Utils {
+
+namespace {
+
+// Done, or the call's errno: taken right after the call returned.
+FileResult Checked(bool done, const wchar_t* call)
+{
+    return done ? FileResult() : FileResult(SystemError::Last(call));
+}
+
+}  // namespace
 
 bool FileExists(const std::wstring& path)
 {
@@ -31,65 +42,67 @@ bool PathExists(const std::wstring& path)
     return ::stat(NativePath(path).c_str(), &info) == 0;
 }
 
-bool RemoveFile(const std::wstring& path)
+FileResult RemoveFile(const std::wstring& path)
 {
-    return ::unlink(NativePath(path).c_str()) == 0;
+    return Checked(::unlink(NativePath(path).c_str()) == 0, L"unlink");
 }
 
-bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
+FileResult CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
 {
     const SystemHandle in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) {
-        return false;
+        return SystemError::Last(L"open");
     }
     struct stat info {};
     ::fstat(in.get(), &info);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
     SystemHandle out(::open(NativePath(to).c_str(), flags, info.st_mode & 0777));
     if (!out) {
-        return false;
+        return SystemError::Last(L"open");
     }
-    bool ok = true;
+    FileResult result;
     char buffer[65536];
-    while (true) {
+    while (result) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) {
             break;
         }
         if (n < 0) {
-            ok = false;
+            result = SystemError::Last(L"read");
             break;
         }
         ssize_t done = 0;
         while (done < n) {
             const ssize_t w = ::write(out.get(), buffer + done, static_cast<size_t>(n - done));
             if (w <= 0) {
-                ok = false;
+                result = w < 0 ? SystemError::Last(L"write") : SystemError(L"write", ENOSPC);
                 break;
             }
             done += w;
         }
-        if (!ok) {
-            break;
-        }
     }
     // Closed here, not at the end of the scope: its answer is the copy's.
-    return SystemHandleTraits::Close(out.release()) && ok;
+    const FileResult closed = Checked(SystemHandleTraits::Close(out.release()), L"close");
+    return result ? closed : result;
 }
 
-bool RenameFile(const std::wstring& from, const std::wstring& to)
+FileResult RenameFile(const std::wstring& from, const std::wstring& to)
 {
-    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+    return Checked(std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0, L"rename");
 }
 
-UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode)
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode, SystemError* error)
 {
     // Modes are plain ASCII letters.
     std::string narrowMode;
     for (const wchar_t* c = mode; *c != L'\0'; ++c) {
         narrowMode += static_cast<char>(*c);
     }
-    return UniqueFile(std::fopen(NativePath(path).c_str(), narrowMode.c_str()));
+    UniqueFile file(std::fopen(NativePath(path).c_str(), narrowMode.c_str()));
+    if (!file && error) {
+        *error = SystemError::LastRuntime(L"fopen");
+    }
+    return file;
 }
 
 long long FileSize(const std::wstring& path)
@@ -101,19 +114,19 @@ long long FileSize(const std::wstring& path)
     return static_cast<long long>(info.st_size);
 }
 
-bool MakeDirectory(const std::wstring& path)
+FileResult MakeDirectory(const std::wstring& path)
 {
-    return ::mkdir(NativePath(path).c_str(), 0755) == 0;
+    return Checked(::mkdir(NativePath(path).c_str(), 0755) == 0, L"mkdir");
 }
 
-bool MakePrivateDirectory(const std::wstring& path)
+FileResult MakePrivateDirectory(const std::wstring& path)
 {
-    return ::mkdir(NativePath(path).c_str(), 0700) == 0;
+    return Checked(::mkdir(NativePath(path).c_str(), 0700) == 0, L"mkdir");
 }
 
-bool RemoveEmptyDirectory(const std::wstring& path)
+FileResult RemoveEmptyDirectory(const std::wstring& path)
 {
-    return ::rmdir(NativePath(path).c_str()) == 0;
+    return Checked(::rmdir(NativePath(path).c_str()) == 0, L"rmdir");
 }
 
 }  // namespace Utils

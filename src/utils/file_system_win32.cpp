@@ -13,6 +13,12 @@ namespace Utils {
 
 namespace {
 
+// Done, or the call's last error: taken right after the call returned.
+FileResult Checked(BOOL done, const wchar_t* call)
+{
+    return done ? FileResult() : FileResult(SystemError::Last(call));
+}
+
 DWORD Attributes(const std::wstring& path)
 {
     return ::GetFileAttributesW(path.c_str());
@@ -37,24 +43,29 @@ bool PathExists(const std::wstring& path)
     return Attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool RemoveFile(const std::wstring& path)
+FileResult RemoveFile(const std::wstring& path)
 {
-    return ::DeleteFileW(path.c_str()) != FALSE;
+    return Checked(::DeleteFileW(path.c_str()), L"DeleteFileW");
 }
 
-bool CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
+FileResult CopyFileTo(const std::wstring& from, const std::wstring& to, bool failIfExists)
 {
-    return ::CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE) != FALSE;
+    return Checked(::CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE), L"CopyFileW");
 }
 
-bool RenameFile(const std::wstring& from, const std::wstring& to)
+FileResult RenameFile(const std::wstring& from, const std::wstring& to)
 {
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+    return Checked(::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED),
+                   L"MoveFileExW");
 }
 
-UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode)
+UniqueFile OpenFile(const std::wstring& path, const wchar_t* mode, SystemError* error)
 {
-    return UniqueFile(::_wfopen(path.c_str(), mode));
+    UniqueFile file(::_wfopen(path.c_str(), mode));
+    if (!file && error) {
+        *error = SystemError::LastRuntime(L"_wfopen");
+    }
+    return file;
 }
 
 long long FileSize(const std::wstring& path)
@@ -67,12 +78,12 @@ long long FileSize(const std::wstring& path)
     return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
-bool MakeDirectory(const std::wstring& path)
+FileResult MakeDirectory(const std::wstring& path)
 {
-    return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+    return Checked(::CreateDirectoryW(path.c_str(), nullptr), L"CreateDirectoryW");
 }
 
-bool MakePrivateDirectory(const std::wstring& path)
+FileResult MakePrivateDirectory(const std::wstring& path)
 {
     // Protected from inheritance: full control for the system, the
     // administrators and the owner, and for nobody else, on the folder and
@@ -80,16 +91,17 @@ bool MakePrivateDirectory(const std::wstring& path)
     LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)",
                                                                 SDDL_REVISION_1, descriptor.out(), nullptr)) {
+        const SystemError failure = SystemError::Last(L"ConvertStringSecurityDescriptorToSecurityDescriptorW");
         descriptor.release();
-        return false;
+        return failure;
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    return ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+    return Checked(::CreateDirectoryW(path.c_str(), &attributes), L"CreateDirectoryW");
 }
 
-bool RemoveEmptyDirectory(const std::wstring& path)
+FileResult RemoveEmptyDirectory(const std::wstring& path)
 {
-    return ::RemoveDirectoryW(path.c_str()) != FALSE;
+    return Checked(::RemoveDirectoryW(path.c_str()), L"RemoveDirectoryW");
 }
 
 }  // namespace Utils

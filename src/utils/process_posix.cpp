@@ -14,6 +14,7 @@
 #include "utils/posix_path.h"
 #include "utils/process.h"
 #include "utils/strings.h"
+#include "utils/system_error.h"
 #include "utils/system_handle.h"
 
 extern char** environ;
@@ -73,8 +74,7 @@ namespace {
 // An exception naming the call that failed and the system's reason.
 Exception CallFailed(const wchar_t* call, int error)
 {
-    return Exception(std::wstring(call) + L" failed: error " + std::to_wstring(error) + L" (" +
-                     Utf8ToWide(std::strerror(error)) + L")");
+    return Exception(SystemError(call, static_cast<uint32_t>(error)).Describe());
 }
 
 }  // namespace

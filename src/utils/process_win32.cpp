@@ -4,8 +4,8 @@
 
 #include "utils/exception.h"
 #include "utils/process.h"
+#include "utils/system_error.h"
 #include "utils/system_handle.h"
-#include "utils/win_handles_win32.h"
 
 namespace Utils {
 
@@ -64,20 +64,7 @@ namespace {
 // once, before any clean-up call overwrites the thread's last error.
 Exception CallFailed(const wchar_t* call)
 {
-    const DWORD code = ::GetLastError();
-    LocalMemory<wchar_t*> text;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<wchar_t*>(text.out()), 0, nullptr);
-    std::wstring reason = length > 0 && text ? std::wstring(text.get(), length) : std::wstring();
-    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ')) {
-        reason.pop_back();
-    }
-    std::wstring message = std::wstring(call) + L" failed: error " + std::to_wstring(code);
-    if (!reason.empty()) {
-        message += L" (" + reason + L")";
-    }
-    return Exception(message);
+    return Exception(SystemError::Last(call).Describe());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "utils/file_system.h"
+#include "utils/log.h"
 
 using QuillonTest::EnvScope;
 using QuillonTest::EventRecorder;
@@ -163,12 +164,25 @@ TEST(PackageRunner, EncodeLineSwitchesTheDecodingOfLaterLines)
 TEST(PackageRunner, StartFailures)
 {
     {
+        // The log says which call failed and the system's reason.
         PackageRun run;
+        const std::wstring log = run.temp / L"setup.log";
+        ASSERT_TRUE(Utils::SetLogFile(log));
         const auto events = run.Run(L"", run.temp / L"missing.exe");
+        EXPECT_TRUE(Utils::SetLogFile(L""));
         const std::vector<RecordedEvent> expected = {{EventCode::InstallStart, 0.0, L""},
                                                      {EventCode::InstallProgress, 0.0, L""},
                                                      {EventCode::InstallFail, 2.0, L""}};
         EXPECT_EQ(events, expected);
+#ifdef _WIN32
+        const std::string failed = " did not start: CreateProcessW failed: error 2 (";
+#else
+        const std::string failed = " did not start: posix_spawnp failed: error 2 (";
+#endif
+        const std::string text = QuillonTest::ReadFileBytes(log);
+        const size_t at = text.find(failed);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text[at + failed.size()], ')') << "the reason is in the line";
     }
     {
         // Too long for the process runner: a start failure, never a cut line.

@@ -134,7 +134,7 @@ private:
     {
         Raise(EventCode::DownloadStart, 1.0, L"");
         Raise(EventCode::DownloadProgress, 0.5, L"");
-        const bool copied = Utils::CopyFileTo(m_Source, m_PackagePath, false);
+        const bool copied = static_cast<bool>(Utils::CopyFileTo(m_Source, m_PackagePath, false));
         Raise(EventCode::DownloadProgress, 1.0, L"");
         if (!copied) {
             Raise(EventCode::DownloadFail, 23.0, L"cannot write the package");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -184,6 +188,76 @@ TEST(FileSystem, AbsolutePaths)
 #else
     EXPECT_TRUE(Utils::IsAbsolutePath(L"/opt/Quillon"));
 #endif
+}
+
+// A failure names the call that failed and the system's code for why, with
+// the system's text for it: what the log then says.
+TEST(FileSystem, FailuresNameTheCallAndTheSystemsReason)
+{
+    TempDir temp;
+    const std::wstring file = temp.WriteFile(L"here.txt", "x");
+    const std::wstring missingFolder = Win(temp / L"no such folder/inside.txt");
+#ifdef _WIN32
+    constexpr uint32_t kFileMissing = ERROR_FILE_NOT_FOUND;
+    constexpr uint32_t kFolderMissing = ERROR_PATH_NOT_FOUND;
+    constexpr uint32_t kExists = ERROR_ALREADY_EXISTS;
+    const std::wstring remove = L"DeleteFileW", copy = L"CopyFileW", rename = L"MoveFileExW",
+                       make = L"CreateDirectoryW";
+#else
+    constexpr uint32_t kFileMissing = ENOENT;
+    constexpr uint32_t kFolderMissing = ENOENT;
+    constexpr uint32_t kExists = EEXIST;
+    const std::wstring remove = L"unlink", copy = L"open", rename = L"rename", make = L"mkdir";
+#endif
+    const struct {
+        const char* what;
+        Utils::FileResult result;
+        std::wstring call;
+        uint32_t code;
+    } cases[] = {
+        {"removing a missing file", Utils::RemoveFile(Win(temp / L"gone.txt")), remove, kFileMissing},
+        {"copying a missing file", Utils::CopyFileTo(Win(temp / L"gone.txt"), Win(temp / L"to.txt"), false), copy,
+         kFileMissing},
+        {"copying into a missing folder", Utils::CopyFileTo(file, missingFolder, false), copy, kFolderMissing},
+        {"renaming into a missing folder", Utils::RenameFile(file, missingFolder), rename, kFolderMissing},
+        {"making a folder that is there", Utils::MakeDirectory(temp.Path()), make, kExists},
+        {"making a private folder that is there", Utils::MakePrivateDirectory(temp.Path()), make, kExists},
+        {"making folders where a file stands", Utils::CreateDirectories(Win(file + L"/below")), make, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.result);
+        const Utils::SystemError& error = c.result.Error();
+        EXPECT_EQ(error.Call(), c.call);
+        if (c.code != 0) {
+            EXPECT_EQ(error.Code(), c.code);
+        } else {
+            EXPECT_NE(error.Code(), 0u);
+        }
+        EXPECT_FALSE(error.Reason().empty());
+        const std::wstring described = error.Describe();
+        EXPECT_EQ(described.rfind(c.call + L" failed: error " + std::to_wstring(error.Code()) + L" (", 0), 0u)
+            << Utils::WideToUtf8(described);
+        EXPECT_EQ(described.back(), L')');
+    }
+    EXPECT_TRUE(Utils::FileExists(file)) << "nothing failed half-way";
+
+    // A path in a folder that is not there: the C runtime's reason.
+    Utils::SystemError error;
+    EXPECT_FALSE(Utils::OpenFile(missingFolder, L"wb", &error));
+    EXPECT_EQ(error.Code(), static_cast<uint32_t>(ENOENT));
+#ifdef _WIN32
+    EXPECT_EQ(error.Call(), L"_wfopen");
+#else
+    EXPECT_EQ(error.Call(), L"fopen");
+#endif
+    EXPECT_FALSE(error.Reason().empty());
+
+    // What succeeded carries nothing.
+    const Utils::FileResult done = Utils::RemoveFile(file);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(done.Error().Failed());
+    EXPECT_TRUE(done.Error().Describe().empty());
 }
 
 }  // namespace
