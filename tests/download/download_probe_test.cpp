@@ -5,7 +5,7 @@
 #include <string>
 
 #include "download/download_probe.h"
-#include "download/package_server.h"
+#include "support/package_server_client.h"
 
 namespace {
 

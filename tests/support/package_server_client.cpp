@@ -53,17 +53,17 @@ std::string PackageServer::MakePackage(const std::string& name, long long size) 
 
 bool PackageServer::Publish(const std::string& name, const std::wstring& file) const
 {
-    return Utils::CopyFileTo(file, ServedFile(name), false);
+    return static_cast<bool>(Utils::CopyFileTo(file, ServedFile(name), false));
 }
 
 bool PackageServer::PublishBytes(const std::string& name, const std::string& bytes) const
 {
-    std::FILE* out = Utils::OpenFile(ServedFile(name), L"wb");
-    if (out == nullptr) {
+    Utils::UniqueFile out = Utils::OpenFile(ServedFile(name), L"wb");
+    if (!out) {
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    return Utils::CloseFile(out) && written;
 }
 
 void PackageServer::AddFault(const std::string& path, const std::string& query) const

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -39,11 +40,10 @@ void MarkStart()
     }
 #endif
     const std::string mark = std::string(program) + ".started";
-    if (std::FILE* probe = std::fopen(mark.c_str(), "rb")) {
-        std::fclose(probe);
-        if (std::FILE* file = std::fopen(mark.c_str(), "ab")) {
-            std::fprintf(file, "%s\n", directory);
-            std::fclose(file);
+    using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+    if (File(std::fopen(mark.c_str(), "rb"), &std::fclose)) {
+        if (const File file{std::fopen(mark.c_str(), "ab"), &std::fclose}) {
+            std::fprintf(file.get(), "%s\n", directory);
         }
     }
 }
