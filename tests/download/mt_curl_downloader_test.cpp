@@ -217,17 +217,17 @@ TEST_F(MTCurlDownloaderTest, AJoinThatCannotOpenTheFirstPartFailsInsteadOfRenami
     CMTCurlDownloader downloader(events.Callback(), server.Url(path), destination);
     downloader.Start();
     const std::filesystem::path first(Part(0));
-    bool swapped = false;
-    for (int i = 0; i < 400 && !swapped; ++i) {
-        std::error_code error;
-        if (std::filesystem::file_size(first, error) == static_cast<uintmax_t>(kUnit)) {
+    const bool swapped = QuillonTest::WaitUntil(
+        [&] {
+            std::error_code error;
+            if (std::filesystem::file_size(first, error) != static_cast<uintmax_t>(kUnit)) {
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the segment closes its file
             std::filesystem::remove(first, error);
-            swapped = std::filesystem::create_directory(first, error);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+            return std::filesystem::create_directory(first, error);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(5));
     ASSERT_TRUE(swapped);
     ASSERT_TRUE(events.WaitForEnds(1));
     EXPECT_EQ(events.Codes(), (std::vector<EventCode>{EventCode::DownloadStart, EventCode::DownloadRetry}));

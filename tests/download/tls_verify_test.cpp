@@ -18,6 +18,7 @@
 #include "download/downloader.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/strings.h"
 
 #ifndef QUILLON_MAKE_TEST_CERTIFICATES
@@ -65,9 +66,9 @@ public:
             return;
         }
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
-        while (!m_Server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // A server that never comes up fails the requests, not the wait.
+        QuillonTest::WaitUntil([this] { return m_Server.is_running(); }, std::chrono::seconds(30),
+                               std::chrono::milliseconds(5));
     }
     ~LoopbackHttpsServer()
     {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
 #include "utils/strings.h"
@@ -130,13 +131,12 @@ protected:
     std::string WaitForStarts(size_t count) const
     {
         std::string marks;
-        for (int i = 0; i < 300; ++i) {
-            marks = QuillonTest::ReadFileBytes(m_Program + L".started");
-            if (static_cast<size_t>(std::count(marks.begin(), marks.end(), '\n')) >= count) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        QuillonTest::WaitUntil(
+            [&] {
+                marks = QuillonTest::ReadFileBytes(m_Program + L".started");
+                return static_cast<size_t>(std::count(marks.begin(), marks.end(), '\n')) >= count;
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(100));
         return marks;
     }
 
