@@ -20,8 +20,10 @@
 #include "analytics/installer/installer_analytics.h"
 #include "collector_client.h"
 #include "install/test_downloader.h"
+#include "support/embedded_skin_win32.h"
 #include "support/env_scope.h"
 #include "support/event_code_print.h"
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_option_win32.h"
 #include "toolkit/controls/ui_progress_win32.h"
@@ -95,10 +97,19 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
-        CSkinSource::SetUse7z(true);
+        s_Source.emplace(L"");
+        s_Skin.emplace(QuillonTest::EmbeddedSkinContext());
         CWndShadow::Initialize(::GetModuleHandleW(nullptr));
     }
+    static void TearDownTestSuite()
+    {
+        s_Skin.reset();
+        s_Source.reset();
+    }
+    // The installer's skin context and the archive its windows open, for the
+    // suite; the ones before it again after it.
+    static inline std::optional<QuillonTest::SkinSourceScope> s_Source;
+    static inline std::optional<QuillonTest::SkinContextScope> s_Skin;
 
     void SetUp() override
     {

@@ -10,8 +10,8 @@ using std::min;
 
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/markup/skin_source.h"
 #include "toolkit/render/ui_gdiplus_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -28,10 +28,12 @@ bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
         name, [&bytes](const unsigned char* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
 }
 
+// As the other images of the skin: the skin context's image reader first,
+// then the name as a file path.
 bool ReadBytes(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
-    std::wstring error;
-    if (CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize) && !bytes.empty()) {
+    const UiSkinContext& skin = UiSkinContext::Current();
+    if (skin.imageReader && skin.imageReader(name, bytes) && !bytes.empty()) {
         return true;
     }
     return ReadWholeFile(name, bytes) && !bytes.empty();
