@@ -30,10 +30,12 @@
 #include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_label_win32.h"
 #include "ui/shadow_pixels.h"
+#include "ui/skin/skin_resource_ids.h"
 #include "ui/wnd_shadow_win32.h"
 
 namespace {
@@ -374,8 +376,9 @@ int wmain(int argc, wchar_t** argv)
             rounds = std::max(1, _wtoi(argv[++i]));
         }
     }
-    CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
-    CSkinSource::SetUse7z(true);
+    UiSkinContext::Set({.instance = ::GetModuleHandleW(nullptr),
+                        .format = CSkinArchive::Format::SevenZip,
+                        .archiveId = QUILLON_SKIN_ARCHIVE_ID});
     CWndShadow::Initialize(::GetModuleHandleW(nullptr));
 
     BenchShadow(rounds * 4);

@@ -6,9 +6,9 @@
 #include "app/session_settings.h"
 #include "app/silent_install.h"
 #include "download/failure_report.h"
-#include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/markup/skin_source.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "ui/main_wnd_win32.h"
+#include "ui/skin/skin_resource_ids.h"
 #include "ui/wnd_shadow_win32.h"
 #include "utils/log.h"
 #include "utils/platform.h"
@@ -47,8 +47,9 @@ int RunMainWindow(void* moduleInstance, const InstallerSettings& settings,
                   const std::function<void(const std::string& line)>& lines)
 {
     const auto instance = static_cast<HINSTANCE>(moduleInstance);
-    CWindowHostUI::SetResourceInstance(instance);
-    CSkinSource::SetUse7z(true);
+    // The skin: the 7z archive embedded in this module.
+    UiSkinContext::Set(
+        {.instance = instance, .format = CSkinArchive::Format::SevenZip, .archiveId = QUILLON_SKIN_ARCHIVE_ID});
     CWndShadow::Initialize(instance);
 
     CMainWnd::Options options;

@@ -12,6 +12,7 @@
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"
+#include "ui/skin/skin_resource_ids.h"
 #include "ui/string_table.h"
 #include "ui/window_texts.h"
 #include "utils/com_apartment_win32.h"
@@ -43,7 +44,7 @@ const wchar_t* FinalDownloadFailure(double value)
     return nullptr;
 }
 constexpr UINT kMainStyle = 0x10CF0000;
-constexpr UINT kIconId = 145;
+constexpr UINT kIconId = QUILLON_SKIN_ICON_ID;
 
 std::wstring BrowseFolder(HWND owner)
 {

@@ -6,10 +6,10 @@
 #include "ui/wnd_shadow_win32.h"
 
 // Where a window's skin comes from: every installer window reads its skin
-// file from the skin archive embedded in the executable.
+// file from the skin archive embedded in the executable (the skin context's
+// archive resource).
 struct TesselFrameRecord {
     UiResourceType resourceType = UiResourceType::ZipResource;
-    int resourceId = 147;
     std::wstring skinFolder;
     std::wstring skinFile;
     std::wstring className;  // the skin file name up to its first dot
@@ -43,7 +43,6 @@ protected:
     std::wstring GetSkinFolder() override { return m_Record.skinFolder; }
     std::wstring GetSkinFile() override { return m_Record.skinFile; }
     UiResourceType GetResourceType() const override { return m_Record.resourceType; }
-    std::wstring GetResourceID() const override { return std::to_wstring(m_Record.resourceId); }
 
     // Removes the caption and maximise-box styles, adds clip-siblings and
     // clip-children and drops the topmost extended style: what every

@@ -14,9 +14,12 @@
 #include "settings/installer_settings.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "ui/skin/skin_resource_ids.h"
 #include "utils/file_system.h"
 #include "utils/process.h"
+#include "utils/resource_bytes_win32.h"
 #include "utils/strings.h"
+#include "utils/win_handles_win32.h"
 
 namespace {
 
@@ -264,19 +267,18 @@ TEST(Startup, ExecutableIsA32BitGuiProgramAskingForAdministratorRights)
     EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    HMODULE module = ::LoadLibraryExW(Product().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr);
+    const Utils::LoadedLibrary module(::LoadLibraryExW(Product().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(module);
     // The skin archive and the icon the windows use.
-    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(147), L"ZIPRES"), nullptr) << "skin archive";
-    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(145), MAKEINTRESOURCEW(14)), nullptr) << "icon";
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-    ASSERT_NE(resource, nullptr) << "manifest resource";
-    const DWORD size = ::SizeofResource(module, resource);
-    const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, resource)));
-    ASSERT_NE(data, nullptr);
-    const std::string manifest(data, size);
+    EXPECT_TRUE(Utils::LoadResourceBytes(module.get(), MAKEINTRESOURCEW(QUILLON_SKIN_ARCHIVE_ID), L"ZIPRES"))
+        << "skin archive";
+    EXPECT_TRUE(Utils::LoadResourceBytes(module.get(), MAKEINTRESOURCEW(QUILLON_SKIN_ICON_ID), MAKEINTRESOURCEW(14)))
+        << "icon";
+    const Utils::ResourceBytes resource =
+        Utils::LoadResourceBytes(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_TRUE(resource) << "manifest resource";
+    const std::string manifest(reinterpret_cast<const char*>(resource.data), resource.size);
     EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
-    ::FreeLibrary(module);
 }
 
 TEST(Startup, AWindowRunShowsItsWindowOverOptionsItCannotTake)

@@ -2,16 +2,28 @@
 
 #include <windows.h>
 
-#include "toolkit/window/window_base_win32.h"
+#include "support/skin_context_scope_win32.h"
+#include "toolkit/window/skin_context_win32.h"
+#include "ui/skin/skin_resource_ids.h"
 
 namespace QuillonTest {
 
-// Opens the skin archive linked into this test program exactly as the
-// installer holds it ("ZIPRES" 147, its other display scales after it) as
-// the skin source; false when the program has none or it cannot be read.
+// The skin context of a test program that links a skin archive in exactly as
+// the installer holds its own ("ZIPRES" QUILLON_SKIN_ARCHIVE_ID, 7z, its
+// other display scales after it).
+inline UiSkinContext EmbeddedSkinContext()
+{
+    return {.instance = ::GetModuleHandleW(nullptr),
+            .format = CSkinArchive::Format::SevenZip,
+            .archiveId = QUILLON_SKIN_ARCHIVE_ID};
+}
+
+// Opens that archive as the skin source; false when the program has none or
+// it cannot be read. Whoever calls it holds a SkinSourceScope
+// (support/skin_source_scope.h), which closes the archive again.
 inline bool OpenEmbeddedSkin()
 {
-    return WindowImplBase::OpenSkinResource(::GetModuleHandleW(nullptr), L"147");
+    return OpenSkinArchiveResource(EmbeddedSkinContext());
 }
 
 }  // namespace QuillonTest

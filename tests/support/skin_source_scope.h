@@ -8,11 +8,10 @@ namespace QuillonTest {
 
 // The process-wide skin source of one test: loose files from folder, no
 // archive. When the scope ends, however the test ends, the archive is closed
-// again and the resource folder and format are the ones it found.
+// again and the resource folder is the one it found.
 class SkinSourceScope {
 public:
-    explicit SkinSourceScope(const std::wstring& folder)
-        : m_Folder(CSkinSource::GetResourcePath()), m_Use7z(CSkinSource::GetUse7z())
+    explicit SkinSourceScope(const std::wstring& folder) : m_Folder(CSkinSource::GetResourcePath())
     {
         CSkinSource::CloseArchive();
         CSkinSource::SetResourcePath(folder);
@@ -21,14 +20,12 @@ public:
     {
         CSkinSource::CloseArchive();
         CSkinSource::SetResourcePath(m_Folder);
-        CSkinSource::SetUse7z(m_Use7z);
     }
     SkinSourceScope(const SkinSourceScope&) = delete;
     SkinSourceScope& operator=(const SkinSourceScope&) = delete;
 
 private:
     std::wstring m_Folder;
-    bool m_Use7z;
 };
 
 }  // namespace QuillonTest

@@ -19,8 +19,10 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "support/collector_client.h"
+#include "support/embedded_skin_win32.h"
 #include "support/env_scope.h"
 #include "support/event_code_print.h"
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "support/test_downloader.h"
 #include "support/tracker_folders.h"
@@ -56,10 +58,19 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
-        CSkinSource::SetUse7z(true);
+        s_Source.emplace(L"");
+        s_Skin.emplace(QuillonTest::EmbeddedSkinContext());
         CWndShadow::Initialize(::GetModuleHandleW(nullptr));
     }
+    static void TearDownTestSuite()
+    {
+        s_Skin.reset();
+        s_Source.reset();
+    }
+    // The installer's skin context and the archive its windows open, for the
+    // suite; the ones before it again after it.
+    static inline std::optional<QuillonTest::SkinSourceScope> s_Source;
+    static inline std::optional<QuillonTest::SkinContextScope> s_Skin;
 
     void SetUp() override
     {

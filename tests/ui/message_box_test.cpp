@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "fixtures/message_box_skins.h"
+#include "support/skin_context_scope_win32.h"
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/markup/skin_source.h"
@@ -177,24 +179,15 @@ class MessageBoxTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The boxes read the skins written here, not the product's archive.
-        CSkinSource::CloseArchive();
-        CSkinSource::SetResourcePath(m_Dir.Path());
         m_Dir.WriteFile(L"QuestionBox.xml", MessageBoxSkins::kQuestion);
         m_Dir.WriteFile(L"NoticeBox.xml", MessageBoxSkins::kNotice);
         CSkinBuilder::RegisterCreator(&CreateCounted);
-        // A skin that cannot be built fails the test instead of ending the process.
-        WindowImplBase::SetSkinFailureHandler([](WindowImplBase*, const std::wstring& error) {
-            ADD_FAILURE() << "skin failure: " << testing::PrintToString(error);
-        });
         m_Owner = MakeOwner();
         ASSERT_NE(m_Owner, nullptr);
     }
     void TearDown() override
     {
         CSkinBuilder::UnregisterCreator(&CreateCounted);
-        WindowImplBase::SetSkinFailureHandler(nullptr);
-        CSkinSource::SetResourcePath(L"");
         if (m_Owner) {
             ::DestroyWindow(m_Owner);
         }
@@ -218,6 +211,12 @@ protected:
     }
 
     QuillonTest::TempDir m_Dir;
+    // The boxes read the skins written here, not the product's archive.
+    const QuillonTest::SkinSourceScope m_Source{m_Dir.Path()};
+    // A skin that cannot be built fails the test instead of ending the process.
+    const QuillonTest::SkinFailureHandlerScope m_Failures{[](WindowImplBase*, const std::wstring& error) {
+        ADD_FAILURE() << "skin failure: " << testing::PrintToString(error);
+    }};
     HWND m_Owner = nullptr;
 };
 

@@ -4,21 +4,24 @@
 #include <algorithm>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/embedded_skin_win32.h"
+#include "support/skin_source_scope.h"
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/host_window.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/skin_builder_win32.h"
 #include "ui/sequence_control_win32.h"
 #include "ui/sequence_label_win32.h"
+#include "utils/resource_bytes_win32.h"
 #include "utils/strings.h"
 
 // The product's skin package as the installer reads it: the archive embedded
-// in this test program exactly as in the installer ("ZIPRES" 147), and the
-// icon 145.
+// in this test program exactly as in the installer (the "ZIPRES" and icon ids
+// of ui/skin/skin_resource_ids.h).
 namespace {
 
 using QuillonTest::OpenEmbeddedSkin;
@@ -42,9 +45,12 @@ class SkinPackageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        CSkinSource::SetUse7z(true);
+        s_Source.emplace(L"");
         ASSERT_TRUE(OpenEmbeddedSkin());
     }
+    static void TearDownTestSuite() { s_Source.reset(); }
+    // The embedded archive for the suite, closed again after it.
+    static inline std::optional<QuillonTest::SkinSourceScope> s_Source;
 };
 
 // Each image at 100 %, and its renderings at 150 % and 200 % (from the
@@ -126,7 +132,7 @@ TEST_F(SkinPackageTest, EveryImageIsThereAtEveryScaleAtItsSizeInBothSpellings)
 // reads them.
 TEST(SkinScaleArchives, AreOpenedOnlyWhenTheirImagesAreRead)
 {
-    CSkinSource::SetUse7z(true);
+    const QuillonTest::SkinSourceScope source(L"");
     ASSERT_TRUE(OpenEmbeddedSkin());
     std::vector<uint8_t> bytes;
     std::wstring error;
@@ -239,10 +245,11 @@ TEST(SkinIcon, TheIconResourceHoldsFourSizes)
     };
 #pragma pack(pop)
     HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(145), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
-    ASSERT_NE(resource, nullptr);
-    const auto* data = static_cast<const uint8_t*>(::LockResource(::LoadResource(module, resource)));
-    ASSERT_NE(data, nullptr);
+    const Utils::ResourceBytes group = Utils::LoadResourceBytes(module, MAKEINTRESOURCEW(QUILLON_SKIN_ICON_ID),
+                                                                MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_TRUE(group);
+    ASSERT_GE(group.size, sizeof(GroupHeader));
+    const uint8_t* data = group.data;
     const auto* header = reinterpret_cast<const GroupHeader*>(data);
     ASSERT_EQ(header->type, 1);
     ASSERT_EQ(header->count, 4);
@@ -257,8 +264,8 @@ TEST(SkinIcon, TheIconResourceHoldsFourSizes)
     EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
     // The system loads each size.
     for (int size : {16, 32, 48, 256}) {
-        HICON icon =
-            static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(145), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        HICON icon = static_cast<HICON>(
+            ::LoadImageW(module, MAKEINTRESOURCEW(QUILLON_SKIN_ICON_ID), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         EXPECT_NE(icon, nullptr) << size;
         if (icon) {
             ::DestroyIcon(icon);

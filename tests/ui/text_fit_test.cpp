@@ -3,12 +3,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "support/embedded_skin_win32.h"
+#include "support/skin_source_scope.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_label_win32.h"
 #include "toolkit/controls/ui_tab_layout_win32.h"
@@ -258,9 +260,12 @@ class TextFitTest : public ::testing::TestWithParam<FitCase> {
 protected:
     static void SetUpTestSuite()
     {
-        CSkinSource::SetUse7z(true);
+        s_Source.emplace(L"");
         ASSERT_TRUE(OpenEmbeddedSkin());
     }
+    static void TearDownTestSuite() { s_Source.reset(); }
+    // The embedded archive for the suite, closed again after it.
+    static inline std::optional<QuillonTest::SkinSourceScope> s_Source;
     void SetUp() override
     {
         CStringTable table;
@@ -373,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndScales, TextFitTest,
 // line break a one-line control cannot show, are caught; what fits passes.
 TEST(TextFitChecker, CatchesTextsThatDoNotFit)
 {
-    CSkinSource::SetUse7z(true);
+    const QuillonTest::SkinSourceScope source(L"");
     ASSERT_TRUE(OpenEmbeddedSkin());
     const struct {
         const wchar_t* file;

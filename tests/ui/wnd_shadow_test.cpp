@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/embedded_skin_win32.h"
+#include "support/skin_source_scope.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_source.h"
@@ -58,12 +61,23 @@ class ShadowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
+        s_Source.emplace(L"");
+        s_Skin.emplace(QuillonTest::EmbeddedSkinContext());
         // The process's first initialisation; later ones must refuse.
         ASSERT_TRUE(CWndShadow::Initialize(::GetModuleHandleW(nullptr)));
         g_SystemUpdater = CWndShadow::GetLayeredUpdater();
         CWndShadow::SetLayeredUpdater(CapturingUpdater);
     }
+    static void TearDownTestSuite()
+    {
+        s_Skin.reset();
+        s_Source.reset();
+    }
+    // The installer's skin context and the archive its windows open, for the
+    // suite; the ones before it again after it.
+    static inline std::optional<QuillonTest::SkinSourceScope> s_Source;
+    static inline std::optional<QuillonTest::SkinContextScope> s_Skin;
+
     void SetUp() override { g_Capture = LayeredCapture{}; }
     void TearDown() override
     {
@@ -459,23 +473,25 @@ void RecordSkinFailure(WindowImplBase* /*window*/, const std::wstring& error)
 
 TEST(FrameSkinFailure, MissingArchiveOrSkinFileReachesTheFailureHandler)
 {
-    CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
-    WindowImplBase::SetSkinFailureHandler(RecordSkinFailure);
+    const QuillonTest::SkinFailureHandlerScope failures(RecordSkinFailure);
     struct Case {
         const char* what;
-        int resourceId;
+        int archiveId;
         const wchar_t* skinFile;
     };
     const Case cases[] = {
-        {"no archive resource 148", 148, L"MessageBox2Wnd.xml"},
-        {"no such skin file", 147, L"NoSuchWnd.xml"},
+        {"no archive resource", 999, L"MessageBox2Wnd.xml"},
+        {"no archive named", 0, L"MessageBox2Wnd.xml"},
+        {"the archive of 148 lacks the skin file", QUILLON_SKIN_ARCHIVE_150_ID, L"MessageBox2Wnd.xml"},
+        {"no such skin file", QUILLON_SKIN_ARCHIVE_ID, L"NoSuchWnd.xml"},
     };
     for (const Case& c : cases) {
         g_SkinFailures.clear();
-        CSkinSource::CloseArchive();  // read the resource again
-        TesselFrameRecord record = TesselFrameRecord::ForSkinFile(c.skinFile);
-        record.resourceId = c.resourceId;
-        CTesselFrame frame(record);
+        const QuillonTest::SkinSourceScope source(L"");  // read the resource again
+        UiSkinContext context = QuillonTest::EmbeddedSkinContext();
+        context.archiveId = c.archiveId;
+        const QuillonTest::SkinContextScope skin(context);
+        CTesselFrame frame(TesselFrameRecord::ForSkinFile(c.skinFile));
         frame.Create(nullptr, L"frame", WS_POPUP, 0, 0, 0, 100, 100);
         EXPECT_EQ(g_SkinFailures.size(), 1u) << c.what;
         EXPECT_EQ(frame.GetHost().GetRoot(), nullptr) << c.what;
@@ -483,8 +499,6 @@ TEST(FrameSkinFailure, MissingArchiveOrSkinFileReachesTheFailureHandler)
             ::DestroyWindow(frame.GetHWND());
         }
     }
-    CSkinSource::CloseArchive();
-    WindowImplBase::SetSkinFailureHandler(nullptr);
 }
 
 }  // namespace

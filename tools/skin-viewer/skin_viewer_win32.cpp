@@ -30,6 +30,7 @@
 #include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/markup/skin_source.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "toolkit/window/window_base_win32.h"
 #include "ui/label_fit_win32.h"
 #include "ui/sequence_label_win32.h"
@@ -150,16 +151,6 @@ private:
     bool m_Built = false;
 };
 
-bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // The window's back buffer as an opaque picture (GDI text leaves alpha 0).
 bool WritePicture(CWindowHostUI& host, const std::wstring& path)
 {
@@ -228,13 +219,14 @@ int wmain(int argc, wchar_t** argv)
         }
     }
 
-    CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr));
+    // A skin folder, or a 7z archive file.
+    UiSkinContext::Set({.instance = ::GetModuleHandleW(nullptr), .format = CSkinArchive::Format::SevenZip});
     if (std::filesystem::is_directory(std::filesystem::path(source))) {
         CSkinSource::SetResourcePath(source);
     } else {
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(source, bytes) || !CSkinSource::OpenArchive(bytes.data(), bytes.size())) {
-            std::fwprintf(stderr, L"cannot open the skin archive %ls\n", source.c_str());
+        std::wstring error;
+        if (!OpenSkinArchiveFile(source, UiSkinContext::Current(), error)) {
+            std::fwprintf(stderr, L"cannot open the skin archive %ls: %ls\n", source.c_str(), error.c_str());
             return 2;
         }
         CSkinSource::SetResourcePath(std::filesystem::path(source).parent_path().wstring());

@@ -10,8 +10,8 @@ using std::min;
 
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/markup/skin_source.h"
 #include "toolkit/render/ui_gdiplus_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "utils/file_system.h"
 
 namespace {
@@ -28,10 +28,12 @@ bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
         name, [&bytes](const unsigned char* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
 }
 
+// As the other images of the skin: the skin context's image reader first,
+// then the name as a file path.
 bool ReadBytes(const std::wstring& name, std::vector<uint8_t>& bytes)
 {
-    std::wstring error;
-    if (CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize) && !bytes.empty()) {
+    const UiSkinContext& skin = UiSkinContext::Current();
+    if (skin.imageReader && skin.imageReader(name, bytes) && !bytes.empty()) {
         return true;
     }
     return ReadWholeFile(name, bytes) && !bytes.empty();
@@ -67,12 +69,8 @@ UINT CGifAnimUI::NextFrame(UINT index, UINT count)
 
 void CGifAnimUI::Release()
 {
-    delete m_Image;
-    m_Image = nullptr;
-    if (m_Stream) {
-        m_Stream->Release();  // frees the memory block as well
-        m_Stream = nullptr;
-    }
+    m_Image.reset();
+    m_Stream.reset();  // frees the memory block as well
     m_FrameCount = 0;
     m_Delays.clear();
 }
@@ -89,27 +87,25 @@ bool CGifAnimUI::Load()
     if (!ReadBytes(m_ImageName, bytes)) {
         return false;
     }
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    Utils::GlobalMemory<HGLOBAL> block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
     if (!block) {
         return false;
     }
-    if (void* p = GlobalLock(block)) {
+    if (void* p = GlobalLock(block.get())) {
         std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(p));
-        GlobalUnlock(block);
+        GlobalUnlock(block.get());
     }
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
-        GlobalFree(block);
+    Utils::ComReference<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.out())) || !stream) {
         return false;
     }
-    auto* image = new Gdiplus::Image(stream);
+    block.release();  // the stream frees it now
+    auto image = std::make_unique<Gdiplus::Image>(stream.get());
     if (image->GetLastStatus() != Gdiplus::Ok) {
-        delete image;
-        stream->Release();
         return false;
     }
-    m_Image = image;
-    m_Stream = stream;
+    m_Stream = std::move(stream);
+    m_Image = std::move(image);
     m_FrameCount = m_Image->GetFrameCount(&kFrameDimensionTime);
     m_Delays.clear();
     const UINT size = m_Image->GetPropertyItemSize(kFrameDelayTag);
@@ -215,7 +211,7 @@ bool CGifAnimUI::Render(HDC dc, const UiRect& dirty, CControlUI*)
     }
     if (m_Image) {
         Gdiplus::Graphics g(dc);
-        g.DrawImage(m_Image, m_Rect.left, m_Rect.top, m_Rect.Width(), m_Rect.Height());
+        g.DrawImage(m_Image.get(), m_Rect.left, m_Rect.top, m_Rect.Width(), m_Rect.Height());
         // The next painting shows the frame the timer has moved to.
         if (m_FrameCount > 0) {
             m_Image->SelectActiveFrame(&kFrameDimensionTime, std::min(m_Frame, m_FrameCount - 1));

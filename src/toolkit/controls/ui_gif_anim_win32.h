@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "toolkit/controls/ui_control_win32.h"
+#include "utils/win_handles_win32.h"
 
 struct IStream;
 namespace Gdiplus {
@@ -47,8 +49,9 @@ private:
     void Release();
 
     std::wstring m_ImageName;
-    Gdiplus::Image* m_Image = nullptr;
-    IStream* m_Stream = nullptr;  // holds the bytes the image decodes from
+    // The stream holds the bytes the image decodes from, so it ends after it.
+    Utils::ComReference<IStream> m_Stream;
+    std::unique_ptr<Gdiplus::Image> m_Image;
     UINT m_FrameCount = 0;
     std::vector<UINT> m_Delays;
     UINT m_Frame = 0;

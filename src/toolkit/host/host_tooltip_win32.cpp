@@ -2,6 +2,7 @@
 
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 
 void CHostTooltip::Show(CControlUI* control)
 {
@@ -10,7 +11,7 @@ void CHostTooltip::Show(CControlUI* control)
         return;
     }
     HWND owner = m_Host.GetPaintWindow();
-    HINSTANCE instance = CWindowHostUI::GetResourceInstance();
+    HINSTANCE instance = UiSkinContext::Current().instance;
     m_Text = text;
     m_ToolInfo = TOOLINFOW{};
     m_ToolInfo.cbSize = TTTOOLINFOW_V1_SIZE;

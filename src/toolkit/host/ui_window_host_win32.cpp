@@ -11,8 +11,6 @@
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/host_list.h"
 
-HINSTANCE CWindowHostUI::m_Instance = nullptr;
-
 std::vector<CWindowHostUI*>& CWindowHostUI::AllHosts()
 {
     static std::vector<CWindowHostUI*> hosts;

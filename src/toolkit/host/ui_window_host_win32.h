@@ -228,9 +228,6 @@ public:
     // True when the message must not be translated and dispatched.
     static bool TranslateMessage(const MSG* msg);
 
-    static void SetResourceInstance(HINSTANCE instance) { m_Instance = instance; }
-    static HINSTANCE GetResourceInstance() { return m_Instance; }
-
 private:
     // Every live host: Init registers it, the destructor removes it, and
     // TranslateMessage looks up a message's window among them.
@@ -322,6 +319,4 @@ private:
     CHostInput m_Input{*this};
     CHostFonts m_Fonts{*this};
     CHostImages m_Images{*this};
-
-    static HINSTANCE m_Instance;
 };

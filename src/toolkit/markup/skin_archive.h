@@ -9,6 +9,9 @@
 // file at once; lookups ignore letter case and read "/" as "\".
 class CSkinArchive {
 public:
+    // The formats an archive may be in.
+    enum class Format { SevenZip, Zip };
+
     struct Entry {
         std::wstring name;  // with "\" separators
         uint32_t index = 0;
@@ -30,6 +33,11 @@ public:
     // deflated entries; encrypted ones, and entries whose data disagree with
     // their recorded size or checksum, fail the whole archive.
     bool OpenZip(const uint8_t* data, size_t size);
+    // Open or OpenZip, as format says.
+    bool Open(const uint8_t* data, size_t size, Format format)
+    {
+        return format == Format::SevenZip ? Open(data, size) : OpenZip(data, size);
+    }
     void Close();
 
     bool IsOpen() const { return m_Open; }

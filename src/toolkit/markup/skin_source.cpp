@@ -15,16 +15,15 @@ struct Deferred {
 
 struct State {
     std::wstring resourcePath;
-    bool use7z = true;
+    CSkinArchive::Format format = CSkinArchive::Format::SevenZip;  // the archive's
     std::unique_ptr<CSkinArchive> archive;
     std::vector<Deferred> deferred;
 };
 
-std::unique_ptr<CSkinArchive> OpenInFormat(const uint8_t* data, size_t size, bool use7z)
+std::unique_ptr<CSkinArchive> OpenInFormat(const uint8_t* data, size_t size, CSkinArchive::Format format)
 {
     auto archive = std::make_unique<CSkinArchive>();
-    const bool opened = use7z ? archive->Open(data, size) : archive->OpenZip(data, size);
-    return opened ? std::move(archive) : nullptr;
+    return archive->Open(data, size, format) ? std::move(archive) : nullptr;
 }
 
 State& Source()
@@ -32,18 +31,6 @@ State& Source()
     static State state;
     return state;
 }
-
-#ifdef _WIN32
-FILE* OpenForReading(const std::wstring& path)
-{
-    return _wfopen(path.c_str(), L"rb");
-}
-#else
-FILE* OpenForReading(const std::wstring& path)
-{
-    return std::fopen(Utils::NarrowPath(path).c_str(), "rb");
-}
-#endif
 
 }  // namespace
 
@@ -61,20 +48,11 @@ const std::wstring& CSkinSource::GetResourcePath()
     return Source().resourcePath;
 }
 
-void CSkinSource::SetUse7z(bool use7z)
-{
-    Source().use7z = use7z;
-}
-
-bool CSkinSource::GetUse7z()
-{
-    return Source().use7z;
-}
-
-bool CSkinSource::OpenArchive(const uint8_t* data, size_t size)
+bool CSkinSource::OpenArchive(const uint8_t* data, size_t size, CSkinArchive::Format format)
 {
     Source().deferred.clear();
-    Source().archive = OpenInFormat(data, size, GetUse7z());
+    Source().format = format;
+    Source().archive = OpenInFormat(data, size, format);
     return Source().archive != nullptr;
 }
 
@@ -110,33 +88,7 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
     bytes.clear();
     const CSkinArchive* archive = GetArchive();
     if (!archive) {
-        FILE* file = OpenForReading(GetResourcePath() + name);
-        if (!file) {
-            error = L"Error opening file";
-            return false;
-        }
-        std::fseek(file, 0, SEEK_END);
-        const long size = std::ftell(file);
-        std::fseek(file, 0, SEEK_SET);
-        if (size <= 0) {
-            std::fclose(file);
-            error = size == 0 ? L"File is empty" : L"Could not read file";
-            return false;
-        }
-        if (static_cast<unsigned long>(size) > limit) {
-            std::fclose(file);
-            error = L"File too large";
-            return false;
-        }
-        bytes.resize(static_cast<size_t>(size));
-        const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        if (read != bytes.size()) {
-            bytes.clear();
-            error = L"Could not read file";
-            return false;
-        }
-        return true;
+        return ReadBoundedFile(GetResourcePath() + name, bytes, error, limit);
     }
     if (!archive->IsOpen()) {
         error = L"Error opening zip file";
@@ -152,7 +104,7 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
             const uint8_t* data = nullptr;
             size_t size = 0;
             if (deferred->bytes(data, size)) {
-                deferred->archive = OpenInFormat(data, size, GetUse7z());
+                deferred->archive = OpenInFormat(data, size, Source().format);
             }
         }
         if (deferred->archive) {
@@ -176,5 +128,39 @@ bool CSkinSource::ReadFile(const std::wstring& name, std::vector<uint8_t>& bytes
         return false;
     }
     bytes = entry->data;
+    return true;
+}
+
+bool CSkinSource::ReadBoundedFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error,
+                                  size_t limit)
+{
+    bytes.clear();
+    const Utils::UniqueFile file = Utils::OpenFile(path, L"rb");
+    if (!file) {
+        error = L"Error opening file";
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        size = std::ftell(file.get());
+    }
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        error = L"Could not read file";
+        return false;
+    }
+    if (size == 0) {
+        error = L"File is empty";
+        return false;
+    }
+    if (static_cast<unsigned long>(size) > limit) {
+        error = L"File too large";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        bytes.clear();
+        error = L"Could not read file";
+        return false;
+    }
     return true;
 }

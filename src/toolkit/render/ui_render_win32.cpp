@@ -9,7 +9,9 @@
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "utils/file_system.h"
+#include "utils/resource_bytes_win32.h"
 
 namespace {
 
@@ -24,7 +26,6 @@ bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
 std::once_flag g_lookupOnce;
 UiGdiFunctions g_system;
 std::atomic<const UiGdiFunctions*> g_override{nullptr};
-std::atomic<CUIRender::ResourceReader> g_reader{nullptr};
 std::atomic<long> g_decodes{0};
 
 // The innermost painting pass of this thread.
@@ -285,11 +286,6 @@ void CUIRender::OverrideSystemFunctions(const UiGdiFunctions* functions)
     g_override.store(functions);
 }
 
-void CUIRender::SetResourceReader(ResourceReader reader)
-{
-    g_reader.store(reader);
-}
-
 long CUIRender::DecodeCount()
 {
     return g_decodes.load();
@@ -311,20 +307,15 @@ std::unique_ptr<UiImage> CUIRender::LoadUiImage(const std::wstring& name, const 
     } else {
         std::vector<uint8_t> bytes;
         bool found = false;
+        const UiSkinContext& skin = UiSkinContext::Current();
         if (!type.empty()) {
-            HINSTANCE instance = CWindowHostUI::GetResourceInstance();
-            if (HRSRC res = FindResourceW(instance, name.c_str(), type.c_str())) {
-                if (HGLOBAL global = LoadResource(instance, res)) {
-                    const auto* data = static_cast<const uint8_t*>(LockResource(global));
-                    const DWORD size = SizeofResource(instance, res);
-                    if (data && size) {
-                        bytes.assign(data, data + size);
-                        found = true;
-                    }
-                }
+            const Utils::ResourceBytes resource = Utils::LoadResourceBytes(skin.instance, name.c_str(), type.c_str());
+            if (resource.data && resource.size) {
+                bytes.assign(resource.data, resource.data + resource.size);
+                found = true;
             }
-        } else if (ResourceReader reader = g_reader.load()) {
-            found = reader(name, bytes) && !bytes.empty();
+        } else if (skin.imageReader) {
+            found = skin.imageReader(name, bytes) && !bytes.empty();
         }
         if (!found) {
             if (!ReadWholeFile(name, bytes)) {

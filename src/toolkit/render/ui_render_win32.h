@@ -125,12 +125,10 @@ public:
     // Replaces the looked-up functions (null restores the system's).
     static void OverrideSystemFunctions(const UiGdiFunctions* functions);
 
-    // Reads a named file of the skin source; set by the window base. Without
-    // one (or when it finds nothing) the name is opened as a file path.
-    using ResourceReader = bool (*)(const std::wstring& name, std::vector<uint8_t>& bytes);
-    static void SetResourceReader(ResourceReader reader);
-
-    // The image owns its bitmap: dropping the pointer frees everything.
+    // An image by name: with a type, the resource of that type of the skin
+    // context's module; without, the skin context's image reader's, else the
+    // file at that path; a colour for UiImageOps::kColorType. The image owns
+    // its bitmap: dropping the pointer frees everything.
     static std::unique_ptr<UiImage> LoadUiImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                                 uint32_t mask);
     // A copy of image turned quarterTurns quarter turns clockwise (null when

@@ -23,7 +23,9 @@
 #include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "utils/log.h"
+#include "utils/resource_bytes_win32.h"
 #include "utils/strings.h"
 
 namespace {
@@ -163,17 +165,15 @@ bool CSkinBuilder::Load(const std::wstring& source, const std::wstring& resource
         return m_Markup.LoadFromFile(source.c_str());
     }
     // A skin file held as a resource of the executable.
-    HINSTANCE instance = CWindowHostUI::GetResourceInstance();
     const std::wstring type = resourceType.empty() ? L"xml" : resourceType;
-    HRSRC resource = ::FindResourceW(instance, MAKEINTRESOURCEW(id), type.c_str());
-    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
-    const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
-    if (!bytes) {
+    const Utils::ResourceBytes bytes =
+        Utils::LoadResourceBytes(UiSkinContext::Current().instance, MAKEINTRESOURCEW(id), type.c_str());
+    if (!bytes.data) {
         m_Markup.Release();
         return false;
     }
     m_ResourceType = type;
-    return m_Markup.LoadFromMem(bytes, ::SizeofResource(instance, resource));
+    return m_Markup.LoadFromMem(bytes.data, bytes.size);
 }
 
 CControlUI* CSkinBuilder::BuildTree(const std::wstring& source, const std::wstring& resourceType,

@@ -2,9 +2,9 @@
 
 #include <windowsx.h>
 
-#include "toolkit/core/ui_scale.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/render/ui_render_win32.h"
+#include "toolkit/window/skin_context_win32.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
 #include "utils/strings.h"
@@ -16,7 +16,7 @@ bool CWindowWnd::RegisterWindowClass()
     WNDCLASSW wc{};
     wc.style = GetClassStyle();
     wc.lpfnWndProc = CWindowWnd::WindowProc;
-    wc.hInstance = CWindowHostUI::GetResourceInstance();
+    wc.hInstance = UiSkinContext::Current().instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = GetWindowClassName();
     const ATOM atom = ::RegisterClassW(&wc);
@@ -28,12 +28,12 @@ bool CWindowWnd::RegisterSuperclass()
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     if (!::GetClassInfoExW(nullptr, GetSuperClassName(), &wc) &&
-        !::GetClassInfoExW(CWindowHostUI::GetResourceInstance(), GetSuperClassName(), &wc)) {
+        !::GetClassInfoExW(UiSkinContext::Current().instance, GetSuperClassName(), &wc)) {
         return false;
     }
     m_OldWndProc = wc.lpfnWndProc;
     wc.lpfnWndProc = CWindowWnd::ControlProc;
-    wc.hInstance = CWindowHostUI::GetResourceInstance();
+    wc.hInstance = UiSkinContext::Current().instance;
     wc.lpszClassName = GetWindowClassName();
     const ATOM atom = ::RegisterClassExW(&wc);
     return atom != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -72,7 +72,7 @@ HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exS
         return nullptr;
     }
     m_Hwnd = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
-                               CWindowHostUI::GetResourceInstance(), this);
+                               UiSkinContext::Current().instance, this);
     return m_Hwnd;
 }
 
@@ -229,7 +229,7 @@ void CWindowWnd::CenterWindow()
 
 void CWindowWnd::SetIcon(UINT resourceId)
 {
-    HINSTANCE instance = CWindowHostUI::GetResourceInstance();
+    HINSTANCE instance = UiSkinContext::Current().instance;
     auto load = [&](int metricX, int metricY) {
         return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
                                                ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY),
@@ -390,13 +390,6 @@ void DefaultSkinFailure(WindowImplBase* /*window*/, const std::wstring& /*error*
 }
 
 WindowImplBase::SkinFailureHandler g_SkinFailure = DefaultSkinFailure;
-
-// Images of the skin come from the same source as its files.
-bool ReadSkinResource(const std::wstring& name, std::vector<uint8_t>& bytes)
-{
-    std::wstring error;
-    return CSkinSource::ReadFile(name, bytes, error, CSkinSource::kMaxImageFileSize);
-}
 
 bool IsOneOfClassTags(CControlUI* control, std::initializer_list<const wchar_t*> tags)
 {
@@ -612,39 +605,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
     m_Host.Init(m_Hwnd);
     m_Host.AddPreMessageFilter(this);
 
-    if (CSkinSource::GetResourcePath().empty()) {
-        CSkinSource::SetResourcePath(Utils::DirectoryOf(Utils::GetModulePath()) + L"\\" + GetSkinFolder());
-    }
-    static const bool readerSet = (CUIRender::SetResourceReader(ReadSkinResource), true);
-    (void)readerSet;
-
     const UiResourceType type = GetResourceType();
-    if (type == UiResourceType::Zip) {
-        // Read in the format the flag names, as the resource is; opened once and kept.
-        if (!CSkinSource::GetArchive()) {
-            std::vector<uint8_t> bytes;
-            std::wstring error;
-            const std::wstring path = CSkinSource::GetResourcePath() + GetZIPFileName();
-            FILE* file = _wfopen(path.c_str(), L"rb");
-            if (file) {
-                uint8_t chunk[65536];
-                size_t n = 0;
-                while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
-                       bytes.size() + n <= CSkinArchive::kMaxTotalSize) {
-                    bytes.insert(bytes.end(), chunk, chunk + n);
-                }
-                std::fclose(file);
-                CSkinSource::OpenArchive(bytes.data(), bytes.size());
-            }
-        }
-    } else if (type == UiResourceType::ZipResource && !CSkinSource::GetArchive()) {
-        // Read and extracted once per process; every later window shares it.
-        if (!OpenSkinResource(CWindowHostUI::GetResourceInstance(), GetResourceID())) {
-            // Without its skin a window would stay an empty frame the user
-            // cannot even close: fail as for a skin file that cannot be built.
-            g_SkinFailure(this, L"the skin archive resource is missing or unreadable");
-            return 0;
-        }
+    if (!OpenSkinSource(type)) {
+        return 0;
     }
 
     CSkinBuilder builder;
@@ -660,41 +623,24 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&)
     return 0;
 }
 
-namespace {
-
-// A "ZIPRES" resource's bytes, by number or by name.
-bool ZipResource(HINSTANCE instance, const std::wstring& id, const uint8_t*& data, size_t& size)
+bool WindowImplBase::OpenSkinSource(UiResourceType type)
 {
-    int32_t number = 0;
-    const bool numeric = Utils::ParseLeadingInt(id, number) && id.find_first_not_of(L"0123456789") == id.npos;
-    HRSRC resource = ::FindResourceW(instance, numeric ? MAKEINTRESOURCEW(number) : id.c_str(), L"ZIPRES");
-    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
-    data = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
-    size = data ? ::SizeofResource(instance, resource) : 0;
-    return data != nullptr;
-}
-
-}  // namespace
-
-bool WindowImplBase::OpenSkinResource(HINSTANCE instance, const std::wstring& id)
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!ZipResource(instance, id, data, size) || !CSkinSource::OpenArchive(data, size)) {
+    if (CSkinSource::GetResourcePath().empty()) {
+        CSkinSource::SetResourcePath(Utils::DirectoryOf(Utils::GetModulePath()) + L"\\" + GetSkinFolder());
+    }
+    // The archive is read and extracted once per process; every later window
+    // shares it. Without its skin a window would stay an empty frame the user
+    // cannot even close: fail as for a skin file that cannot be built.
+    const UiSkinContext& context = UiSkinContext::Current();
+    std::wstring error;
+    if (type == UiResourceType::Zip && !CSkinSource::GetArchive() &&
+        !OpenSkinArchiveFile(CSkinSource::GetResourcePath() + GetZIPFileName(), context, error)) {
+        g_SkinFailure(this, L"the skin archive " + GetZIPFileName() + L" cannot be used: " + error);
         return false;
     }
-    // The renderings for other display scales follow it, one resource per
-    // scale, opened when a window first needs one.
-    int32_t number = 0;
-    if (Utils::ParseLeadingInt(id, number) && id.find_first_not_of(L"0123456789") == id.npos) {
-        int next = number;
-        for (const int scale : UiScale::kImageScales) {
-            const std::wstring scaleId = std::to_wstring(++next);
-            CSkinSource::AddDeferredArchive(UiScale::ImageVariantName(L"", scale),
-                                            [instance, scaleId](const uint8_t*& bytes, size_t& length) {
-                                                return ZipResource(instance, scaleId, bytes, length);
-                                            });
-        }
+    if (type == UiResourceType::ZipResource && !CSkinSource::GetArchive() && !OpenSkinArchiveResource(context)) {
+        g_SkinFailure(this, L"the skin archive resource is missing or unreadable");
+        return false;
     }
     return true;
 }

@@ -141,21 +141,17 @@ public:
     using SkinFailureHandler = void (*)(WindowImplBase* window, const std::wstring& error);
     static void SetSkinFailureHandler(SkinFailureHandler handler);
 
-    // Opens the "ZIPRES" resource id of instance as the process's skin
-    // archive. With a numeric id, the resources after it hold the images at
-    // the other display scales (UiScale::kImageScales in order), opened when
-    // first needed.
-    static bool OpenSkinResource(HINSTANCE instance, const std::wstring& id);
-
 protected:
     virtual void InitWindow() {}
     virtual void OnClick(UiNotification& msg);
     virtual std::wstring GetSkinFolder() = 0;
     virtual std::wstring GetSkinFile() = 0;
     virtual LRESULT ResponseDefaultKeyEvent(WPARAM key);
+    // Where the skin file comes from: a loose file of the skin folder, the
+    // archive file GetZIPFileName names there, a resource of the skin
+    // context's module, or the skin context's archive resource.
     virtual UiResourceType GetResourceType() const { return UiResourceType::File; }
     virtual std::wstring GetZIPFileName() const { return {}; }
-    virtual std::wstring GetResourceID() const { return {}; }
 
     // The message handlers HandleMessage calls, one per message. A handler
     // that leaves handled false passes the message on: to
@@ -198,4 +194,11 @@ protected:
     const Map* GetNotifyMap() const override;
 
     CWindowHostUI m_Host;
+
+private:
+    // Makes the skin source ready for a window whose skin comes from type:
+    // the skin folder defaults to GetSkinFolder() beside the executable, and
+    // the process's archive is opened if the type needs one and none is yet.
+    // False, after the skin failure handler ran, when it cannot be.
+    bool OpenSkinSource(UiResourceType type);
 };

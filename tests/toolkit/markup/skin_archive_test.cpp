@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/markup/skin_archive.h"
 #include "toolkit/markup/skin_markup.h"
@@ -80,24 +81,63 @@ TEST(SkinArchive, ZipAndSevenZipYieldTheSameFiles)
     }
 }
 
-TEST(SkinArchive, MarkupReadsThroughTheProcessArchiveInTheFlaggedFormat)
+// A whole file by path, up to a bound, or the reason there is none: a file
+// over the bound is refused before anything is read, and none is cut short.
+TEST(SkinSource, ReadBoundedFileReadsAWholeFileOrSaysWhy)
+{
+    QuillonTest::TempDir dir;
+    dir.WriteFile(L"ten.bin", std::string("0123456789"));
+    dir.WriteFile(L"empty.bin", "");
+    dir.WriteFile(L"\u4e0b\u8f7d.bin", std::string("abc"));  // a name outside any ANSI code page
+    const struct {
+        const wchar_t* file;
+        size_t limit;
+        const char* bytes;     // when read
+        const wchar_t* error;  // when not
+    } cases[] = {
+        {L"ten.bin", 10, "0123456789", nullptr},
+        {L"ten.bin", 100, "0123456789", nullptr},
+        {L"ten.bin", 9, nullptr, L"File too large"},
+        {L"empty.bin", 10, nullptr, L"File is empty"},
+        {L"missing.bin", 10, nullptr, L"Error opening file"},
+        {L"\u4e0b\u8f7d.bin", 10, "abc", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)) + " at most " + std::to_string(c.limit));
+        std::vector<uint8_t> bytes{'x'};
+        std::wstring error;
+        const bool read = CSkinSource::ReadBoundedFile(dir / c.file, bytes, error, c.limit);
+        if (c.bytes) {
+            ASSERT_TRUE(read) << testing::PrintToString(error);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error, c.error);
+            EXPECT_TRUE(bytes.empty());
+        }
+    }
+}
+
+TEST(SkinArchive, MarkupReadsThroughTheProcessArchiveInTheFormatNamed)
 {
     const std::string sevenZip = Fixture(L"skin.7z");
     const std::string zip = Fixture(L"skin.zip");
+    const QuillonTest::SkinSourceScope source(L"");
+    using Format = CSkinArchive::Format;
     const struct {
-        bool use7z;
+        Format format;
         const std::string& bytes;
         bool opens;
     } cases[] = {
-        {true, sevenZip, true},
-        {false, zip, true},
-        {true, zip, false},
-        {false, sevenZip, false},
+        {Format::SevenZip, sevenZip, true},
+        {Format::Zip, zip, true},
+        {Format::SevenZip, zip, false},
+        {Format::Zip, sevenZip, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.use7z ? "7z flag, " : "zip flag, ") + (&c.bytes == &zip ? "zip bytes" : "7z bytes"));
-        CSkinSource::SetUse7z(c.use7z);
-        ASSERT_EQ(CSkinSource::OpenArchive(Bytes(c.bytes), c.bytes.size()), c.opens);
+        SCOPED_TRACE(std::string(c.format == Format::SevenZip ? "7z format, " : "zip format, ") +
+                     (&c.bytes == &zip ? "zip bytes" : "7z bytes"));
+        ASSERT_EQ(CSkinSource::OpenArchive(Bytes(c.bytes), c.bytes.size(), c.format), c.opens);
         if (!c.opens) {
             EXPECT_EQ(CSkinSource::GetArchive(), nullptr);
             continue;
@@ -110,8 +150,6 @@ TEST(SkinArchive, MarkupReadsThroughTheProcessArchiveInTheFlaggedFormat)
         EXPECT_FALSE(markup.LoadFromFile(L"Other.xml"));
         EXPECT_EQ(markup.GetLastErrorMessage(), L"Could not find ziped file");
     }
-    CSkinSource::SetUse7z(true);
-    CSkinSource::CloseArchive();
 }
 
 TEST(SkinArchive, OversizedArchivesAreRefusedBeforeExtracting)

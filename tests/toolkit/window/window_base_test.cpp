@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/embedded_skin_win32.h"
+#include "support/skin_source_scope.h"
 #include "support/temp_dir.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/window/window_base_win32.h"
+#include "utils/resource_bytes_win32.h"
+#include "utils/system_handle.h"
 
 namespace {
 
@@ -29,11 +33,14 @@ public:
     }
 };
 
-// The test skin from the executable's own "ZIPRES" 147, as the installer reads its skin.
+// The test skin from the executable's own archive resource, as the installer
+// reads its skin (the skin context is the installer's while the window
+// object lives), or from where type says.
 class TestWindow : public WindowImplBase {
 public:
-    explicit TestWindow(std::wstring skin = L"TestWnd.xml", UiResourceType type = UiResourceType::ZipResource)
-        : skin_(std::move(skin)), type_(type)
+    explicit TestWindow(std::wstring skin = L"TestWnd.xml", UiResourceType type = UiResourceType::ZipResource,
+                        UiSkinContext context = QuillonTest::EmbeddedSkinContext(), std::wstring archiveFile = {})
+        : skin_(std::move(skin)), type_(type), archiveFile_(std::move(archiveFile)), context_(context)
     {
     }
 
@@ -46,7 +53,7 @@ protected:
     std::wstring GetSkinFolder() override { return L""; }
     std::wstring GetSkinFile() override { return skin_; }
     UiResourceType GetResourceType() const override { return type_; }
-    std::wstring GetResourceID() const override { return L"147"; }
+    std::wstring GetZIPFileName() const override { return archiveFile_; }
     CControlUI* CreateCustomControl(const wchar_t* name) override
     {
         return std::wstring(name) == L"TestButton" ? new TestButton : nullptr;
@@ -77,6 +84,8 @@ protected:
 private:
     std::wstring skin_;
     UiResourceType type_;
+    std::wstring archiveFile_;
+    QuillonTest::SkinContextScope context_;
 };
 
 // A plain owner window.
@@ -99,14 +108,9 @@ LPARAM At(int x, int y)
     return MAKELPARAM(x, y);
 }
 
-struct SkinReset {
-    ~SkinReset() { CSkinSource::SetResourcePath(L""); }
-};
-
 TEST(WindowBase, SkinFromTheEmbeddedArchiveOncePerProcess)
 {
-    SkinReset reset;
-    CSkinSource::CloseArchive();
+    const QuillonTest::SkinSourceScope source(L"");
     TestWindow first;
     ASSERT_NE(first.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
     const CSkinArchive* archive = CSkinSource::GetArchive();
@@ -124,7 +128,7 @@ TEST(WindowBase, SkinFromTheEmbeddedArchiveOncePerProcess)
 
 TEST(WindowBase, CloseButtonEndsRunModalWithOne)
 {
-    SkinReset reset;
+    const QuillonTest::SkinSourceScope source(L"");
     TestWindow window;
     window.onInit = [&window] {
         // Press and release over "closebtn" (x 100..130, y 0..40) once the
@@ -146,7 +150,7 @@ TEST(WindowBase, CloseButtonEndsRunModalWithOne)
 
 TEST(WindowBase, EscapeClosesWithOne)
 {
-    SkinReset reset;
+    const QuillonTest::SkinSourceScope source(L"");
     TestWindow window;
     window.onInit = [&window] { ::PostMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0); };
     ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
@@ -155,7 +159,7 @@ TEST(WindowBase, EscapeClosesWithOne)
 
 TEST(WindowBase, HitTestingCaptionAndBorders)
 {
-    SkinReset reset;
+    const QuillonTest::SkinSourceScope source(L"");
     TestWindow window;
     ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 50, 50, 300, 200), nullptr);
     ::ShowWindow(window.GetHWND(), SW_SHOWNOACTIVATE);
@@ -184,7 +188,7 @@ TEST(WindowBase, HitTestingCaptionAndBorders)
 
 TEST(WindowBase, OwnerEnabledAgainAfterTheSystemClose)
 {
-    SkinReset reset;
+    const QuillonTest::SkinSourceScope source(L"");
     static HWND owner = nullptr;
     static bool disabledWhileModal = false;
     owner = MakeOwner();
@@ -214,16 +218,15 @@ TEST(WindowBase, OwnerEnabledAgainAfterTheSystemClose)
 
 TEST(WindowBase, SkinFailureGoesToTheHandler)
 {
-    SkinReset reset;
+    const QuillonTest::SkinSourceScope source(L"");
     static std::wstring reported;
     static int calls = 0;
-    WindowImplBase::SetSkinFailureHandler([](WindowImplBase*, const std::wstring& error) {
+    const QuillonTest::SkinFailureHandlerScope failures([](WindowImplBase*, const std::wstring& error) {
         reported = error;
         ++calls;
     });
     TestWindow window(L"NoSuchSkin.xml");
     window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 100, 100);
-    WindowImplBase::SetSkinFailureHandler(nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(reported, L"Could not find ziped file");
     if (window.GetHWND()) {
@@ -235,7 +238,6 @@ TEST(WindowBase, SkinFailureGoesToTheHandler)
 // folder loads and draws.
 TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
 {
-    SkinReset reset;
     QuillonTest::TempDir dir;
     const int width = 1200;
     const int height = 1100;  // 32-bit pixels: 5280000 bytes
@@ -260,8 +262,7 @@ TEST(WindowBase, ImagesLargerThanSkinFilesLoad)
     ASSERT_GT(bmp.size(), CSkinSource::kMaxFileSize);
     dir.WriteFile(L"big.bmp", bmp);
     dir.WriteFile(L"Big.xml", "<Window size=\"60,40\"><Control name=\"big\" bkimage=\"big.bmp\"/></Window>");
-    CSkinSource::CloseArchive();
-    CSkinSource::SetResourcePath(dir.Path());
+    const QuillonTest::SkinSourceScope source(dir.Path());
 
     TestWindow window(L"Big.xml", UiResourceType::File);
     ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 60, 40), nullptr);
@@ -344,6 +345,99 @@ TEST(NotifyPump, TheNamedRowThenTheLastUnnamedOneThenTheBaseTable)
     }
 }
 
+// A module's resource by id and type, the bytes as the resource script put
+// them in; none for an id or a type the module lacks.
+TEST(ResourceBytes, TheBytesOfAResourceOrNone)
+{
+    const std::string archive = QuillonTest::ReadFileBytes(QuillonTest::BinDir() + L"\\fixtures\\skin.7z");
+    ASSERT_FALSE(archive.empty());
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    const Utils::ResourceBytes found =
+        Utils::LoadResourceBytes(module, MAKEINTRESOURCEW(QUILLON_SKIN_ARCHIVE_ID), L"ZIPRES");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.size), archive);
+    const Utils::ResourceBytes byNullModule =
+        Utils::LoadResourceBytes(nullptr, MAKEINTRESOURCEW(QUILLON_SKIN_ARCHIVE_ID), L"ZIPRES");
+    EXPECT_EQ(byNullModule.data, found.data) << "null is the executable";
+    EXPECT_FALSE(Utils::LoadResourceBytes(module, MAKEINTRESOURCEW(QUILLON_SKIN_ARCHIVE_ID + 100), L"ZIPRES"));
+    EXPECT_FALSE(Utils::LoadResourceBytes(module, MAKEINTRESOURCEW(QUILLON_SKIN_ARCHIVE_ID), L"XML"));
+    EXPECT_FALSE(Utils::LoadResourceBytes(module, L"NO_SUCH_NAME", L"ZIPRES"));
+}
+
+std::vector<std::wstring> g_SkinFailures;
+
+// A file of size bytes that takes no room (its bytes read as zeros).
+bool WriteSparseFile(const std::wstring& path, LONGLONG size)
+{
+    const Utils::SystemHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    return ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
+}
+
+// A skin in an archive file of the skin folder: one in the context's format
+// is opened once and read; any other ends in the skin failure handler, as a
+// missing archive resource does, with the reason, and leaves no archive open.
+TEST(WindowBase, ASkinArchiveFileOpensOrFailsLoudly)
+{
+    QuillonTest::TempDir dir;
+    dir.WriteFile(L"skin.zip", QuillonTest::ReadFileBytes(QuillonTest::BinDir() + L"\\fixtures\\skin.zip"));
+    dir.WriteFile(L"skin.7z", QuillonTest::ReadFileBytes(QuillonTest::BinDir() + L"\\fixtures\\skin.7z"));
+    dir.WriteFile(L"empty.zip", "");
+    dir.WriteFile(L"text.zip", "<Window size=\"60,40\"/>");
+    ASSERT_TRUE(WriteSparseFile(dir / L"huge.zip", static_cast<LONGLONG>(CSkinArchive::kMaxTotalSize) + 1));
+    using Format = CSkinArchive::Format;
+    const struct {
+        const char* what;
+        const wchar_t* file;
+        Format format;
+        const wchar_t* failure;  // null: opens
+    } cases[] = {
+        {"a zip archive", L"skin.zip", Format::Zip, nullptr},
+        {"a 7z archive", L"skin.7z", Format::SevenZip, nullptr},
+        {"a 7z archive where zip is the format", L"skin.7z", Format::Zip,
+         L"the skin archive skin.7z cannot be used: Not a zip archive"},
+        {"a zip archive where 7z is the format", L"skin.zip", Format::SevenZip,
+         L"the skin archive skin.zip cannot be used: Not a 7z archive"},
+        {"no such file", L"missing.zip", Format::Zip,
+         L"the skin archive missing.zip cannot be used: Error opening file"},
+        {"an empty file", L"empty.zip", Format::Zip, L"the skin archive empty.zip cannot be used: File is empty"},
+        {"no archive at all", L"text.zip", Format::Zip, L"the skin archive text.zip cannot be used: Not a zip archive"},
+        {"larger than any archive may be", L"huge.zip", Format::Zip,
+         L"the skin archive huge.zip cannot be used: File too large"},
+    };
+    const QuillonTest::SkinFailureHandlerScope failures(
+        [](WindowImplBase*, const std::wstring& error) { g_SkinFailures.push_back(error); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_SkinFailures.clear();
+        const QuillonTest::SkinSourceScope source(dir.Path());
+        UiSkinContext context = QuillonTest::EmbeddedSkinContext();
+        context.format = c.format;
+        TestWindow window(L"TestWnd.xml", UiResourceType::Zip, context, c.file);
+        ASSERT_NE(window.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+        if (!c.failure) {
+            EXPECT_TRUE(g_SkinFailures.empty());
+            const CSkinArchive* archive = CSkinSource::GetArchive();
+            ASSERT_NE(archive, nullptr);
+            EXPECT_NE(window.GetHost().FindControl(L"included"), nullptr) << "Include read from the archive";
+            TestWindow second(L"TestWnd.xml", UiResourceType::Zip, context, c.file);
+            ASSERT_NE(second.Create(nullptr, L"Sorvane", WS_POPUP, 0, 0, 0, 300, 200), nullptr);
+            EXPECT_EQ(CSkinSource::GetArchive(), archive) << "the archive is not read again";
+            ::DestroyWindow(second.GetHWND());
+        } else {
+            EXPECT_EQ(g_SkinFailures, std::vector<std::wstring>{c.failure});
+            EXPECT_EQ(CSkinSource::GetArchive(), nullptr);
+            EXPECT_EQ(window.GetHost().GetRoot(), nullptr);
+        }
+        ::DestroyWindow(window.GetHWND());
+    }
+}
+
 // A window object deleted while its window lives on (a modal loop ended by a
 // quit message, then the caller deleted it): the window's later messages no
 // longer reach the object.
@@ -407,12 +501,12 @@ bool IconLives(HICON icon)
     return true;
 }
 
-// The installer's icon is resource 145 of this executable too.
-constexpr UINT kIconId = 145;
+// The installer's icon is a resource of this executable too.
+constexpr UINT kIconId = QUILLON_SKIN_ICON_ID;
 
 struct IconWindow : CWindowWnd {
-    IconWindow() { CWindowHostUI::SetResourceInstance(::GetModuleHandleW(nullptr)); }
     const wchar_t* GetWindowClassName() const override { return L"QuillonTestIconWnd"; }
+    QuillonTest::SkinContextScope context{QuillonTest::EmbeddedSkinContext()};
 };
 
 HICON IconOf(HWND window, WPARAM which)
