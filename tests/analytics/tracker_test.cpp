@@ -597,11 +597,10 @@ TEST_F(Tracker, LocaleFromTextOrSystem)
     EXPECT_EQ(super.Find("kr_l10n_country")->AsString(), "CN");
     tracker->setLocale("en");
     super = usage_analytics::Sdk::GetSuperProperties();
-    std::string language;
-    std::string country;
-    if (Utils::GetUserLocaleNames(language, country)) {
-        EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), language + "_" + country);
-        EXPECT_EQ(super.Find("kr_l10n_language")->AsString(), language);
+    if (const std::optional<Utils::LocaleNames> system = Utils::GetUserLocaleNames()) {
+        EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), system->language + "_" + system->country);
+        EXPECT_EQ(super.Find("kr_l10n_language")->AsString(), system->language);
+        EXPECT_EQ(super.Find("kr_l10n_country")->AsString(), system->country);
     } else {
         EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), "");
     }

@@ -141,11 +141,9 @@ void UsageTrackerImpl::resolveLocale(PropertiesNode& node)
         locale = stored;
     }
     if (language.empty()) {
-        std::string systemLanguage;
-        std::string systemCountry;
-        if (Utils::GetUserLocaleNames(systemLanguage, systemCountry)) {
-            language = systemLanguage;
-            country = systemCountry;
+        if (const std::optional<Utils::LocaleNames> system = Utils::GetUserLocaleNames()) {
+            language = system->language;
+            country = system->country;
             locale = language + "_" + country;
         }
     }
