@@ -72,7 +72,13 @@ public:
     virtual void PageRight();
     virtual void HomeLeft();
     virtual void EndRight();
-    virtual void EnableScrollBar(bool vertical = true, bool horizontal = false);
+    // The scroll bars the container has (each shown only while the content
+    // overflows that way); a bar not asked for is destroyed.
+    struct ScrollBars {
+        bool vertical = true;
+        bool horizontal = false;
+    };
+    virtual void EnableScrollBar(ScrollBars bars = {});
     virtual CScrollBarUI* GetVerticalScrollBar() const { return m_Vbar; }
     virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_Hbar; }
     virtual void PlaceFloating(int index);
