@@ -69,7 +69,7 @@ protected:
     std::wstring IdentityFile() const { return DataFolder() + L"TestApp_KRSConfigure.ini"; }
     std::string Identity(const wchar_t* key) const
     {
-        return Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"Base", key, L"", 128));
+        return Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), {.section = L"Base", .key = key}, L"", 128));
     }
 
     TrackerFolders m_Folders;
@@ -274,8 +274,11 @@ TEST_F(Tracker, FirstRunMakesAnIdentityFile)
     EXPECT_EQ(Identity(L"UserId"), "");
     EXPECT_EQ(Identity(L"UserVipLevel"), "0");
     EXPECT_EQ(Identity(L"URL"), channel.Url());
-    EXPECT_EQ(Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"UninstallInfo", L"AppStore", L"")), "store");
-    EXPECT_EQ(Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"UninstallInfo", L"AppVersion", L"")),
+    EXPECT_EQ(Utils::WideToUtf8(
+                  Utils::ReadProfileString(IdentityFile(), {.section = L"UninstallInfo", .key = L"AppStore"}, L"")),
+              "store");
+    EXPECT_EQ(Utils::WideToUtf8(
+                  Utils::ReadProfileString(IdentityFile(), {.section = L"UninstallInfo", .key = L"AppVersion"}, L"")),
               "2.0.1");
     EXPECT_TRUE(QuillonTest::Exists(DataFolder() + L"TestApp_KRSLog.txt"));
     // A second run keeps the identity.
@@ -345,7 +348,8 @@ TEST_F(Tracker, SetIniPointsAtAnotherIdentityFile)
         {L"bare.ini", false},
     };
     for (const auto& c : cases) {
-        Utils::WriteProfileValue(m_Folders.Path(L"bin\\Set.ini"), L"Install", L"KRUsageAnalyticsIni", c.pointer);
+        Utils::WriteProfileValue(m_Folders.Path(L"bin\\Set.ini"),
+                                 {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, c.pointer);
         std::wstring identity;
         {
             auto tracker = Make(channel.Url());
@@ -360,7 +364,7 @@ TEST_F(Tracker, SetIniPointsAtAnotherIdentityFile)
                 EXPECT_EQ(identity, IdentityFile());
             }
         }
-        EXPECT_FALSE(Utils::ReadProfileString(identity, L"Base", L"DistinctId", L"").empty());
+        EXPECT_FALSE(Utils::ReadProfileString(identity, {.section = L"Base", .key = L"DistinctId"}, L"").empty());
     }
 }
 
