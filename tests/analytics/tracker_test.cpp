@@ -155,7 +155,7 @@ TEST(TrackerContextProperties, EntriesAreAddedByKind)
     usage_analytics::PropertiesNode node;
     EXPECT_TRUE(context.apply(7, node));
     EXPECT_FALSE(context.apply(3, node));
-    const std::string text = usage_analytics::FormatLocalDateTime(seconds, 0);
+    const std::string text = usage_analytics::FormatLocalDateTime({.seconds = seconds});
     EXPECT_EQ(text.substr(19), ".000");
     EXPECT_EQ(usage_analytics::utils::ObjectNode::ToJson(node),
               "{\"krc_flag\":true,\"krc_list\":[\"a\",\"b\"],\"krc_ms\":\"" + text.substr(0, 19) +
