@@ -272,7 +272,7 @@ void CContainerUI::EndRight()
     SetScrollPos({GetScrollRange().cx, GetScrollPos().cy});
 }
 
-void CContainerUI::EnableScrollBar(ScrollBars bars)
+void CContainerUI::EnableScrollBar(UiScrollBars bars)
 {
     const bool vertical = bars.vertical;
     const bool horizontal = bars.horizontal;

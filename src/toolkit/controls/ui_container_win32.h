@@ -22,6 +22,12 @@ public:
     virtual void RemoveAll() = 0;
 };
 
+// Which scroll bars a container has.
+struct UiScrollBars {
+    bool vertical = true;
+    bool horizontal = false;
+};
+
 class CContainerUI : public CControlUI, public IContainerUI {
 public:
     CContainerUI();
@@ -74,11 +80,7 @@ public:
     virtual void EndRight();
     // The scroll bars the container has (each shown only while the content
     // overflows that way); a bar not asked for is destroyed.
-    struct ScrollBars {
-        bool vertical = true;
-        bool horizontal = false;
-    };
-    virtual void EnableScrollBar(ScrollBars bars = {});
+    virtual void EnableScrollBar(UiScrollBars bars = {});
     virtual CScrollBarUI* GetVerticalScrollBar() const { return m_Vbar; }
     virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_Hbar; }
     virtual void PlaceFloating(int index);
