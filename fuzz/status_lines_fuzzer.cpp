@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     size_t events = 0;
     auto count = [&events](EventCode, double, const wchar_t*) { ++events; };
-    CPackageInstaller package(count,
-                              CPackageInstaller::Options{L"package.exe", L"C:\\Quillon", true, true, true, true, L""});
+    CPackageInstaller package(count, CPackageInstaller::Options{.packagePath = L"package.exe",
+                                                                .installDir = L"C:\\Quillon",
+                                                                .desktopShortcut = true,
+                                                                .secondShortcut = true,
+                                                                .adminAccount = true,
+                                                                .processAdmin = true});
     CUnInstaller uninstaller(count, L"uninst.exe", L"C:\\Quillon");
     std::string line;
     while (buffer.NextLine(line) || buffer.TakeRest(line)) {

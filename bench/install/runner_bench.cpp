@@ -37,7 +37,12 @@ double RunOnce(const std::string& options, int& progressEvents)
                     ++progress;
                 }
             },
-            CPackageInstaller::Options{package, (folder / "install").wstring(), true, true, true, true, L""});
+            CPackageInstaller::Options{.packagePath = package,
+                                       .installDir = (folder / "install").wstring(),
+                                       .desktopShortcut = true,
+                                       .secondShortcut = true,
+                                       .adminAccount = true,
+                                       .processAdmin = true});
         runner.Start();
         runner.Join();
     }

@@ -128,13 +128,19 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception)
 
 namespace {
 
+// How a run reports its outcome.
+struct OutcomeReporting {
+    bool lines = false;         // unattended and passive runs report as JSON lines
+    bool parentOutput = false;  // ... and those reach the console of whoever started the run
+};
+
 // Opens the copy of the diagnostic log the settings ask for; the exit code
 // when the run ends here. A relative path is refused (it would resolve
 // against whatever directory a deployment agent runs in): an unattended run
 // ends, a window run logs it and goes on without. A path that cannot be
 // opened is reported once and the installation goes on; an unattended run
 // that then has nowhere at all to report ends.
-std::optional<int> OpenLogFile(const InstallerSettings& settings, bool outcomeLines, bool parentOutput)
+std::optional<int> OpenLogFile(const InstallerSettings& settings, OutcomeReporting reporting)
 {
     const std::wstring& path = settings.m_LogFile;
     if (path.empty()) {
@@ -152,10 +158,10 @@ std::optional<int> OpenLogFile(const InstallerSettings& settings, bool outcomeLi
         return std::nullopt;
     }
     QLOG(L"the log file %s cannot be opened\r\n", path);
-    if (!outcomeLines) {
+    if (!reporting.lines) {
         return std::nullopt;
     }
-    if (settings.m_Silent && !parentOutput) {
+    if (settings.m_Silent && !reporting.parentOutput) {
         return kExitInvalidDirectory;
     }
     SilentProgress(Utils::WriteParentOutput).Warn(L"the log file cannot be opened: " + path);
@@ -164,12 +170,18 @@ std::optional<int> OpenLogFile(const InstallerSettings& settings, bool outcomeLi
 
 // Help and the version go to the console of whoever started the installer,
 // or into a message box when there is none.
-void ShowText(const std::wstring& text, const std::wstring& boxText)
+struct ShownText {
+    std::wstring console;
+    std::wstring box;
+};
+
+void ShowText(const ShownText& shown)
 {
     if (!Utils::AttachParentOutput()) {
-        ::MessageBoxW(nullptr, boxText.c_str(), L"Sorvane", MB_OK | MB_ICONINFORMATION);
+        ::MessageBoxW(nullptr, shown.box.c_str(), L"Sorvane", MB_OK | MB_ICONINFORMATION);
         return;
     }
+    const std::wstring& text = shown.console;
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find(L'\n', begin);
@@ -209,10 +221,10 @@ std::optional<int> AnswerBeforeStart(const StartDecision& decision)
 {
     switch (decision.action) {
     case StartDecision::Action::Help:
-        ShowText(decision.text, decision.text);
+        ShowText({.console = decision.text, .box = decision.text});
         return kExitInstalled;
     case StartDecision::Action::Version:
-        ShowText(decision.text, L"Sorvane Setup " + decision.text);
+        ShowText({.console = decision.text, .box = L"Sorvane Setup " + decision.text});
         return kExitInstalled;
     case StartDecision::Action::RefuseOptions:
         QLOG(L"command line: %s\r\n", decision.text);
@@ -303,7 +315,8 @@ int RunInstaller(HINSTANCE instance)
 
     // The log opens before anything can end the run, so that its file shows
     // how this run ended, whatever ended it.
-    if (const std::optional<int> exitCode = OpenLogFile(settings, outcomeLines, parentOutput)) {
+    if (const std::optional<int> exitCode =
+            OpenLogFile(settings, {.lines = outcomeLines, .parentOutput = parentOutput})) {
         QLOG(L"exit code %d\r\n", *exitCode);
         return *exitCode;
     }

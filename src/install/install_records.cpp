@@ -85,7 +85,7 @@ bool CInstallRecords::IsOverrideDisabled(const std::wstring& directory) const
         return false;
     }
     const std::wstring setIni = Utils::JoinPath(directory, L"set.ini");
-    return Utils::ReadProfileString(setIni, L"Uninstall", L"IsOverride", L"true", 20) == L"false";
+    return Utils::ReadProfileString(setIni, {.section = L"Uninstall", .key = L"IsOverride"}, L"true", 20) == L"false";
 }
 
 std::wstring CInstallRecords::GetAnalyticsDataDir()
@@ -101,9 +101,10 @@ void CInstallRecords::WriteSetIni() const
 {
     const std::wstring setIni = Utils::JoinPath(m_InstallPath, L"set.ini");
     std::setlocale(LC_ALL, "en_GB.UTF-8");
-    Utils::WriteProfileValue(setIni, L"Install", L"APPStore", Utils::FileNameOf(Utils::GetModulePath()));
-    Utils::WriteProfileValue(setIni, L"Install", L"AppName", L"Quillon");
-    Utils::WriteProfileValue(setIni, L"Install", L"DeviceID", Utils::NewGuidString());
+    Utils::WriteProfileValue(setIni, {.section = L"Install", .key = L"APPStore"},
+                             Utils::FileNameOf(Utils::GetModulePath()));
+    Utils::WriteProfileValue(setIni, {.section = L"Install", .key = L"AppName"}, L"Quillon");
+    Utils::WriteProfileValue(setIni, {.section = L"Install", .key = L"DeviceID"}, Utils::NewGuidString());
 
     const std::wstring dataDir = GetAnalyticsDataDir();
     if (const Utils::FileResult made = Utils::CreateDirectories(dataDir); !made) {
@@ -111,12 +112,12 @@ void CInstallRecords::WriteSetIni() const
         return;
     }
     const std::wstring analyticsIni = Utils::JoinPath(dataDir, L"KRUsageAnalytics.ini");
-    Utils::WriteProfileValue(setIni, L"Install", L"KRUsageAnalyticsIni", analyticsIni);
+    Utils::WriteProfileValue(setIni, {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, analyticsIni);
     const Utils::LocalTime now = Utils::GetLocalTime();
     wchar_t stamp[64] = {};
     std::swprintf(stamp, 64, L"%d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute,
                   now.second);
-    Utils::WriteProfileValue(analyticsIni, L"Init", L"UpdateTime", stamp);
+    Utils::WriteProfileValue(analyticsIni, {.section = L"Init", .key = L"UpdateTime"}, stamp);
 }
 
 void CInstallRecords::SaveInstallRecord() const

@@ -20,13 +20,13 @@ public:
 
     // What the package is told (each becomes part of its command line).
     struct Options {
-        std::wstring packagePath;  // without quotes
-        std::wstring installDir;
-        bool desktopShortcut = false;  // "-dsc"
-        bool secondShortcut = false;   // "-ssc"
-        bool adminAccount = false;     // "-adminact"
-        bool processAdmin = true;      // "-authorizationact"
-        std::wstring extraArguments;   // the release engineer's, before the directory
+        std::wstring packagePath{};  // without quotes
+        std::wstring installDir{};
+        bool desktopShortcut = false;   // "-dsc"
+        bool secondShortcut = false;    // "-ssc"
+        bool adminAccount = false;      // "-adminact"
+        bool processAdmin = true;       // "-authorizationact"
+        std::wstring extraArguments{};  // the release engineer's, before the directory
         // How long the package may run before it is ended as hung.
         std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
     };

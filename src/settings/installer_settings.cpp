@@ -265,10 +265,11 @@ void InstallerSettings::LoadConfigFile(const std::wstring& modulePath)
     const std::wstring file = Utils::DirectoryOf(modulePath) + L"\\" + kConfigFileName;
     if (Utils::FileExists(file)) {
         auto read = [&](const wchar_t* key, const wchar_t* defaultValue) {
-            return Utils::ReadProfileString(file, kConfigSection, key, defaultValue, Utils::kProfileBufferSize);
+            return Utils::ReadProfileString(file, {.section = kConfigSection, .key = key}, defaultValue,
+                                            Utils::kProfileBufferSize);
         };
         m_DownloadUrl = ResolveRoute(read(L"DownloadUrl", kBuiltInDownloadUrl));
-        m_DownloadType = Utils::ReadProfileInt(file, kConfigSection, L"DownloadType", 1);
+        m_DownloadType = Utils::ReadProfileInt(file, {.section = kConfigSection, .key = L"DownloadType"}, 1);
         m_IsCheckNet = read(L"IsCheckNet", L"true") == L"true";
         m_IsEnableAppAnalytics = read(L"IsEnableAppAnalytics", L"true") == L"true";
         m_DlAppNameSuffix = read(L"DlAppNameSuffix", L".downloader");

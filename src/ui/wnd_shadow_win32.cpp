@@ -339,8 +339,8 @@ void CWndShadow::Update(HWND owner)
         const UiRect borders{m_ImageMargins.left + m_ImageCorners.left, m_ImageMargins.top + m_ImageCorners.top,
                              m_ImageMargins.right + m_ImageCorners.right,
                              m_ImageMargins.bottom + m_ImageCorners.bottom};
-        CUIRender::PaintImagePart(m_Surface->dc.get(), *m_Image, whole, whole, source, borders, true, 255, true, false,
-                                  false);
+        CUIRender::PaintImagePart(m_Surface->dc.get(), *m_Image, whole, whole, source, borders, {.hasAlpha = true},
+                                  {.hole = true});
     } else {
         const ShadowCanvas canvas{pixels, static_cast<ptrdiff_t>(ws), ws, hs};
         DrawShadow(m_Params, wp, hp, OwnerSpans(owner, wp, hp), canvas);

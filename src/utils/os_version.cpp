@@ -2,8 +2,11 @@
 
 namespace Utils {
 
-std::wstring OSVersionName(uint32_t major, uint32_t minor, uint32_t build, bool serverR2)
+std::wstring OSVersionName(const OSVersionNumbers& numbers, bool serverR2)
 {
+    const uint32_t major = numbers.major;
+    const uint32_t minor = numbers.minor;
+    uint32_t build = numbers.build;
     build &= 0xFFFF;
     if (major <= 4) {
         return L"XP-";
@@ -43,7 +46,7 @@ std::wstring OSVersionName(uint32_t major, uint32_t minor, uint32_t build, bool 
 std::wstring GetOSVersionName()
 {
     const OSVersionNumbers numbers = GetOSVersionNumbers();
-    return OSVersionName(numbers.major, numbers.minor, numbers.build, IsServerR2());
+    return OSVersionName(numbers, IsServerR2());
 }
 
 }  // namespace Utils

@@ -18,7 +18,7 @@ bool IsServerR2();
 
 // The short release name for these numbers: "XP", "7", "8.1", "10", "XP-"...,
 // or "major.minor.build" when the table has none.
-std::wstring OSVersionName(uint32_t major, uint32_t minor, uint32_t build, bool serverR2);
+std::wstring OSVersionName(const OSVersionNumbers& numbers, bool serverR2);
 std::wstring GetOSVersionName();
 
 // The 32-bit process runs on 64-bit Windows. False on POSIX.

@@ -106,8 +106,12 @@ struct ScreenSize {
 ScreenSize GetPrimaryScreenSize() noexcept;
 
 // The user default locale's two-letter ISO 639 language and ISO 3166 country
-// names ("zh", "CN"); false when either is unknown.
-bool GetUserLocaleNames(std::string& language, std::string& country);
+// names ("zh", "CN"); none when either is unknown.
+struct LocaleNames {
+    std::string language{};
+    std::string country{};
+};
+std::optional<LocaleNames> GetUserLocaleNames();
 
 // The short (8.3) form of an existing path; the path unchanged where the
 // system has no short form.

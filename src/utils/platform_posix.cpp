@@ -324,7 +324,7 @@ ScreenSize GetPrimaryScreenSize() noexcept
     return {};
 }
 
-bool GetUserLocaleNames(std::string& language, std::string& country)
+std::optional<LocaleNames> GetUserLocaleNames()
 {
     // "zh_CN.UTF-8" or "en_US@euro" from the usual variables, first set wins.
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -336,13 +336,11 @@ bool GetUserLocaleNames(std::string& language, std::string& country)
         text = text.substr(0, text.find_first_of(".@"));
         const size_t underscore = text.find('_');
         if (underscore == std::string::npos || underscore == 0 || underscore + 1 == text.size()) {
-            return false;
+            return std::nullopt;
         }
-        language = text.substr(0, underscore);
-        country = text.substr(underscore + 1);
-        return true;
+        return LocaleNames{.language = text.substr(0, underscore), .country = text.substr(underscore + 1)};
     }
-    return false;
+    return std::nullopt;
 }
 
 std::wstring GetShortPath(const std::wstring& path)

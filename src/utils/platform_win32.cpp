@@ -181,17 +181,15 @@ ScreenSize GetPrimaryScreenSize() noexcept
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
-bool GetUserLocaleNames(std::string& language, std::string& country)
+std::optional<LocaleNames> GetUserLocaleNames()
 {
     char languageBuffer[16] = {};
     char countryBuffer[16] = {};
     if (::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, languageBuffer, sizeof languageBuffer) <= 0 ||
         ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, countryBuffer, sizeof countryBuffer) <= 0) {
-        return false;
+        return std::nullopt;
     }
-    language = languageBuffer;
-    country = countryBuffer;
-    return true;
+    return LocaleNames{.language = languageBuffer, .country = countryBuffer};
 }
 
 std::wstring GetShortPath(const std::wstring& path)

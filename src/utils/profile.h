@@ -13,12 +13,16 @@ namespace Utils {
 
 inline constexpr size_t kProfileBufferSize = 260;
 
-std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                               const std::wstring& defaultValue, size_t bufferSize = kProfileBufferSize);
-int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                       int32_t defaultValue);
+// Where a value is in a profile file.
+struct ProfileKey {
+    std::wstring section{};
+    std::wstring key{};
+};
+
+std::wstring ReadProfileString(const std::wstring& file, const ProfileKey& at, const std::wstring& defaultValue,
+                               size_t bufferSize = kProfileBufferSize);
+int32_t ReadProfileInt(const std::wstring& file, const ProfileKey& at, int32_t defaultValue);
 // Creates the file, section and key as needed; fails when the folder is missing.
-bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                       const std::wstring& value);
+bool WriteProfileValue(const std::wstring& file, const ProfileKey& at, const std::wstring& value);
 
 }  // namespace Utils

@@ -50,15 +50,15 @@ bool WriteText(const std::wstring& file, const std::wstring& text)
 
 }  // namespace
 
-std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                               const std::wstring& defaultValue, size_t bufferSize)
+std::wstring ReadProfileString(const std::wstring& file, const ProfileKey& at, const std::wstring& defaultValue,
+                               size_t bufferSize)
 {
     if (bufferSize == 0) {
         return {};
     }
     std::wstring value = defaultValue;
     if (const auto text = ReadText(file)) {
-        if (const auto found = ProfileText::Find(*text, section, key)) {
+        if (const auto found = ProfileText::Find(*text, at.section, at.key)) {
             value = *found;
         }
     }
@@ -68,22 +68,20 @@ std::wstring ReadProfileString(const std::wstring& file, const std::wstring& sec
     return value;
 }
 
-int32_t ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                       int32_t defaultValue)
+int32_t ReadProfileInt(const std::wstring& file, const ProfileKey& at, int32_t defaultValue)
 {
     const auto text = ReadText(file);
     if (!text) {
         return defaultValue;
     }
-    const auto found = ProfileText::Find(*text, section, key);
+    const auto found = ProfileText::Find(*text, at.section, at.key);
     return found ? ProfileText::ToInt(*found) : defaultValue;
 }
 
-bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                       const std::wstring& value)
+bool WriteProfileValue(const std::wstring& file, const ProfileKey& at, const std::wstring& value)
 {
     const std::wstring text = ReadText(file).value_or(std::wstring());
-    return WriteText(file, ProfileText::Set(text, section, key, value));
+    return WriteText(file, ProfileText::Set(text, at.section, at.key, value));
 }
 
 }  // namespace Utils

@@ -42,7 +42,7 @@ std::optional<std::wstring> ReadUserValue(const std::wstring& keyPath, const std
 bool WriteUserValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& value)
 {
     const std::wstring file = StoreFile();
-    return !file.empty() && WriteProfileValue(file, keyPath, name, value);
+    return !file.empty() && WriteProfileValue(file, {.section = keyPath, .key = name}, value);
 }
 
 bool DeleteUserValue(const std::wstring& keyPath, const std::wstring& name)

@@ -95,8 +95,8 @@ TEST_F(InstallerEvents, DownloaderStartTaskCarriesExactlyItsProperties)
     EXPECT_LE(record["_track_id"].get<int64_t>(), 999999999);
 
     const std::wstring identity = DataFolder() + L"Quillon.downloader_KRSConfigure.ini";
-    EXPECT_EQ(record["distinct_id"],
-              Utils::WideToUtf8(Utils::ReadProfileString(identity, L"Base", L"DistinctId", L"", 128)));
+    EXPECT_EQ(record["distinct_id"], Utils::WideToUtf8(Utils::ReadProfileString(
+                                         identity, {.section = L"Base", .key = L"DistinctId"}, L"", 128)));
 }
 
 TEST_F(InstallerEvents, DisabledAnalyticsCreatesAndSendsNothing)

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(Consumer, QueueDropsTheOldestPastCapacity)
 {
-    RecordConsumer consumer(QuillonTest::UnreachableUrl(), Staging());
+    RecordConsumer consumer({.serverUrl = QuillonTest::UnreachableUrl(), .stagingPath = Staging()});
     for (int i = 0; i < 1025; ++i) {
         consumer.SendText(Record(i));
     }
@@ -57,7 +57,7 @@ TEST_F(Consumer, QueueDropsTheOldestPastCapacity)
 TEST_F(Consumer, EmptyQueueFlushesWithoutARequest)
 {
     CollectorChannel channel;
-    RecordConsumer consumer(channel.Url(), Staging());
+    RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
     EXPECT_TRUE(consumer.FlushBatch());
     EXPECT_TRUE(consumer.FlushAll());
     EXPECT_EQ(channel.Requests(), 0);
@@ -66,7 +66,7 @@ TEST_F(Consumer, EmptyQueueFlushesWithoutARequest)
 TEST_F(Consumer, BatchesOfThirtyReachTheCollectorByteForByte)
 {
     CollectorChannel channel;
-    RecordConsumer consumer(channel.Url(), Staging());
+    RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
     for (int i = 0; i < 31; ++i) {
         consumer.SendText(Record(i));
     }
@@ -97,7 +97,7 @@ TEST_F(Consumer, FailedBatchIsPutBackInOrder)
     for (const auto& c : cases) {
         CollectorChannel channel(std::string("putback-") + std::to_string(c.status) + (c.close ? "-close" : ""));
         channel.Answer(c.status, 0, c.close);
-        RecordConsumer consumer(channel.Url(), Staging());
+        RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
         for (int i = 0; i < 35; ++i) {
             consumer.SendText(Record(i));
         }
@@ -116,7 +116,7 @@ TEST_F(Consumer, BatchRefusedForGoodIsDroppedAndTheNextOneGoes)
     for (const int status : {400, 413}) {
         CollectorChannel channel("refused-" + std::to_string(status));
         channel.Answer(status);
-        RecordConsumer consumer(channel.Url(), Staging());
+        RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
         for (int i = 0; i < 35; ++i) {
             consumer.SendText(Record(i));
         }
@@ -135,7 +135,7 @@ TEST_F(Consumer, FailedBatchKeepsOnlyWhatStillFits)
     CollectorChannel channel;
     // The post stays in flight long enough for the queue to fill meanwhile.
     channel.Answer(503, 700);
-    RecordConsumer consumer(channel.Url(), Staging());
+    RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
     consumer.LoadStaging();
     for (int i = 0; i < 30; ++i) {
         consumer.SendText(Record(i));
@@ -169,7 +169,7 @@ TEST_F(Consumer, UnreachableOrSlowServerFailsWithinTheTimeOut)
     CollectorChannel slow;
     slow.Answer(200, 9000);
     for (const std::string& url : {QuillonTest::UnreachableUrl(), slow.Url()}) {
-        RecordConsumer consumer(url, Staging());
+        RecordConsumer consumer({.serverUrl = url, .stagingPath = Staging()});
         for (int i = 0; i < 3; ++i) {
             consumer.SendText(Record(i));
         }
@@ -206,7 +206,7 @@ TEST_F(Consumer, StagingFileKeepsTheNewestRecordsInFileOrder)
         }
     }
     m_Temp.WriteFile(L"app_KRSStaging.txt", file);
-    RecordConsumer consumer(QuillonTest::UnreachableUrl(), Staging());
+    RecordConsumer consumer({.serverUrl = QuillonTest::UnreachableUrl(), .stagingPath = Staging()});
     consumer.LoadStaging();
     const auto rest = Records(1501, 2000);
     std::vector<std::string> expected = Records(979, 1501);
@@ -234,7 +234,7 @@ TEST_F(Consumer, StagedRecordsLeaveTheFileOnlyOnceSent)
     }
     m_Temp.WriteFile(L"app_KRSStaging.txt", file);
     {
-        RecordConsumer offline(QuillonTest::UnreachableUrl(), Staging());
+        RecordConsumer offline({.serverUrl = QuillonTest::UnreachableUrl(), .stagingPath = Staging()});
         offline.SendText(Record(100));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(offline.FlushAll());
@@ -243,7 +243,7 @@ TEST_F(Consumer, StagedRecordsLeaveTheFileOnlyOnceSent)
     EXPECT_EQ(QuillonTest::ReadFileBytes(m_Temp / L"app_KRSStaging.txt"), file);
 
     CollectorChannel channel;
-    RecordConsumer online(channel.Url(), Staging());
+    RecordConsumer online({.serverUrl = channel.Url(), .stagingPath = Staging()});
     online.SendText(Record(100));
     EXPECT_TRUE(online.FlushBatch());
     // What is left after the first batch, new records included, is on disk.
@@ -263,7 +263,7 @@ TEST_F(Consumer, StagedRecordsLeaveTheFileOnlyOnceSent)
 TEST_F(Consumer, StagedRecordsGoInFrontOfNewOnes)
 {
     m_Temp.WriteFile(L"app_KRSStaging.txt", Record(0) + "\n" + Record(1) + "\n");
-    RecordConsumer consumer(QuillonTest::UnreachableUrl(), Staging());
+    RecordConsumer consumer({.serverUrl = QuillonTest::UnreachableUrl(), .stagingPath = Staging()});
     consumer.SendText(Record(2));
     consumer.LoadStaging();
     EXPECT_EQ(Queue(consumer), Records(0, 3));
@@ -272,14 +272,14 @@ TEST_F(Consumer, StagedRecordsGoInFrontOfNewOnes)
 TEST_F(Consumer, CloseKeepsQueuedRecordsForTheNextRun)
 {
     {
-        RecordConsumer first(QuillonTest::UnreachableUrl(), Staging());
+        RecordConsumer first({.serverUrl = QuillonTest::UnreachableUrl(), .stagingPath = Staging()});
         for (int i = 0; i < 40; ++i) {
             first.SendText(Record(i));
         }
         first.Close();
     }
     CollectorChannel channel;
-    RecordConsumer next(channel.Url(), Staging());
+    RecordConsumer next({.serverUrl = channel.Url(), .stagingPath = Staging()});
     EXPECT_TRUE(next.FlushAll());
     EXPECT_EQ(channel.Records(), Records(0, 40));
     EXPECT_EQ(channel.Requests(), 2);
@@ -288,7 +288,7 @@ TEST_F(Consumer, CloseKeepsQueuedRecordsForTheNextRun)
 TEST_F(Consumer, ConcurrentSendersAndFlushersLoseNothing)
 {
     CollectorChannel channel;
-    RecordConsumer consumer(channel.Url(), Staging());
+    RecordConsumer consumer({.serverUrl = channel.Url(), .stagingPath = Staging()});
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&consumer, t] {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analytics/sdk/sdk.h"
+#include "collector_client.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 
@@ -23,7 +24,10 @@ protected:
     bool Init(const std::string& distinctId = "device-1", bool login = false)
     {
         // Nothing listens on port 9: flushes fail at once and records stay.
-        return Sdk::Init(m_Staging, "http://127.0.0.1:9/sa?project=pc", distinctId, login);
+        return Sdk::Init({.stagingPath = m_Staging,
+                          .serverUrl = "http://127.0.0.1:9/sa?project=pc",
+                          .distinctId = distinctId,
+                          .isLoginId = login});
     }
 
     std::vector<std::string> ShutdownLines()
@@ -55,6 +59,33 @@ protected:
     QuillonTest::TempDir m_Temp;
     std::string m_Staging;
 };
+
+// Each setting lands in its own place: records are posted to the server URL,
+// what is still queued at shutdown is kept in the staging path, and the
+// records carry the distinct id as a login id.
+TEST_F(SdkRecords, SettingsReachTheCollectorTheStagingFileAndTheRecords)
+{
+    QuillonTest::CollectorChannel channel;
+    ASSERT_TRUE(channel.Available()) << "the collector fixture is not running";
+    ASSERT_TRUE(
+        Sdk::Init({.stagingPath = m_Staging, .serverUrl = channel.Url(), .distinctId = "user-3", .isLoginId = true}));
+    EXPECT_EQ(Sdk::GetDistinctId(), "user-3");
+    EXPECT_TRUE(Sdk::IsLoginId());
+
+    Sdk::Track("Posted", {});
+    ASSERT_TRUE(Sdk::Flush());
+    const std::vector<std::string> posted = channel.Records();
+    ASSERT_EQ(posted.size(), 1u);
+    const json record = json::parse(posted[0]);
+    EXPECT_EQ(record["event"], "Posted");
+    EXPECT_EQ(record["distinct_id"], "user-3");
+
+    Sdk::Track("Kept", {});
+    const auto kept = ShutdownRecords();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["event"], "Kept");
+    EXPECT_EQ(channel.Records().size(), 1u);
+}
 
 TEST_F(SdkRecords, TrackRecordCarriesLibSuperPropertiesAndStamps)
 {
@@ -201,7 +232,9 @@ TEST_F(SdkRecords, InitRefusesBadIdsAndKeepsTheFirstConfiguration)
     EXPECT_EQ(Sdk::QueuedRecords(), 0u);
 
     ASSERT_TRUE(Init(std::string(255, 'd')));
-    EXPECT_TRUE(Sdk::Init(Utils::WideToUtf8(m_Temp / L"other.txt"), "http://127.0.0.1:9/other", "second", false));
+    EXPECT_TRUE(Sdk::Init({.stagingPath = Utils::WideToUtf8(m_Temp / L"other.txt"),
+                           .serverUrl = "http://127.0.0.1:9/other",
+                           .distinctId = "second"}));
     EXPECT_EQ(Sdk::GetDistinctId(), std::string(255, 'd'));
     Sdk::Track("E", {});
     EXPECT_EQ(ShutdownRecords().size(), 1u);

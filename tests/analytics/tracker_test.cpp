@@ -70,7 +70,7 @@ protected:
     std::wstring IdentityFile() const { return DataFolder() + L"TestApp_KRSConfigure.ini"; }
     std::string Identity(const wchar_t* key) const
     {
-        return Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"Base", key, L"", 128));
+        return Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), {.section = L"Base", .key = key}, L"", 128));
     }
 
     TrackerFolders m_Folders;
@@ -156,7 +156,7 @@ TEST(TrackerContextProperties, EntriesAreAddedByKind)
     usage_analytics::PropertiesNode node;
     EXPECT_TRUE(context.apply(7, node));
     EXPECT_FALSE(context.apply(3, node));
-    const std::string text = usage_analytics::FormatLocalDateTime(seconds, 0);
+    const std::string text = usage_analytics::FormatLocalDateTime({.seconds = seconds});
     EXPECT_EQ(text.substr(19), ".000");
     EXPECT_EQ(usage_analytics::utils::ObjectNode::ToJson(node),
               "{\"krc_flag\":true,\"krc_list\":[\"a\",\"b\"],\"krc_ms\":\"" + text.substr(0, 19) +
@@ -275,8 +275,11 @@ TEST_F(Tracker, FirstRunMakesAnIdentityFile)
     EXPECT_EQ(Identity(L"UserId"), "");
     EXPECT_EQ(Identity(L"UserVipLevel"), "0");
     EXPECT_EQ(Identity(L"URL"), channel.Url());
-    EXPECT_EQ(Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"UninstallInfo", L"AppStore", L"")), "store");
-    EXPECT_EQ(Utils::WideToUtf8(Utils::ReadProfileString(IdentityFile(), L"UninstallInfo", L"AppVersion", L"")),
+    EXPECT_EQ(Utils::WideToUtf8(
+                  Utils::ReadProfileString(IdentityFile(), {.section = L"UninstallInfo", .key = L"AppStore"}, L"")),
+              "store");
+    EXPECT_EQ(Utils::WideToUtf8(
+                  Utils::ReadProfileString(IdentityFile(), {.section = L"UninstallInfo", .key = L"AppVersion"}, L"")),
               "2.0.1");
     EXPECT_TRUE(QuillonTest::Exists(DataFolder() + L"TestApp_KRSLog.txt"));
     // A second run keeps the identity.
@@ -346,7 +349,8 @@ TEST_F(Tracker, SetIniPointsAtAnotherIdentityFile)
         {L"bare.ini", false},
     };
     for (const auto& c : cases) {
-        Utils::WriteProfileValue(m_Folders.Path(L"bin\\Set.ini"), L"Install", L"KRUsageAnalyticsIni", c.pointer);
+        Utils::WriteProfileValue(m_Folders.Path(L"bin\\Set.ini"),
+                                 {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, c.pointer);
         std::wstring identity;
         {
             auto tracker = Make(channel.Url());
@@ -361,7 +365,7 @@ TEST_F(Tracker, SetIniPointsAtAnotherIdentityFile)
                 EXPECT_EQ(identity, IdentityFile());
             }
         }
-        EXPECT_FALSE(Utils::ReadProfileString(identity, L"Base", L"DistinctId", L"").empty());
+        EXPECT_FALSE(Utils::ReadProfileString(identity, {.section = L"Base", .key = L"DistinctId"}, L"").empty());
     }
 }
 
@@ -598,11 +602,10 @@ TEST_F(Tracker, LocaleFromTextOrSystem)
     EXPECT_EQ(super.Find("kr_l10n_country")->AsString(), "CN");
     tracker->setLocale("en");
     super = usage_analytics::Sdk::GetSuperProperties();
-    std::string language;
-    std::string country;
-    if (Utils::GetUserLocaleNames(language, country)) {
-        EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), language + "_" + country);
-        EXPECT_EQ(super.Find("kr_l10n_language")->AsString(), language);
+    if (const std::optional<Utils::LocaleNames> system = Utils::GetUserLocaleNames()) {
+        EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), system->language + "_" + system->country);
+        EXPECT_EQ(super.Find("kr_l10n_language")->AsString(), system->language);
+        EXPECT_EQ(super.Find("kr_l10n_country")->AsString(), system->country);
     } else {
         EXPECT_EQ(super.Find("kr_l10n_locale")->AsString(), "");
     }

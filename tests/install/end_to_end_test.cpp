@@ -156,11 +156,12 @@ TEST(EndToEnd, InstallOverAnOlderVersionInAnotherDirectory)
               second.records.m_ReportedUninstallerPath);
     EXPECT_TRUE(Utils::FileExists(*Utils::ReadUserValue(CInstallRecords::kRegistryKey, L"UnInstallEp")));
     const std::wstring setIni = Utils::JoinPath(newDir, L"set.ini");
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"AppName", L""), L"Quillon");
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"DeviceID", L"").size(), 32u);
-    const std::wstring analyticsIni = Utils::ReadProfileString(setIni, L"Install", L"KRUsageAnalyticsIni", L"");
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"AppName"}, L""), L"Quillon");
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"DeviceID"}, L"").size(), 32u);
+    const std::wstring analyticsIni =
+        Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, L"");
     EXPECT_EQ(analyticsIni, Utils::JoinPath(CInstallRecords::GetAnalyticsDataDir(), L"KRUsageAnalytics.ini"));
-    EXPECT_FALSE(Utils::ReadProfileString(analyticsIni, L"Init", L"UpdateTime", L"").empty());
+    EXPECT_FALSE(Utils::ReadProfileString(analyticsIni, {.section = L"Init", .key = L"UpdateTime"}, L"").empty());
     EXPECT_EQ(second.timers, (std::vector<std::pair<unsigned, uint32_t>>{{10, 3000}, {11, 0xFFFFFFFFu}}));
     std::cout << "uninstall, download and install took " << elapsed << " ms\n";
 

@@ -115,7 +115,8 @@ TEST_F(RecordsTest, OverrideIsDisabledOnlyForTheRecordedDirectoryWithFalse)
     for (const auto& c : cases) {
         Utils::RemoveFile(Utils::JoinPath(c.directory, L"set.ini"));
         if (!c.value.empty()) {
-            Utils::WriteProfileValue(Utils::JoinPath(c.directory, L"set.ini"), L"Uninstall", L"IsOverride", c.value);
+            Utils::WriteProfileValue(Utils::JoinPath(c.directory, L"set.ini"),
+                                     {.section = L"Uninstall", .key = L"IsOverride"}, c.value);
         }
         EXPECT_EQ(records.IsOverrideDisabled(c.directory), c.disabled);
     }
@@ -128,20 +129,22 @@ TEST_F(RecordsTest, SetIniGetsAFreshDeviceIdAndTheAnalyticsFile)
     Utils::CreateDirectories(records.m_InstallPath);
     const std::wstring setIni = Utils::JoinPath(records.m_InstallPath, L"set.ini");
     records.WriteSetIni();
-    const std::wstring first = Utils::ReadProfileString(setIni, L"Install", L"DeviceID", L"");
+    const std::wstring first = Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"DeviceID"}, L"");
     records.WriteSetIni();
-    const std::wstring second = Utils::ReadProfileString(setIni, L"Install", L"DeviceID", L"");
+    const std::wstring second = Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"DeviceID"}, L"");
     EXPECT_EQ(first.size(), 32u);
     EXPECT_NE(first, second);
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"AppName", L""), L"Quillon");
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"APPStore", L""),
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"AppName"}, L""), L"Quillon");
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"APPStore"}, L""),
               Utils::FileNameOf(Utils::GetModulePath()));
 
     const std::wstring analyticsIni = Utils::JoinPath(
         Utils::JoinPath(Utils::JoinPath(m_Temp / L"appdata", L"KoRunData"), L"Quillon"), L"KRUsageAnalytics.ini");
     EXPECT_EQ(CInstallRecords::GetAnalyticsDataDir(), Utils::DirectoryOf(analyticsIni));
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"KRUsageAnalyticsIni", L""), analyticsIni);
-    const std::string stamp = Utils::WideToUtf8(Utils::ReadProfileString(analyticsIni, L"Init", L"UpdateTime", L""));
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, L""),
+              analyticsIni);
+    const std::string stamp =
+        Utils::WideToUtf8(Utils::ReadProfileString(analyticsIni, {.section = L"Init", .key = L"UpdateTime"}, L""));
     EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << stamp;
 }
 
@@ -154,8 +157,9 @@ TEST_F(RecordsTest, SetIniWithoutAnAnalyticsFolder)
     Utils::CreateDirectories(records.m_InstallPath);
     records.WriteSetIni();
     const std::wstring setIni = Utils::JoinPath(records.m_InstallPath, L"set.ini");
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"AppName", L""), L"Quillon");
-    EXPECT_EQ(Utils::ReadProfileString(setIni, L"Install", L"KRUsageAnalyticsIni", L"none"), L"none");
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"AppName"}, L""), L"Quillon");
+    EXPECT_EQ(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"KRUsageAnalyticsIni"}, L"none"),
+              L"none");
 }
 
 TEST_F(RecordsTest, UninstallerValueIsWrittenOnlyWhenTheFileExists)

@@ -196,7 +196,8 @@ TEST_F(InstallSessionTest, InstallsAndReportsEachPhaseThenWritesTheRecords)
 
     EXPECT_TRUE(SamePath(RecordedInstallPath(), directory));
     EXPECT_TRUE(Utils::FileExists(Utils::JoinPath(directory, L"Quillon.exe")));
-    EXPECT_EQ(Utils::ReadProfileString(Utils::JoinPath(directory, L"set.ini"), L"Install", L"AppName", L""),
+    EXPECT_EQ(Utils::ReadProfileString(Utils::JoinPath(directory, L"set.ini"),
+                                       {.section = L"Install", .key = L"AppName"}, L""),
               L"Quillon");
     EXPECT_FALSE(Utils::FileExists(session.PackagePath()));
     EXPECT_EQ(Utils::FileNameOf(session.Records().m_ReportedExePath), L"Quillon.exe");

@@ -35,7 +35,7 @@ TEST(OSVersion, NameTable)
         {11, 0, 0xF0005F28u, false, L"11.0.24360"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Utils::OSVersionName(c.major, c.minor, c.build, c.r2), c.name)
+        EXPECT_EQ(Utils::OSVersionName({.major = c.major, .minor = c.minor, .build = c.build}, c.r2), c.name)
             << c.major << "." << c.minor << "." << c.build;
     }
 }
@@ -44,8 +44,7 @@ TEST(OSVersion, LiveNameIsConsistentWithTheNumbers)
 {
     const Utils::OSVersionNumbers numbers = Utils::GetOSVersionNumbers();
     EXPECT_LE(numbers.build, 0xFFFFu);
-    EXPECT_EQ(Utils::GetOSVersionName(),
-              Utils::OSVersionName(numbers.major, numbers.minor, numbers.build, Utils::IsServerR2()));
+    EXPECT_EQ(Utils::GetOSVersionName(), Utils::OSVersionName(numbers, Utils::IsServerR2()));
 #ifdef _WIN32
     // Wine reports a real release, never the "cannot tell" name.
     EXPECT_GE(numbers.major, 5u);

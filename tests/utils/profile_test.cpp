@@ -29,19 +29,21 @@ TEST(Profile, ReadsWithTheSystemRules)
                                              "Text=abc\r\n"
                                              "Empty=\r\n"
                                              "Key=install\n");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"DownloadUrl", L"d"), L"http://127.0.0.1/x");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"install", L"downloadurl", L"d"), L"http://127.0.0.1/x");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"Quoted", L"d"), L"  spaced  ");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"Empty", L"d"), L"");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"Missing", L"fallback"), L"fallback");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"Key", L"d"), L"install");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Other", L"Key", L"d"), L"other");
-    EXPECT_EQ(Utils::ReadProfileInt(file, L"Install", L"Number", 1), 42);
-    EXPECT_EQ(Utils::ReadProfileInt(file, L"Install", L"Negative", 1), -7);
-    EXPECT_EQ(Utils::ReadProfileInt(file, L"Install", L"Text", 1), 0);
-    EXPECT_EQ(Utils::ReadProfileInt(file, L"Install", L"Missing", 1), 1);
-    EXPECT_EQ(Utils::ReadProfileInt(temp / L"none.ini", L"Install", L"Number", 5), 5);
-    EXPECT_EQ(Utils::ReadProfileString(temp / L"none.ini", L"Install", L"Key", L"dflt"), L"dflt");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"DownloadUrl"}, L"d"),
+              L"http://127.0.0.1/x");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"install", .key = L"downloadurl"}, L"d"),
+              L"http://127.0.0.1/x");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"Quoted"}, L"d"), L"  spaced  ");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"Empty"}, L"d"), L"");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"Missing"}, L"fallback"), L"fallback");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"Key"}, L"d"), L"install");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Other", .key = L"Key"}, L"d"), L"other");
+    EXPECT_EQ(Utils::ReadProfileInt(file, {.section = L"Install", .key = L"Number"}, 1), 42);
+    EXPECT_EQ(Utils::ReadProfileInt(file, {.section = L"Install", .key = L"Negative"}, 1), -7);
+    EXPECT_EQ(Utils::ReadProfileInt(file, {.section = L"Install", .key = L"Text"}, 1), 0);
+    EXPECT_EQ(Utils::ReadProfileInt(file, {.section = L"Install", .key = L"Missing"}, 1), 1);
+    EXPECT_EQ(Utils::ReadProfileInt(temp / L"none.ini", {.section = L"Install", .key = L"Number"}, 5), 5);
+    EXPECT_EQ(Utils::ReadProfileString(temp / L"none.ini", {.section = L"Install", .key = L"Key"}, L"dflt"), L"dflt");
 }
 
 TEST(Profile, LongValuesAreCutToTheBuffer)
@@ -49,26 +51,29 @@ TEST(Profile, LongValuesAreCutToTheBuffer)
     TempDir temp;
     const std::string value(300, 'v');
     const std::wstring file = temp.WriteFile(L"long.ini", "[Install]\r\nDownloadUrl=" + value + "\r\n");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"DownloadUrl", L"", 260), std::wstring(259, L'v'));
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"DownloadUrl", L"", 20), std::wstring(19, L'v'));
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"DownloadUrl"}, L"", 260),
+              std::wstring(259, L'v'));
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"DownloadUrl"}, L"", 20),
+              std::wstring(19, L'v'));
 }
 
 TEST(Profile, WritesCreateAndReplace)
 {
     TempDir temp;
     const std::wstring file = temp / L"set.ini";
-    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"AppName", L"Quillon"));
-    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"DeviceID", L"1"));
-    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Uninstall", L"IsOverride", L"false"));
-    EXPECT_TRUE(Utils::WriteProfileValue(file, L"Install", L"DeviceID", L"2"));
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"AppName", L""), L"Quillon");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Install", L"DeviceID", L""), L"2");
-    EXPECT_EQ(Utils::ReadProfileString(file, L"Uninstall", L"IsOverride", L""), L"false");
+    EXPECT_TRUE(Utils::WriteProfileValue(file, {.section = L"Install", .key = L"AppName"}, L"Quillon"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, {.section = L"Install", .key = L"DeviceID"}, L"1"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, {.section = L"Uninstall", .key = L"IsOverride"}, L"false"));
+    EXPECT_TRUE(Utils::WriteProfileValue(file, {.section = L"Install", .key = L"DeviceID"}, L"2"));
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"AppName"}, L""), L"Quillon");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Install", .key = L"DeviceID"}, L""), L"2");
+    EXPECT_EQ(Utils::ReadProfileString(file, {.section = L"Uninstall", .key = L"IsOverride"}, L""), L"false");
     const std::string text = QuillonTest::ReadFileBytes(file);
     EXPECT_EQ(text.find("DeviceID=1"), std::string::npos);
     EXPECT_EQ(text.find("[Install]"), text.rfind("[Install]")) << "one section";
 
-    EXPECT_FALSE(Utils::WriteProfileValue(temp / L"missing/dir/set.ini", L"Install", L"AppName", L"Quillon"));
+    EXPECT_FALSE(Utils::WriteProfileValue(temp / L"missing/dir/set.ini", {.section = L"Install", .key = L"AppName"},
+                                          L"Quillon"));
 }
 
 TEST(ProfileText, EditsKeepTheRestOfTheFile)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/env_scope.h"
+#include "utils/platform.h"
 #include "utils/strings.h"
 #include "utils/ui_language.h"
 
@@ -86,6 +87,38 @@ TEST(UiLanguage, TheLocaleVariablesStandForTheDisplayLanguageElsewhere)
         const QuillonTest::EnvScope messages(L"LC_MESSAGES", value(c.messages));
         const QuillonTest::EnvScope lang(L"LANG", value(c.lang));
         EXPECT_EQ(Utils::UserUiLanguageId(), c.id) << (c.lang ? c.lang : "(none)");
+    }
+}
+
+// The locale's names: the language before the underscore, the country after
+// it, without the encoding or the modifier; the first variable set decides.
+TEST(UserLocaleNames, LanguageAndCountryFromTheFirstLocaleVariableSet)
+{
+    const struct {
+        const char* all;
+        const char* lang;
+        const char* language;  // nullptr: no names
+        const char* country;
+    } cases[] = {
+        {nullptr, "zh_CN.UTF-8", "zh", "CN"}, {nullptr, "en_US@euro", "en", "US"},
+        {"pt_BR", "zh_CN.UTF-8", "pt", "BR"}, {nullptr, "C.UTF-8", nullptr, nullptr},
+        {nullptr, "_US", nullptr, nullptr},   {nullptr, "de_", nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    auto value = [](const char* text) {
+        return text ? std::optional<std::wstring>(Utils::Utf8ToWide(text)) : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.all ? c.all : (c.lang ? c.lang : "(none)");
+        const QuillonTest::EnvScope all(L"LC_ALL", value(c.all));
+        const QuillonTest::EnvScope messages(L"LC_MESSAGES", std::nullopt);
+        const QuillonTest::EnvScope lang(L"LANG", value(c.lang));
+        const std::optional<Utils::LocaleNames> names = Utils::GetUserLocaleNames();
+        ASSERT_EQ(names.has_value(), c.language != nullptr) << what;
+        if (names) {
+            EXPECT_EQ(names->language, c.language) << what;
+            EXPECT_EQ(names->country, c.country) << what;
+        }
     }
 }
 #endif

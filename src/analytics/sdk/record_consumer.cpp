@@ -79,9 +79,9 @@ std::string NativeFileName(const std::string& utf8Path)
     return path;
 }
 
-RecordConsumer::RecordConsumer(const std::string& serverUrl, const std::string& stagingPath,
-                               const Utils::TlsOptions& tls)
-    : m_StagingPath(stagingPath), m_Sender(std::make_unique<BatchSender>(serverUrl, tls))
+RecordConsumer::RecordConsumer(const Destination& destination)
+    : m_StagingPath(destination.stagingPath),
+      m_Sender(std::make_unique<BatchSender>(destination.serverUrl, destination.tls))
 {
 }
 

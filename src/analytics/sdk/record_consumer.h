@@ -18,8 +18,14 @@ public:
     static constexpr size_t kCapacity = 1024;
     static constexpr size_t kBatchSize = 30;
 
-    // stagingPath is UTF-8; tls: the certificate checks of the posts.
-    RecordConsumer(const std::string& serverUrl, const std::string& stagingPath, const Utils::TlsOptions& tls = {});
+    // Where the records go.
+    struct Destination {
+        std::string serverUrl{};
+        std::string stagingPath{};  // UTF-8
+        Utils::TlsOptions tls{};    // the certificate checks of the posts
+    };
+
+    explicit RecordConsumer(const Destination& destination);
     ~RecordConsumer();
     RecordConsumer(const RecordConsumer&) = delete;
     RecordConsumer& operator=(const RecordConsumer&) = delete;

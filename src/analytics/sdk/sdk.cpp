@@ -38,12 +38,12 @@ bool IsAsciiLetter(unsigned char c)
 
 }  // namespace
 
-Sdk::Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId,
-         const Utils::TlsOptions& tls)
-    : m_DistinctId(distinctId),
-      m_IsLoginId(isLoginId),
+Sdk::Sdk(const Settings& settings)
+    : m_DistinctId(settings.distinctId),
+      m_IsLoginId(settings.isLoginId),
       m_Random(static_cast<std::mt19937::result_type>(std::time(nullptr))),
-      m_Consumer(std::make_unique<RecordConsumer>(serverUrl, stagingPath, tls))
+      m_Consumer(std::make_unique<RecordConsumer>(RecordConsumer::Destination{
+          .serverUrl = settings.serverUrl, .stagingPath = settings.stagingPath, .tls = settings.tls}))
 {
     ResetSuperProperties(m_SuperProperties);
 }
@@ -57,15 +57,14 @@ void Sdk::ResetSuperProperties(PropertiesNode& node)
     node.SetString("$lib_version", kLibVersion);
 }
 
-bool Sdk::Init(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId,
-               bool isLoginId, const Utils::TlsOptions& tls)
+bool Sdk::Init(const Settings& settings)
 {
-    if (!IsValidId("Distinct ID", distinctId)) {
+    if (!IsValidId("Distinct ID", settings.distinctId)) {
         return false;
     }
     std::lock_guard lock(g_SdkLock);
     if (!g_Sdk) {
-        g_Sdk.reset(new Sdk(stagingPath, serverUrl, distinctId, isLoginId, tls));
+        g_Sdk.reset(new Sdk(settings));
     }
     return true;
 }
@@ -81,7 +80,7 @@ void Sdk::Track(const std::string& eventName, const PropertiesNode& properties)
     if (!sdk) {
         return;
     }
-    AddEvent("track", eventName, properties, GetDistinctId(), "");
+    AddEvent({.type = "track", .eventName = eventName, .properties = properties, .distinctId = GetDistinctId()});
 }
 
 void Sdk::TrackSignup(const std::string& loginId)
@@ -90,14 +89,19 @@ void Sdk::TrackSignup(const std::string& loginId)
     if (!sdk) {
         return;
     }
-    AddEvent("track_signup", "$SignUp", PropertiesNode(), loginId, GetDistinctId());
+    const PropertiesNode none;
+    AddEvent({.type = "track_signup",
+              .eventName = "$SignUp",
+              .properties = none,
+              .distinctId = loginId,
+              .originalId = GetDistinctId()});
     SetDistinctId(loginId, true);
 }
 
 void Sdk::ProfileSet(const PropertiesNode& properties)
 {
     if (Current()) {
-        AddEvent("profile_set", "", properties, GetDistinctId(), "");
+        AddEvent({.type = "profile_set", .properties = properties, .distinctId = GetDistinctId()});
     }
 }
 
@@ -125,7 +129,7 @@ void Sdk::ProfileSet(const std::string& key, double value)
 void Sdk::ProfileSetOnce(const PropertiesNode& properties)
 {
     if (Current()) {
-        AddEvent("profile_set_once", "", properties, GetDistinctId(), "");
+        AddEvent({.type = "profile_set_once", .properties = properties, .distinctId = GetDistinctId()});
     }
 }
 
@@ -153,7 +157,7 @@ void Sdk::ProfileSetOnce(const std::string& key, double value)
 void Sdk::ProfileIncrement(const PropertiesNode& properties)
 {
     if (Current()) {
-        AddEvent("profile_increment", "", properties, GetDistinctId(), "");
+        AddEvent({.type = "profile_increment", .properties = properties, .distinctId = GetDistinctId()});
     }
 }
 
@@ -171,7 +175,7 @@ void Sdk::ProfileAppend(const std::string& key, const std::string& value)
     }
     PropertiesNode node;
     node.SetList(key, {value});
-    AddEvent("profile_append", "", node, GetDistinctId(), "");
+    AddEvent({.type = "profile_append", .properties = node, .distinctId = GetDistinctId()});
 }
 
 void Sdk::RegisterSuperProperties(const PropertiesNode& properties)
@@ -262,9 +266,13 @@ size_t Sdk::QueuedRecords()
     return sdk ? sdk->m_Consumer->Size() : 0;
 }
 
-void Sdk::AddEvent(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
-                   const std::string& distinctId, const std::string& originalId)
+void Sdk::AddEvent(const Event& event)
 {
+    const std::string& type = event.type;
+    const std::string& eventName = event.eventName;
+    const PropertiesNode& properties = event.properties;
+    const std::string& distinctId = event.distinctId;
+    const std::string& originalId = event.originalId;
     const std::shared_ptr<Sdk> sdk = Current();
     if (!sdk) {
         return;

@@ -24,11 +24,17 @@ inline constexpr const char* kLibVersion = "0.9";
 
 class Sdk {
 public:
-    // stagingPath is UTF-8; tls: the certificate checks of the posts. False
-    // when the distinct id is refused; a second call keeps the first
+    struct Settings {
+        std::string stagingPath{};  // UTF-8
+        std::string serverUrl{};
+        std::string distinctId{};
+        bool isLoginId = false;
+        Utils::TlsOptions tls{};  // the certificate checks of the posts
+    };
+
+    // False when the distinct id is refused; a second call keeps the first
     // configuration.
-    static bool Init(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId,
-                     bool isLoginId, const Utils::TlsOptions& tls = {});
+    static bool Init(const Settings& settings);
     static bool Exists();
 
     static void Track(const std::string& eventName, const PropertiesNode& properties);
@@ -62,8 +68,15 @@ public:
     // Records waiting in memory (0 without SDK).
     static size_t QueuedRecords();
 
-    static void AddEvent(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
-                         const std::string& distinctId, const std::string& originalId);
+    // One action on its way to becoming a record.
+    struct Event {
+        std::string type{};  // "track", "track_signup", "profile_set", ...
+        std::string eventName{};
+        const PropertiesNode& properties;
+        std::string distinctId{};
+        std::string originalId{};  // the identity a signup replaces
+    };
+    static void AddEvent(const Event& event);
 
     static bool IsValidKeyName(const std::string& what, const std::string& name);
     static bool IsValidId(const std::string& what, const std::string& id);
@@ -73,8 +86,7 @@ public:
     ~Sdk();
 
 private:
-    Sdk(const std::string& stagingPath, const std::string& serverUrl, const std::string& distinctId, bool isLoginId,
-        const Utils::TlsOptions& tls);
+    explicit Sdk(const Settings& settings);
     static void ResetSuperProperties(PropertiesNode& node);
 
     // Guards the identity, the super properties and the id generator: tracker

@@ -107,8 +107,10 @@ std::string FormatNumber(double value)
     return buffer;
 }
 
-std::string FormatLocalDateTime(int64_t seconds, int milliseconds)
+std::string FormatLocalDateTime(const ValueNode::DateTime& stamp)
 {
+    const int64_t seconds = stamp.seconds;
+    const int milliseconds = stamp.milliseconds;
     std::tm parts{};
 #ifdef _WIN32
     const __time64_t t = seconds;
@@ -155,7 +157,7 @@ void ValueNode::AppendJson(std::string& out) const
     case DATETIME: {
         const DateTime stamp = AsDateTime();
         out += '"';
-        out += FormatLocalDateTime(stamp.seconds, stamp.milliseconds);
+        out += FormatLocalDateTime(stamp);
         out += '"';
         break;
     }

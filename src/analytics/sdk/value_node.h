@@ -58,7 +58,7 @@ void AppendJsonString(std::string& out, const std::string& text);
 // The "%g" form of a double.
 std::string FormatNumber(double value);
 // Local date-time text "YYYY-MM-DD hh:mm:ss.mmm" of a stamp.
-std::string FormatLocalDateTime(int64_t seconds, int milliseconds);
+std::string FormatLocalDateTime(const ValueNode::DateTime& stamp);
 
 namespace utils {
 

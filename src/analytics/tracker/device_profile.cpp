@@ -27,7 +27,7 @@ std::string Narrow(const std::wstring& wide)
 
 std::string ReadKey(const std::wstring& file, const wchar_t* key)
 {
-    return Narrow(Utils::ReadProfileString(file, kBase, key, L"", kIdentityBuffer));
+    return Narrow(Utils::ReadProfileString(file, {.section = kBase, .key = key}, L"", kIdentityBuffer));
 }
 
 std::wstring WithTrailingSeparator(std::wstring path)
@@ -173,8 +173,10 @@ void resolveLocations(TrackerContext& context, const TrackerEnvironment& environ
     std::wstring pointer;
     const std::wstring setIni = WithTrailingSeparator(environment.moduleFolder) + L"Set.ini";
     if (Utils::FileExists(setIni)) {
-        pointer = Utils::ReplaceAll(
-            Utils::ReadProfileString(setIni, L"Install", L"KRUsageAnalyticsIni", L"", kIdentityBuffer), L"/", L"\\");
+        pointer =
+            Utils::ReplaceAll(Utils::ReadProfileString(setIni, {.section = L"Install", .key = L"KRUsageAnalyticsIni"},
+                                                       L"", kIdentityBuffer),
+                              L"/", L"\\");
     }
     if (pointer.empty() || pointer.find(L'\\') == std::wstring::npos) {
         const std::wstring local = WithTrailingSeparator(environment.baseFolder) + L"KRLocal\\";
@@ -206,7 +208,7 @@ void readIdentity(TrackerContext& context)
             context.primaryDistinctId = context.distinctId;
         }
         context.userId = ReadKey(file, L"UserId");
-        context.vipLevel = Utils::ReadProfileInt(file, kBase, L"UserVipLevel", 0);
+        context.vipLevel = Utils::ReadProfileInt(file, {.section = kBase, .key = L"UserVipLevel"}, 0);
         context.isLogined = ReadKey(file, L"isLogined") == "OK";
         context.url = ReadKey(file, L"URL");
     }
@@ -239,12 +241,12 @@ void writeIdentity(const TrackerContext& context)
     if (file.empty()) {
         return;
     }
-    Utils::WriteProfileValue(file, kBase, L"DistinctId", Wide(context.distinctId));
-    Utils::WriteProfileValue(file, kBase, L"PrimaryDistinctId", Wide(context.primaryDistinctId));
-    Utils::WriteProfileValue(file, kBase, L"UserId", Wide(context.userId));
-    Utils::WriteProfileValue(file, kBase, L"UserVipLevel", std::to_wstring(context.vipLevel));
-    Utils::WriteProfileValue(file, kBase, L"isLogined", context.isLogined ? L"OK" : L"NG");
-    Utils::WriteProfileValue(file, kBase, L"URL", Wide(context.url));
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"DistinctId"}, Wide(context.distinctId));
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"PrimaryDistinctId"}, Wide(context.primaryDistinctId));
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"UserId"}, Wide(context.userId));
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"UserVipLevel"}, std::to_wstring(context.vipLevel));
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"isLogined"}, context.isLogined ? L"OK" : L"NG");
+    Utils::WriteProfileValue(file, {.section = kBase, .key = L"URL"}, Wide(context.url));
 }
 
 void writeUninstallInfo(const TrackerContext& context, const std::string& appStore, const std::string& appName,
@@ -254,9 +256,9 @@ void writeUninstallInfo(const TrackerContext& context, const std::string& appSto
     if (file.empty()) {
         return;
     }
-    Utils::WriteProfileValue(file, L"UninstallInfo", L"AppStore", Wide(appStore));
-    Utils::WriteProfileValue(file, L"UninstallInfo", L"AppName", Wide(appName));
-    Utils::WriteProfileValue(file, L"UninstallInfo", L"AppVersion", Wide(appVersion));
+    Utils::WriteProfileValue(file, {.section = L"UninstallInfo", .key = L"AppStore"}, Wide(appStore));
+    Utils::WriteProfileValue(file, {.section = L"UninstallInfo", .key = L"AppName"}, Wide(appName));
+    Utils::WriteProfileValue(file, {.section = L"UninstallInfo", .key = L"AppVersion"}, Wide(appVersion));
 }
 
 }  // namespace korun::usage

@@ -36,7 +36,7 @@ KrStamp splitStamp(int64_t stamp)
 std::string stampText(int64_t stamp)
 {
     const KrStamp parts = splitStamp(stamp);
-    return usage_analytics::FormatLocalDateTime(parts.seconds, parts.milliseconds);
+    return usage_analytics::FormatLocalDateTime({.seconds = parts.seconds, .milliseconds = parts.milliseconds});
 }
 
 bool KrContextProperties::isValidABValue(const std::string& value)

@@ -94,8 +94,11 @@ void UsageTrackerImpl::init()
     m_Logger->open(ctx.logPath);
 
     const std::string staging = Utils::WideToUtf8(ctx.dataFolder + appName + L"_KRSStaging.txt");
-    const bool initialised = ctx.isLogined ? Sdk::Init(staging, m_ServerUrl, ctx.userId, true, m_Params.tls)
-                                           : Sdk::Init(staging, m_ServerUrl, ctx.distinctId, false, m_Params.tls);
+    const bool initialised = Sdk::Init({.stagingPath = staging,
+                                        .serverUrl = m_ServerUrl,
+                                        .distinctId = ctx.isLogined ? ctx.userId : ctx.distinctId,
+                                        .isLoginId = ctx.isLogined,
+                                        .tls = m_Params.tls});
     if (!initialised) {
         KR_THROW("init", "usage_analytics::Sdk::Init is failed");
     }
@@ -138,11 +141,9 @@ void UsageTrackerImpl::resolveLocale(PropertiesNode& node)
         locale = stored;
     }
     if (language.empty()) {
-        std::string systemLanguage;
-        std::string systemCountry;
-        if (Utils::GetUserLocaleNames(systemLanguage, systemCountry)) {
-            language = systemLanguage;
-            country = systemCountry;
+        if (const std::optional<Utils::LocaleNames> system = Utils::GetUserLocaleNames()) {
+            language = system->language;
+            country = system->country;
             locale = language + "_" + country;
         }
     }

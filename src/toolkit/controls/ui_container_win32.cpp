@@ -272,8 +272,10 @@ void CContainerUI::EndRight()
     SetScrollPos({GetScrollRange().cx, GetScrollPos().cy});
 }
 
-void CContainerUI::EnableScrollBar(bool vertical, bool horizontal)
+void CContainerUI::EnableScrollBar(UiScrollBars bars)
 {
+    const bool vertical = bars.vertical;
+    const bool horizontal = bars.horizontal;
     if (vertical && !m_Vbar) {
         m_Vbar = new CScrollBarUI;
         m_Vbar->SetOwner(this);
@@ -598,14 +600,14 @@ void CContainerUI::ApplyAttribute(const std::wstring& name, const std::wstring& 
     } else if (name == L"mousechild") {
         SetMouseChildEnabled(UiValue::ReadBool(value));
     } else if (name == L"vscrollbar") {
-        EnableScrollBar(UiValue::ReadBool(value), m_Hbar != nullptr);
+        EnableScrollBar({.vertical = UiValue::ReadBool(value), .horizontal = m_Hbar != nullptr});
     } else if (name == L"hscrollbar") {
-        EnableScrollBar(m_Vbar != nullptr, UiValue::ReadBool(value));
+        EnableScrollBar({.vertical = m_Vbar != nullptr, .horizontal = UiValue::ReadBool(value)});
     } else if (name == L"vscrollbarstyle") {
-        EnableScrollBar(true, m_Hbar != nullptr);
+        EnableScrollBar({.vertical = true, .horizontal = m_Hbar != nullptr});
         m_Vbar->ApplyAttributeString(value);
     } else if (name == L"hscrollbarstyle") {
-        EnableScrollBar(m_Vbar != nullptr, true);
+        EnableScrollBar({.vertical = m_Vbar != nullptr, .horizontal = true});
         m_Hbar->ApplyAttributeString(value);
     } else if (name == L"childpadding") {
         SetChildPadding(UiValue::ReadInt(value));

@@ -22,6 +22,12 @@ public:
     virtual void RemoveAll() = 0;
 };
 
+// Which scroll bars a container has.
+struct UiScrollBars {
+    bool vertical = true;
+    bool horizontal = false;
+};
+
 class CContainerUI : public CControlUI, public IContainerUI {
 public:
     CContainerUI();
@@ -72,7 +78,9 @@ public:
     virtual void PageRight();
     virtual void HomeLeft();
     virtual void EndRight();
-    virtual void EnableScrollBar(bool vertical = true, bool horizontal = false);
+    // The scroll bars the container has (each shown only while the content
+    // overflows that way); a bar not asked for is destroyed.
+    virtual void EnableScrollBar(UiScrollBars bars = {});
     virtual CScrollBarUI* GetVerticalScrollBar() const { return m_Vbar; }
     virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_Hbar; }
     virtual void PlaceFloating(int index);

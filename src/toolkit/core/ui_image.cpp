@@ -191,9 +191,12 @@ int64_t FirstTile(int64_t origin, int64_t from, int64_t tile)
 
 }  // namespace
 
-std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, bool hole,
-                            bool xtiled, bool ytiled, int imageWidth, int imageHeight, const UiRect* destCorners)
+std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, SliceStyle style,
+                            int imageWidth, int imageHeight, const UiRect* destCorners)
 {
+    const bool hole = style.hole;
+    const bool xtiled = style.xtiled;
+    const bool ytiled = style.ytiled;
     std::vector<Part> parts;
     source.left = std::clamp(source.left, 0, std::max(0, imageWidth));
     source.top = std::clamp(source.top, 0, std::max(0, imageHeight));

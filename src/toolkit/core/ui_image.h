@@ -138,15 +138,29 @@ struct Part {
     friend bool operator==(const Part&, const Part&) = default;
 };
 
+// What nine-slice drawing does with the centre and the edges: leaves the
+// centre out (hole), repeats them across (xtiled) or down (ytiled) instead of
+// stretching them.
+struct SliceStyle {
+    bool hole = false;
+    bool xtiled = false;
+    bool ytiled = false;
+};
+
+// The slice style an image description asks for.
+inline SliceStyle SliceStyleOf(const UiDrawInfo& info)
+{
+    return {.hole = info.hole, .xtiled = info.xtiled, .ytiled = info.ytiled};
+}
+
 // Cuts source and destination into the nine parts (with tiling of the centre)
 // and keeps those meeting paint. The source is clamped to the image and the
 // corners to the source, so no part reads outside the image; empty parts and
 // zero-sized tiles are skipped. The corners are the same in source and
 // destination unless destCorners gives the destination's (an image drawn at
 // another scale than it was rendered at); those are clamped to the destination.
-std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, bool hole,
-                            bool xtiled, bool ytiled, int imageWidth, int imageHeight,
-                            const UiRect* destCorners = nullptr);
+std::vector<Part> NineSlice(const UiRect& dest, const UiRect& paint, UiRect source, UiRect corners, SliceStyle style,
+                            int imageWidth, int imageHeight, const UiRect* destCorners = nullptr);
 
 // Geometry of an image description inside a control: the destination
 // rectangle ("dest" relative to the control, clamped to it).

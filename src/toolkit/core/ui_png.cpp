@@ -25,6 +25,8 @@ std::vector<uint8_t> Encode(const uint32_t* pixels, int width, int height)
     }
     std::vector<uint8_t> out;
     stbi_write_png_to_func(
+        // The image writer's callback type fixes these parameters.
+        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
         [](void* context, void* data, int size) {
             auto* bytes = static_cast<std::vector<uint8_t>*>(context);
             bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);

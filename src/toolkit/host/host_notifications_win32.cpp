@@ -24,7 +24,7 @@ void CHostNotifications::Deliver(UiNotification& msg)
     }
 }
 
-void CHostNotifications::Send(UiNotification& msg, bool async, bool allowRepeat)
+void CHostNotifications::Send(UiNotification& msg, UiDelivery delivery)
 {
     HWND window = m_Host.GetPaintWindow();
     const bool onWindowThread = !window || GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
@@ -35,7 +35,7 @@ void CHostNotifications::Send(UiNotification& msg, bool async, bool allowRepeat)
             msg.virtualWnd = msg.sender->GetVirtualWnd();
         }
     }
-    if (!async) {
+    if (delivery == UiDelivery::Now) {
         ++m_Depth;
         Deliver(msg);
         --m_Depth;
@@ -43,7 +43,7 @@ void CHostNotifications::Send(UiNotification& msg, bool async, bool allowRepeat)
     }
     // Off the window thread only the queue is touched, under the lock.
     std::lock_guard<std::mutex> guard(m_Lock);
-    if (!allowRepeat) {
+    if (delivery == UiDelivery::PostedOnce) {
         for (UiNotification& queued : m_Queue) {
             if (queued.sender == msg.sender && queued.type == msg.type) {
                 queued.wParam = msg.wParam;

@@ -19,6 +19,11 @@ public:
 // The wake-up message of the posted notification queue.
 inline constexpr UINT kUiMsgAsyncNotify = WM_APP + 1;
 
+// How a notification is sent: delivered now, or posted to the queue. A
+// notification posted once does not repeat: it updates the one of the same
+// sender and type still waiting instead of queueing another.
+enum class UiDelivery { Now, Posted, PostedOnce };
+
 // The notification bus of one window host: a notification goes to its
 // sender's own hook, then to every listener in the order they were added.
 // It is delivered at once or posted: a posted one waits in a queue that is
@@ -37,12 +42,10 @@ public:
     bool RemoveListener(INotifyUI* listener);
 
     // Stamps msg with the time (and, on the window's thread, the mouse
-    // position and the sender's virtual window) and delivers it now, or
-    // posts it when async. A posted notification that must not repeat
-    // (allowRepeat false) updates the one of the same sender and type still
-    // waiting instead of queueing another. Listeners added or removed during
-    // a delivery take effect from the next one.
-    void Send(UiNotification& msg, bool async, bool allowRepeat);
+    // position and the sender's virtual window) and delivers or posts it.
+    // Listeners added or removed during a delivery take effect from the next
+    // one.
+    void Send(UiNotification& msg, UiDelivery delivery);
     // Delivers every posted notification, taking each off the queue before
     // it goes out, so a listener running a modal loop never sees one twice.
     void Drain();

@@ -262,14 +262,14 @@ using UiHostList::AddUnique;
 using UiHostList::RemoveFirst;
 
 void CWindowHostUI::SendNotification(CControlUI* control, const std::wstring& type, WPARAM wParam, LPARAM lParam,
-                                     bool async, bool allowRepeat)
+                                     UiDelivery delivery)
 {
     UiNotification msg;
     msg.type = type;
     msg.sender = control;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    m_Notifications.Send(msg, async, allowRepeat);
+    m_Notifications.Send(msg, delivery);
 }
 
 void CWindowHostUI::SendEvent(CControlUI* control, int kind, WPARAM wParam, LPARAM lParam, WORD keyState, wchar_t ch,

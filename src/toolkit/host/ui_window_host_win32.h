@@ -80,10 +80,10 @@ public:
     bool AddNotifier(INotifyUI* notifier) { return m_Notifications.AddListener(notifier); }
     bool RemoveNotifier(INotifyUI* notifier) { return m_Notifications.RemoveListener(notifier); }
     void SendNotification(CControlUI* control, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0,
-                          bool async = false, bool allowRepeat = true);
-    void SendNotification(UiNotification& msg, bool async = false, bool allowRepeat = true)
+                          UiDelivery delivery = UiDelivery::Now);
+    void SendNotification(UiNotification& msg, UiDelivery delivery = UiDelivery::Now)
     {
-        m_Notifications.Send(msg, async, allowRepeat);
+        m_Notifications.Send(msg, delivery);
     }
     void SetVirtualWindowsUsed() { m_Notifications.UseVirtualWindows(); }
     // Delivers an event of kind to control, stamped with the time and the

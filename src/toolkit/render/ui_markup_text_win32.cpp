@@ -183,7 +183,7 @@ private:
                 CUIRender::PaintImagePart(
                     m_Dc, *item.image, cell, m_Rect,
                     {frameWidth * item.frame, 0, frameWidth * (item.frame + 1), item.image->height}, {},
-                    item.image->hasAlpha, 255, false, false, false);
+                    {.hasAlpha = item.image->hasAlpha});
             }
             return;
         }

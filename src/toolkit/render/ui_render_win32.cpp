@@ -402,8 +402,8 @@ bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& contro
         return true;
     }
     if (!PaintComposed(dc, info, dest, paint, source, corners, destCorners)) {
-        PaintImagePart(dc, image, dest, paint, source, corners, image.hasAlpha, info.fade, info.hole, info.xtiled,
-                       info.ytiled, &destCorners);
+        PaintImagePart(dc, image, dest, paint, source, corners, {.hasAlpha = image.hasAlpha, .fade = info.fade},
+                       UiImageOps::SliceStyleOf(info), &destCorners);
     }
     return true;
 }
@@ -441,31 +441,32 @@ bool CUIRender::PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, cons
             // blended onto transparent black, each comes out exactly as the
             // system stretched it.
             UiMemoryDc mem(nullptr, picture.bitmap);
-            PaintImagePart(mem.get(), image, local, local, source, corners, blend, 255, info.hole, info.xtiled,
-                           info.ytiled, &destCorners);
+            PaintImagePart(mem.get(), image, local, local, source, corners, {.hasAlpha = blend},
+                           UiImageOps::SliceStyleOf(info), &destCorners);
             GdiFlush();
         }
         info.composed = ImageOwning(std::move(picture), blend);
         info.composedFrom = info.image;
         info.composedRevision = image.revision;
     }
-    PaintImagePart(dc, *info.composed, dest, paint, local, {}, blend, info.fade, false, false, false);
+    PaintImagePart(dc, *info.composed, dest, paint, local, {}, {.hasAlpha = blend, .fade = info.fade});
     return true;
 }
 
 void CUIRender::PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
-                               const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
-                               bool xtiled, bool ytiled, const UiRect* destCorners)
+                               const UiRect& source, const UiRect& corners, ImageBlend blending,
+                               UiImageOps::SliceStyle slices, const UiRect* destCorners)
 {
     if (!dc || !image.bitmap) {
         return;
     }
-    const auto parts = UiImageOps::NineSlice(dest, paint, source, corners, hole, xtiled, ytiled, image.width,
-                                             image.height, destCorners);
+    const uint8_t fade = blending.fade;
+    const auto parts =
+        UiImageOps::NineSlice(dest, paint, source, corners, slices, image.width, image.height, destCorners);
     if (parts.empty()) {
         return;
     }
-    const bool blend = hasAlpha || fade < 255;
+    const bool blend = blending.hasAlpha || fade < 255;
     const UiGdiFunctions& fns = SystemFunctions();
     if (blend && !fns.alphaBlend) {
         for (const auto& part : parts) {
@@ -532,7 +533,7 @@ void CUIRender::PaintColor(HDC dc, const UiRect& rect, uint32_t argb)
     image.width = 1;
     image.height = 1;
     image.hasAlpha = true;
-    PaintImagePart(dc, image, rect, rect, {0, 0, 1, 1}, {}, true, 255, false, false, false);
+    PaintImagePart(dc, image, rect, rect, {0, 0, 1, 1}, {}, {.hasAlpha = true});
 }
 
 namespace {
@@ -597,8 +598,8 @@ void CUIRender::PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32
     image.pixels = tmp.pixels;
     image.width = tmp.width;
     image.height = tmp.height;
-    PaintImagePart(dc, image, rect, visible, {0, 0, tmp.width, tmp.height}, {}, false, static_cast<uint8_t>(alpha),
-                   false, false, false);
+    PaintImagePart(dc, image, rect, visible, {0, 0, tmp.width, tmp.height}, {},
+                   {.hasAlpha = false, .fade = static_cast<uint8_t>(alpha)});
 }
 
 void CUIRender::PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style)

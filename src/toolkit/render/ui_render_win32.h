@@ -144,9 +144,15 @@ public:
     // better drawn piece by piece.
     static bool PaintComposed(HDC dc, UiDrawInfo& info, const UiRect& dest, const UiRect& paint, const UiRect& source,
                               const UiRect& corners, const UiRect& destCorners);
+    // How an image part goes onto what is below: blended by its own alpha
+    // when it has one, and faded by a constant alpha (255: not faded).
+    struct ImageBlend {
+        bool hasAlpha = false;
+        uint8_t fade = 255;
+    };
     static void PaintImagePart(HDC dc, const UiImage& image, const UiRect& dest, const UiRect& paint,
-                               const UiRect& source, const UiRect& corners, bool hasAlpha, uint8_t fade, bool hole,
-                               bool xtiled, bool ytiled, const UiRect* destCorners = nullptr);
+                               const UiRect& source, const UiRect& corners, ImageBlend blending,
+                               UiImageOps::SliceStyle slices = {}, const UiRect* destCorners = nullptr);
     static void PaintColor(HDC dc, const UiRect& rect, uint32_t argb);
     static void PaintGradient(HDC dc, const UiRect& rect, uint32_t argb1, uint32_t argb2, bool vertical, int steps);
     static void PaintLine(HDC dc, const UiRect& rect, int width, uint32_t argb, int style = PS_SOLID);

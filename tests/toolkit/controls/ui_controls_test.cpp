@@ -12,6 +12,7 @@
 #include "toolkit/controls/ui_label_win32.h"
 #include "toolkit/controls/ui_option_win32.h"
 #include "toolkit/controls/ui_progress_win32.h"
+#include "toolkit/controls/ui_scrollbar_win32.h"
 #include "toolkit/controls/ui_text_win32.h"
 #include "toolkit/controls/ui_vertical_layout_win32.h"
 #include "toolkit/core/ui_values.h"
@@ -139,6 +140,35 @@ TEST(UiBoxLayout, EachAxisKeepsItsTagFacetAndSeparatorAttribute)
     CHorizontalLayoutUI horizontal;
     horizontal.SetSepWidth(5);
     EXPECT_EQ(horizontal.GetSepSize(), 5);
+}
+
+// Each scroll bar attribute gives or takes its own bar and keeps the other.
+TEST(UiContainerScrollBars, EachAttributeTurnsItsOwnBarOnOrOff)
+{
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool vertical;
+        bool horizontal;
+    } steps[] = {
+        {L"hscrollbar", L"true", false, true},  {L"vscrollbar", L"true", true, true},
+        {L"hscrollbar", L"false", true, false}, {L"hscrollbarstyle", L"", true, true},
+        {L"vscrollbar", L"false", false, true}, {L"vscrollbarstyle", L"", true, true},
+        {L"vscrollbar", L"false", false, true}, {L"hscrollbar", L"false", false, false},
+    };
+    CVerticalLayoutUI list;
+    for (const auto& step : steps) {
+        list.ApplyAttribute(step.name, step.value);
+        const std::wstring what = std::wstring(step.name) + L"=" + step.value;
+        ASSERT_EQ(list.GetVerticalScrollBar() != nullptr, step.vertical) << what;
+        ASSERT_EQ(list.GetHorizontalScrollBar() != nullptr, step.horizontal) << what;
+        if (step.vertical) {
+            EXPECT_FALSE(list.GetVerticalScrollBar()->IsHorizontal()) << what;
+        }
+        if (step.horizontal) {
+            EXPECT_TRUE(list.GetHorizontalScrollBar()->IsHorizontal()) << what;
+        }
+    }
 }
 
 // The hover helper of the button and the edit, event by event: the hot bit

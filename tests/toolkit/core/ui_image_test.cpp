@@ -91,8 +91,8 @@ TEST(UiImageGeometry, DestinationIsRelativeAndClampedToTheControl)
 
 TEST(UiNineSlice, CornersStaySharpAndTheCentreStretches)
 {
-    const auto parts = UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 100, 20}, {0, 0, 10, 10}, {2, 2, 2, 2}, false,
-                                             false, false, 10, 10);
+    const auto parts =
+        UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 100, 20}, {0, 0, 10, 10}, {2, 2, 2, 2}, {}, 10, 10);
     const std::vector<Part> expected = {
         {{2, 2, 98, 18}, {2, 2, 8, 8}},       // centre
         {{0, 0, 2, 2}, {0, 0, 2, 2}},         // top-left
@@ -109,12 +109,11 @@ TEST(UiNineSlice, CornersStaySharpAndTheCentreStretches)
 
 TEST(UiNineSlice, OnlyPartsMeetingThePaintRectangleAndHole)
 {
-    const auto parts =
-        UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 1, 1}, {0, 0, 10, 10}, {2, 2, 2, 2}, false, false, false, 10, 10);
+    const auto parts = UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 1, 1}, {0, 0, 10, 10}, {2, 2, 2, 2}, {}, 10, 10);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].dest, (UiRect{0, 0, 2, 2}));
-    const auto holed = UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 100, 20}, {0, 0, 10, 10}, {2, 2, 2, 2}, true,
-                                             false, false, 10, 10);
+    const auto holed =
+        UiImageOps::NineSlice({0, 0, 100, 20}, {0, 0, 100, 20}, {0, 0, 10, 10}, {2, 2, 2, 2}, {.hole = true}, 10, 10);
     EXPECT_EQ(holed.size(), 8u);
     EXPECT_TRUE(std::none_of(holed.begin(), holed.end(), [](const Part& p) { return p.dest == UiRect{2, 2, 98, 18}; }));
 }
@@ -123,10 +122,10 @@ TEST(UiNineSlice, TilingCutsTheLastTileAtTheEdges)
 {
     // Centre source 4x4 (corner 1 on a 6x6 image), destination centre 10x6.
     const auto x =
-        UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1}, true, false, false, 6, 6);
+        UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1}, {.hole = true}, 6, 6);
     EXPECT_EQ(x.size(), 8u);
     const auto tiled =
-        UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1}, false, true, false, 6, 6);
+        UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1}, {.xtiled = true}, 6, 6);
     const std::vector<Part> centre(tiled.begin(), tiled.begin() + 3);
     const std::vector<Part> expectedX = {
         {{1, 1, 5, 7}, {1, 1, 5, 5}},
@@ -134,13 +133,47 @@ TEST(UiNineSlice, TilingCutsTheLastTileAtTheEdges)
         {{9, 1, 11, 7}, {1, 1, 3, 5}},  // cut to the remaining 2 pixels, source cut alike
     };
     EXPECT_EQ(centre, expectedX);
-    const auto grid =
-        UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1}, false, true, true, 6, 6);
+    const auto grid = UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1},
+                                            {.xtiled = true, .ytiled = true}, 6, 6);
     const std::vector<Part> expectedGrid = {
         {{1, 1, 5, 5}, {1, 1, 5, 5}}, {{5, 1, 9, 5}, {1, 1, 5, 5}}, {{9, 1, 11, 5}, {1, 1, 3, 5}},
         {{1, 5, 5, 7}, {1, 1, 5, 3}}, {{5, 5, 9, 7}, {1, 1, 5, 3}}, {{9, 5, 11, 7}, {1, 1, 3, 3}},
     };
     EXPECT_EQ(std::vector<Part>(grid.begin(), grid.begin() + 6), expectedGrid);
+}
+
+// A description's hole=, xtiled= and ytiled= each reach their own field of the
+// slice style, whichever of them are set.
+TEST(UiNineSlice, DescriptionFlagsReachTheirOwnSliceStyleField)
+{
+    struct Case {
+        const wchar_t* description;
+        bool hole, xtiled, ytiled;
+    };
+    const Case cases[] = {
+        {L"file='a.png'", false, false, false},
+        {L"file='a.png' hole='true'", true, false, false},
+        {L"file='a.png' xtiled='true'", false, true, false},
+        {L"file='a.png' ytiled='true'", false, false, true},
+        {L"file='a.png' hole='true' ytiled='true'", true, false, true},
+        {L"file='a.png' xtiled='true' ytiled='true'", false, true, true},
+    };
+    for (const Case& c : cases) {
+        const UiImageOps::SliceStyle style = UiImageOps::SliceStyleOf(Parsed(c.description));
+        EXPECT_EQ(style.hole, c.hole) << c.description;
+        EXPECT_EQ(style.xtiled, c.xtiled) << c.description;
+        EXPECT_EQ(style.ytiled, c.ytiled) << c.description;
+    }
+    // Tiling one way repeats the 4x4 centre along that way and stretches it
+    // over the 10x6 destination centre the other way.
+    const auto across = UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1},
+                                              UiImageOps::SliceStyleOf(Parsed(L"file='a.png' xtiled='true'")), 6, 6);
+    const auto down = UiImageOps::NineSlice({0, 0, 12, 8}, {0, 0, 12, 8}, {0, 0, 6, 6}, {1, 1, 1, 1},
+                                            UiImageOps::SliceStyleOf(Parsed(L"file='a.png' ytiled='true'")), 6, 6);
+    ASSERT_FALSE(across.empty());
+    ASSERT_FALSE(down.empty());
+    EXPECT_EQ(across[0].dest, (UiRect{1, 1, 5, 7}));
+    EXPECT_EQ(down[0].dest, (UiRect{1, 1, 11, 5}));
 }
 
 TEST(UiNineSlice, DegenerateInputStaysInsideTheImageAndTerminates)
@@ -160,8 +193,8 @@ TEST(UiNineSlice, DegenerateInputStaysInsideTheImageAndTerminates)
         {"huge destination tiled", {-2000000000, -2000000000, 2000000000, 2000000000}, {0, 0, 10, 10}, {}, true, true},
     };
     for (const Case& c : cases) {
-        const auto parts =
-            UiImageOps::NineSlice(c.dest, {0, 0, 100, 100}, c.source, c.corners, false, c.xt, c.yt, 10, 10);
+        const auto parts = UiImageOps::NineSlice(c.dest, {0, 0, 100, 100}, c.source, c.corners,
+                                                 {.xtiled = c.xt, .ytiled = c.yt}, 10, 10);
         EXPECT_LE(parts.size(), 10000u) << c.what;
         for (const Part& p : parts) {
             EXPECT_GE(p.source.left, 0) << c.what;
@@ -172,9 +205,7 @@ TEST(UiNineSlice, DegenerateInputStaysInsideTheImageAndTerminates)
             EXPECT_FALSE(p.dest.IsEmpty()) << c.what;
         }
     }
-    EXPECT_TRUE(
-        UiImageOps::NineSlice({0, 0, 100, 100}, {0, 0, 100, 100}, {20, 20, 40, 40}, {}, false, false, false, 10, 10)
-            .empty());
+    EXPECT_TRUE(UiImageOps::NineSlice({0, 0, 100, 100}, {0, 0, 100, 100}, {20, 20, 40, 40}, {}, {}, 10, 10).empty());
 }
 
 TEST(UiPixels, DecodePremultipliesAndMasks)

@@ -47,8 +47,8 @@ TEST(UiRobustness, ArbitrarySkinTextStaysInsideEveryBuffer)
         const UiRect control{-3, -2, 20, 14};
         const UiRect dest = UiImageOps::DestinationIn(control, info.dest);
         const UiRect source = info.source.IsZero() ? UiRect{0, 0, imageW, imageH} : info.source;
-        const auto parts = UiImageOps::NineSlice(dest, {0, 0, w, h}, source, info.corner, info.hole, info.xtiled,
-                                                 info.ytiled, imageW, imageH);
+        const auto parts = UiImageOps::NineSlice(dest, {0, 0, w, h}, source, info.corner,
+                                                 UiImageOps::SliceStyleOf(info), imageW, imageH);
         ASSERT_LE(parts.size(), 2000u) << round;
         // The destination lies between guard rows in one buffer, so any write
         // before or after it lands on a guard cell.

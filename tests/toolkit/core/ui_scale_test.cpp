@@ -90,8 +90,8 @@ TEST(UiScale, NineSliceTakesTheDestinationCornersApart)
 {
     using UiImageOps::Part;
     const UiRect destCorners{3, 3, 3, 3};
-    const auto parts = UiImageOps::NineSlice({0, 0, 30, 12}, {0, 0, 30, 12}, {0, 0, 20, 20}, {4, 4, 4, 4}, false, false,
-                                             false, 20, 20, &destCorners);
+    const auto parts =
+        UiImageOps::NineSlice({0, 0, 30, 12}, {0, 0, 30, 12}, {0, 0, 20, 20}, {4, 4, 4, 4}, {}, 20, 20, &destCorners);
     const std::vector<Part> expected = {
         {{3, 3, 27, 9}, {4, 4, 16, 16}},      // centre
         {{0, 0, 3, 3}, {0, 0, 4, 4}},         // top-left
@@ -106,8 +106,8 @@ TEST(UiScale, NineSliceTakesTheDestinationCornersApart)
     EXPECT_EQ(parts, expected);
     // Destination corners larger than the destination are cut to it.
     const UiRect wide{40, 40, 40, 40};
-    for (const Part& part : UiImageOps::NineSlice({0, 0, 30, 12}, {0, 0, 30, 12}, {0, 0, 20, 20}, {4, 4, 4, 4}, false,
-                                                  false, false, 20, 20, &wide)) {
+    for (const Part& part :
+         UiImageOps::NineSlice({0, 0, 30, 12}, {0, 0, 30, 12}, {0, 0, 20, 20}, {4, 4, 4, 4}, {}, 20, 20, &wide)) {
         EXPECT_TRUE((UiRect{0, 0, 30, 12}).Contains(part.dest));
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -395,9 +396,9 @@ TEST_F(HostInput, PostedNotificationsFromAnotherThreadArriveOnceOnTheWindowThrea
         }
     };
     std::thread worker([&] {
-        window_.host.SendNotification(a_, L"checknet", 1, 0, true, false);
-        window_.host.SendNotification(a_, L"checknet", 2, 5, true, false);  // coalesced
-        window_.host.SendNotification(a_, L"other", 3, 0, true, true);
+        window_.host.SendNotification(a_, L"checknet", 1, 0, UiDelivery::PostedOnce);
+        window_.host.SendNotification(a_, L"checknet", 2, 5, UiDelivery::PostedOnce);  // coalesced
+        window_.host.SendNotification(a_, L"other", 3, 0, UiDelivery::Posted);
     });
     worker.join();
     ASSERT_TRUE(window_.PumpUntil([&] { return listener_.Count(L"other") > 0; }));
@@ -412,6 +413,33 @@ TEST_F(HostInput, PostedNotificationsFromAnotherThreadArriveOnceOnTheWindowThrea
     }
 }
 
+// Each way of sending, twice over: delivered at once, posted twice, or posted
+// once with the later parameters.
+TEST_F(HostInput, EachDeliveryDeliversNowPostsOrPostsOnce)
+{
+    const struct {
+        const char* what;
+        UiDelivery delivery;
+        int beforePump;
+        int afterPump;
+    } cases[] = {
+        {"now", UiDelivery::Now, 2, 2},
+        {"posted", UiDelivery::Posted, 0, 2},
+        {"posted once", UiDelivery::PostedOnce, 0, 1},
+    };
+    for (const auto& c : cases) {
+        listener_.seen.clear();
+        window_.host.SendNotification(a_, L"sent", 1, 0, c.delivery);
+        window_.host.SendNotification(a_, L"sent", 2, 0, c.delivery);
+        EXPECT_EQ(listener_.Count(L"sent"), c.beforePump) << c.what;
+        window_.Pump();
+        ASSERT_EQ(listener_.Count(L"sent"), c.afterPump) << c.what;
+        const auto last = std::find_if(listener_.seen.rbegin(), listener_.seen.rend(),
+                                       [](const UiNotification& m) { return m.type == L"sent"; });
+        EXPECT_EQ(last->wParam, 2u) << c.what;
+    }
+}
+
 TEST_F(HostInput, NestedModalLoopInAListenerSeesEachPostedItemOnce)
 {
     int firstSeen = 0;
@@ -419,11 +447,11 @@ TEST_F(HostInput, NestedModalLoopInAListenerSeesEachPostedItemOnce)
         if (m.type == L"first") {
             ++firstSeen;
             // A modal loop inside the notification: the queue is drained again.
-            window_.host.SendNotification(a_, L"second", 0, 0, true);
+            window_.host.SendNotification(a_, L"second", 0, 0, UiDelivery::Posted);
             window_.Pump();
         }
     };
-    window_.host.SendNotification(a_, L"first", 0, 0, true);
+    window_.host.SendNotification(a_, L"first", 0, 0, UiDelivery::Posted);
     window_.Pump();
     EXPECT_EQ(firstSeen, 1);
     EXPECT_EQ(listener_.Count(L"second"), 1);
@@ -596,7 +624,7 @@ TEST(UiHostAttach, ANewRootRetiresTheOldTreeFromEveryList)
     ASSERT_TRUE(w.host.SetTimer(probe, 1, 5));
     w.host.AddMouseLeaveNeeded(probe);
     w.host.AddOptionGroup(L"g", probe);
-    w.host.SendNotification(probe, L"queued", 0, 0, true);
+    w.host.SendNotification(probe, L"queued", 0, 0, UiDelivery::Posted);
 
     auto* second = new CVerticalLayoutUI;
     second->ApplyAttributeString(L"bkcolor=\"#FF00FF00\"");

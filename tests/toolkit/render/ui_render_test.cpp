@@ -350,8 +350,9 @@ TEST_F(UiRender, TheKeptPictureDrawsWhatThePiecesWould)
                 source.right = std::min(source.right, image.width);
                 source.bottom = std::min(source.bottom, image.height);
                 const UiRect dest = UiImageOps::DestinationIn(control, info.dest);
-                CUIRender::PaintImagePart(pieces.dc(), image, dest, paint, source, info.corner, image.hasAlpha,
-                                          info.fade, info.hole, info.xtiled, info.ytiled);
+                CUIRender::PaintImagePart(pieces.dc(), image, dest, paint, source, info.corner,
+                                          {.hasAlpha = image.hasAlpha, .fade = info.fade},
+                                          UiImageOps::SliceStyleOf(info));
                 ASSERT_EQ(info.composed != nullptr, c.kept) << c.description;
                 if (c.kept) {
                     EXPECT_EQ(info.composed->width, dest.Width()) << c.description;
@@ -402,8 +403,8 @@ TEST_F(UiRender, APaintPassKeepsSelectionsOnlyWhileItLasts)
             const std::shared_ptr<UiImage> image = CUIRender::LoadUiImage(path, L"", false, 0);
             ASSERT_TRUE(image);
             freed = image->bitmap.get();
-            CUIRender::PaintImagePart(canvas.dc(), *image, {20, 0, 40, 20}, {20, 0, 40, 20}, {0, 0, 2, 2}, {}, true,
-                                      255, false, false, false);
+            CUIRender::PaintImagePart(canvas.dc(), *image, {20, 0, 40, 20}, {20, 0, 40, 20}, {0, 0, 2, 2}, {},
+                                      {.hasAlpha = true});
             EXPECT_EQ(GetObjectType(freed), static_cast<DWORD>(OBJ_BITMAP));
         }
         EXPECT_EQ(GetObjectType(freed), 0u) << "an image let go mid-pass is freed at once";
