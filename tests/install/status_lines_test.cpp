@@ -15,6 +15,14 @@ using QuillonTest::RecordedEvent;
 
 namespace {
 
+// A package run with every flag set; the status lines do not depend on them.
+const CPackageInstaller::Options kAnyPackage{.packagePath = L"p.exe",
+                                             .installDir = L"dir",
+                                             .desktopShortcut = true,
+                                             .secondShortcut = true,
+                                             .adminAccount = true,
+                                             .processAdmin = true};
+
 struct LineCase {
     std::wstring block;
     std::vector<RecordedEvent> events;
@@ -88,7 +96,7 @@ TEST(PackageStatusLines, TableOfLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.block.begin(), c.block.begin() + std::min<size_t>(c.block.size(), 40)));
         EventRecorder recorder;
-        CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
+        CPackageInstaller runner(recorder.Callback(), kAnyPackage);
         EXPECT_EQ(runner.ParseOutput(c.block), c.result);
         EXPECT_EQ(recorder.Events(), c.events);
         EXPECT_EQ(runner.CodePage(), c.codePage);
@@ -98,7 +106,7 @@ TEST(PackageStatusLines, TableOfLines)
 TEST(PackageStatusLines, InstallVersionIsStoredWithoutAnEvent)
 {
     EventRecorder recorder;
-    CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
+    CPackageInstaller runner(recorder.Callback(), kAnyPackage);
     EXPECT_EQ(runner.ParseOutput(L"InstallVersion=3.14.159\n"), 0);
     EXPECT_TRUE(recorder.Events().empty());
     EXPECT_EQ(runner.InstalledVersion().major, 3);
@@ -114,7 +122,7 @@ TEST(PackageStatusLines, InstallVersionIsStoredWithoutAnEvent)
 TEST(PackageStatusLines, BlockRaisesInLineOrderAndOnlyTheFirstTerminalLineCounts)
 {
     EventRecorder recorder;
-    CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
+    CPackageInstaller runner(recorder.Callback(), kAnyPackage);
     EXPECT_EQ(runner.ParseOutput(L"Progress=0.5\nInstPath=D:\\Q\nState=Success\nError=late\nProgress=0.9\n"), 1);
     const std::vector<RecordedEvent> expected = {{EventCode::InstallProgress, 0.5, L""},
                                                  {EventCode::InfoInstallPath, 0.0, L"D:\\Q"},
@@ -140,7 +148,7 @@ TEST(StatusRunnerLines, TheTerminalEventIsHandedBackAndWhatFollowsIsIgnored)
 {
     {
         EventRecorder recorder;
-        CPackageInstaller runner(recorder.Callback(), {L"p.exe", L"dir", true, true, true, true, L""});
+        CPackageInstaller runner(recorder.Callback(), kAnyPackage);
         std::optional<StatusEvent> outcome;
         EXPECT_EQ(runner.TakeLine(L"Progress=0.5", outcome), 0);
         EXPECT_FALSE(outcome);
