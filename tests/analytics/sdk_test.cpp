@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analytics/sdk/sdk.h"
-#include "collector_client.h"
+#include "support/collector_client.h"
 #include "support/temp_dir.h"
 #include "utils/strings.h"
 
