@@ -172,7 +172,10 @@ void CPackageInstaller::Run()
     Raise({EventCode::InstallProgress, 0.0, L""});
     // A package fresh from the network may still need leave to run.
     Utils::MarkExecutable(m_Options.packagePath);
-    RunChild(L"package", 100, {EventCode::InstallFail, 2.0, L""}, {EventCode::InstallSuccess, 1.0, L""},
-             {EventCode::InstallFail, kEndedWithoutOutcome, L"安装包异常退出"},
-             {EventCode::InstallFail, kChildTimedOut, L"安装包运行超时"});
+    RunChild({.what = L"package",
+              .pause = std::chrono::milliseconds(100),
+              .startFailure = {EventCode::InstallFail, 2.0, L""},
+              .cleanExit = {EventCode::InstallSuccess, 1.0, L""},
+              .crashed = {EventCode::InstallFail, kEndedWithoutOutcome, L"安装包异常退出"},
+              .timedOut = {EventCode::InstallFail, kChildTimedOut, L"安装包运行超时"}});
 }

@@ -107,7 +107,7 @@ std::wstring DecodeStatusLine(const std::string& line, unsigned codePage)
     return text;
 }
 
-bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, std::chrono::milliseconds pause,
                      std::chrono::steady_clock::time_point deadline,
                      const std::function<void(const std::wstring&)>& onLine)
 {
@@ -127,8 +127,8 @@ bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
     // An empty pipe is looked at again soon after output arrived and less
     // often the longer it stays empty, up to the pause: a busy child is
     // never held up by a full pipe, a quiet one costs next to nothing.
-    const unsigned longest = pauseMilliseconds > 0 ? pauseMilliseconds : 10;
-    unsigned idle = 1;
+    const std::chrono::milliseconds longest = pause.count() > 0 ? pause : std::chrono::milliseconds(10);
+    std::chrono::milliseconds idle(1);
     bool inTime = true;
     while (true) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -144,7 +144,7 @@ bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
             if (!take(available)) {
                 break;
             }
-            idle = 1;
+            idle = std::chrono::milliseconds(1);
             continue;
         }
         if (process.HasExited()) {
@@ -158,7 +158,7 @@ bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned
             }
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(idle));
+        std::this_thread::sleep_for(idle);
         idle = std::min(idle * 2, longest);
     }
     if (buffer.TakeRest(line)) {

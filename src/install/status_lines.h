@@ -48,7 +48,7 @@ std::wstring DecodeStatusLine(const std::string& line, unsigned codePage);
 // exited, what is left in the pipe is read and reading ends, even when a
 // process the child left behind still holds the pipe open. Reading also ends
 // at the deadline: false then (the child may still run), true otherwise.
-bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, unsigned pauseMilliseconds,
+bool ReadStatusLines(Utils::Process& process, const unsigned& codePage, std::chrono::milliseconds pause,
                      std::chrono::steady_clock::time_point deadline,
                      const std::function<void(const std::wstring&)>& onLine);
 

@@ -107,8 +107,7 @@ int CStatusRunner::ParseOutput(const std::wstring& block)
     return result;
 }
 
-void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                             const StatusEvent& cleanExit, const StatusEvent& crashed, const StatusEvent& timedOut)
+void CStatusRunner::RunChild(const ChildRun& run)
 {
     if (m_Process) {
         m_Process->Close();
@@ -118,9 +117,9 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
     try {
         m_Process->Start(m_CommandLine);
     } catch (const Utils::Exception& error) {
-        QLOG(L"%s did not start: %s\r\n", what, error.what());
+        QLOG(L"%s did not start: %s\r\n", run.what, error.what());
         ChildStartAttempted();
-        Raise(startFailure);
+        Raise(run.startFailure);
         return;
     }
     ChildStartAttempted();
@@ -129,25 +128,25 @@ void CStatusRunner::RunChild(const wchar_t* what, unsigned pauseMilliseconds, co
     // package on it (a running program keeps its file locked), and the
     // download must not race an uninstaller still removing files.
     std::optional<StatusEvent> outcome;
-    const bool read = ReadStatusLines(*m_Process, m_CodePage, pauseMilliseconds, deadline,
+    const bool read = ReadStatusLines(*m_Process, m_CodePage, run.pause, deadline,
                                       [&](const std::wstring& line) { TakeLine(line, outcome); });
     const bool inTime = read && WaitForExit(*m_Process, deadline);
     if (!inTime) {
-        QLOG(L"%s still runs after %lld ms: ending it\r\n", what, static_cast<long long>(m_TimeLimit.count()));
+        QLOG(L"%s still runs after %lld ms: ending it\r\n", run.what, static_cast<long long>(m_TimeLimit.count()));
         m_Process->Terminate(1);
     }
     const uint32_t exitCode = m_Process->Wait();
     m_Process->Close();
-    QLOG(L"%s ended with %u\r\n", what, exitCode);
+    QLOG(L"%s ended with %u\r\n", run.what, exitCode);
 
     if (outcome) {
         Raise(*outcome);
     } else if (!inTime) {
-        Raise(timedOut);
+        Raise(run.timedOut);
     } else if (exitCode == 0) {
-        Raise(cleanExit);
+        Raise(run.cleanExit);
     } else {
-        StatusEvent failure = crashed;
+        StatusEvent failure = run.crashed;
         failure.text += L" (exit code " + std::to_wstring(exitCode) + L")";
         Raise(failure);
     }

@@ -60,6 +60,18 @@ protected:
     // there can be no worker, since nothing would ever report otherwise.
     void StartWorker(const wchar_t* threadName, std::wstring commandLine, const StatusEvent& noThread);
 
+    // A child's run as RunChild is told it: the name the log gives it, the
+    // longest pause between looks at an empty pipe, and the event raised for
+    // each way the run can end without a terminal line of the child's own.
+    struct ChildRun {
+        const wchar_t* what = L"";
+        std::chrono::milliseconds pause{0};
+        StatusEvent startFailure{};
+        StatusEvent cleanExit{};
+        StatusEvent crashed{};
+        StatusEvent timedOut{};
+    };
+
     // Runs m_CommandLine and raises its events. The outcome waits for the
     // child's end; without a terminal line it is cleanExit when the child's
     // exit code is 0 and crashed otherwise (a child that was killed or
@@ -67,8 +79,7 @@ protected:
     // startFailure instead. A child still running at the time limit is ended
     // and raises timedOut, unless it had reported its outcome already (it did
     // its work and only failed to leave).
-    void RunChild(const wchar_t* what, unsigned pauseMilliseconds, const StatusEvent& startFailure,
-                  const StatusEvent& cleanExit, const StatusEvent& crashed, const StatusEvent& timedOut);
+    void RunChild(const ChildRun& run);
 
     // The value of the failure raised for a child that ended without a
     // terminal line and with a non-zero exit code.

@@ -95,7 +95,10 @@ void CUnInstaller::Run()
         return;
     }
     Raise({EventCode::UninstallProgress, 0.0, L""});
-    RunChild(L"uninstaller", 0, {EventCode::UninstallFail, 2.0, L""}, {EventCode::UninstallSuccess, 1.0, L""},
-             {EventCode::UninstallFail, kEndedWithoutOutcome, L"卸载程序异常退出"},
-             {EventCode::UninstallFail, kChildTimedOut, L"卸载程序运行超时"});
+    RunChild({.what = L"uninstaller",
+              .pause = std::chrono::milliseconds(0),
+              .startFailure = {EventCode::UninstallFail, 2.0, L""},
+              .cleanExit = {EventCode::UninstallSuccess, 1.0, L""},
+              .crashed = {EventCode::UninstallFail, kEndedWithoutOutcome, L"卸载程序异常退出"},
+              .timedOut = {EventCode::UninstallFail, kChildTimedOut, L"卸载程序运行超时"}});
 }
