@@ -6,7 +6,7 @@
 #include "app/session_settings.h"
 #include "app/silent_install.h"
 #include "download/failure_report.h"
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/skin/skin_resource_ids.h"
 #include "ui/wnd_shadow_win32.h"

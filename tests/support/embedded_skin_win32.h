@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "support/skin_context_scope_win32.h"
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 #include "ui/skin/skin_resource_ids.h"
 
 namespace QuillonTest {

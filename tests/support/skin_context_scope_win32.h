@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 #include "toolkit/window/window_base_win32.h"
 
 namespace QuillonTest {

@@ -30,7 +30,7 @@
 #include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/core/ui_png.h"
 #include "toolkit/markup/skin_source.h"
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 #include "toolkit/window/window_base_win32.h"
 #include "ui/label_fit_win32.h"
 #include "ui/sequence_label_win32.h"

@@ -221,7 +221,7 @@ LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             RECT rc{};
             GetWindowRect(m_Hwnd, &rc);
             MapWindowPoints(nullptr, m_Host->GetPaintWindow(), reinterpret_cast<POINT*>(&rc), 2);
-            const UiBitmap behind = CUIRender::RenderToBitmap(m_Host, FromRECT(rc), m_Owner, bk);
+            const UiBitmap behind = m_Host->RenderToBitmap(FromRECT(rc), m_Owner, bk);
             if (behind.bitmap) {
                 m_Brush.reset(CreatePatternBrush(behind.bitmap));  // the brush keeps its own copy
                 m_SolidBrush = false;

@@ -7,21 +7,9 @@
 #include <string>
 
 #include "toolkit/render/ui_gdi_win32.h"
+#include "toolkit/render/ui_render_host_win32.h"
 
 class CWindowHostUI;
-
-// A font of the host's table. Copies share the font, which is deleted when
-// the last copy goes.
-struct UiFontInfo {
-    HFONT font = nullptr;
-    std::shared_ptr<UiGdiFont> owner;
-    std::wstring face;
-    int size = 0;  // in pixels at 100 %
-    bool bold = false;
-    bool underline = false;
-    bool italic = false;
-    TEXTMETRICW metrics{};
-};
 
 // The font table of one window host: fonts kept by id and made at the
 // host's display scale. An unknown id gives the default font. Fonts declared

@@ -339,3 +339,24 @@ void CWindowHostUI::ApplyLayeredImageAlpha(const UiRect& client, const UiRect& a
         }
     }
 }
+
+UiBitmap CWindowHostUI::RenderToBitmap(const UiRect& rect, CControlUI* control, uint32_t bkColor)
+{
+    if (rect.IsEmpty()) {
+        return {};
+    }
+    CControlUI* target = control ? control : m_Root;
+    UiBitmap bmp = UiBitmap::Create(rect.Width(), rect.Height());
+    if (!bmp.bitmap || !target) {
+        return {};
+    }
+    for (int i = 0; i < bmp.width * bmp.height; ++i) {
+        bmp.pixels[i] = bkColor;
+    }
+    {
+        UiMemoryDc mem(m_WindowDc.get(), bmp.bitmap);
+        SetViewportOrgEx(mem.get(), -rect.left, -rect.top, nullptr);
+        target->PaintClipped(mem.get(), rect, nullptr);
+    }
+    return bmp;
+}

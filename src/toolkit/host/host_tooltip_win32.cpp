@@ -2,7 +2,7 @@
 
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 
 void CHostTooltip::Show(CControlUI* control)
 {

@@ -56,13 +56,21 @@ CControlUI* CollectName(CControlUI* control, void* data)
 
 }  // namespace
 
-CWindowHostUI::CWindowHostUI()
-    : m_DisabledFontColor(kFontColors.disabled),
-      m_DefaultFontColor(kFontColors.normal),
-      m_LinkFontColor(kFontColors.link),
-      m_LinkHoverFontColor(kFontColors.linkHover),
-      m_SelectedColor(kFontColors.selected)
+CWindowHostUI::CWindowHostUI() : m_DisabledFontColor(kFontColors.disabled), m_DefaultFontColor(kFontColors.normal)
 {
+    m_SelectedColor = kFontColors.selected;
+    m_LinkFontColor = kFontColors.link;
+    m_LinkHoverFontColor = kFontColors.linkHover;
+    // What drawing asks of this window (the host is neither copied nor
+    // moved, so this stays valid).
+    m_RenderSource.mousePosition = [this] { return m_Input.MousePosition(); };
+    m_RenderSource.font = [this](int id) -> const UiFontInfo& { return m_Fonts.Get(id); };
+    m_RenderSource.findOrAddFont = [this](const std::wstring& face, int size, bool bold, bool underline, bool italic) {
+        return m_Fonts.FindOrAdd(face, size, bold, underline, italic);
+    };
+    m_RenderSource.image = [this](const std::wstring& name, const std::wstring& type, bool hasMask, uint32_t mask,
+                                  bool hsl,
+                                  int turns) { return m_Images.GetEx(name, type, hasMask, mask, hsl, turns); };
 }
 
 CWindowHostUI::~CWindowHostUI()

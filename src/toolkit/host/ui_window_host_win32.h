@@ -37,7 +37,7 @@ inline constexpr UINT_PTR kUiLayeredTimerId = 0x2000;
 // control events and paints the tree. Its notification bus, timers, focus,
 // input, fonts and images are collaborators it owns (host_*_win32.h); the
 // functions below that name them hand the call on.
-class CWindowHostUI {
+class CWindowHostUI : public UiRenderHost {
 public:
     CWindowHostUI();
     ~CWindowHostUI();
@@ -49,9 +49,8 @@ public:
     // takes the window's display scale.
     void Init(HWND window, const std::wstring& name = L"");
 
-    // Display scale: the window's dots per inch (96 is 100 %). Lengths from
-    // the skin, fonts and images follow it; Init takes the window's.
-    int GetDpi() const { return m_Dpi; }
+    // Display scale: GetDpi (see UiRenderHost). Lengths from the skin, fonts
+    // and images follow it; Init takes the window's.
     // A 100 % length at the window's scale.
     int Px(int length) const;
     // Lays the window out again at dpi: fonts made again, the skin's lengths
@@ -137,10 +136,13 @@ public:
     void ReleaseCapture() { m_Input.ReleaseCapture(); }
     bool IsCaptured() const { return m_Input.IsCaptured(); }
     CControlUI* GetHover() const { return m_Input.Hover(); }
-    UiPoint GetMousePos() const { return m_Input.MousePosition(); }
 
     // Painting.
     void Invalidate(UiRect rect);
+    // rect of the window (client coordinates) painted by control, or the
+    // whole tree when control is null, into a new 32-bit bitmap filled with
+    // bkColor first; an empty bitmap when there is nothing to paint.
+    UiBitmap RenderToBitmap(const UiRect& rect, CControlUI* control, uint32_t bkColor);
     void Invalidate();
     void NeedUpdate() { m_UpdateNeeded = true; }
     bool IsUpdateNeeded() const { return m_UpdateNeeded; }
@@ -169,9 +171,6 @@ public:
     // Colours.
     uint32_t GetDefaultFontColor() const { return m_DefaultFontColor; }
     uint32_t GetDisabledFontColor() const { return m_DisabledFontColor; }
-    uint32_t GetLinkFontColor() const { return m_LinkFontColor; }
-    uint32_t GetLinkHoverFontColor() const { return m_LinkHoverFontColor; }
-    uint32_t GetSelectedColor() const { return m_SelectedColor; }
     // The colour adjustment of the registered images (see CHostImages); the
     // tree is painted again.
     void SetHsl(bool enabled, int hue, int saturation, int lightness);
@@ -188,20 +187,9 @@ public:
     {
         m_Fonts.SetDefault(face, size, bold, underline, italic, shared);
     }
-    HFONT GetFont(int id) const { return m_Fonts.Get(id).font; }
-    const UiFontInfo& GetFontInfo(int id) const { return m_Fonts.Get(id); }
-    int FindOrAddFont(const std::wstring& face, int size, bool bold, bool underline, bool italic)
-    {
-        return m_Fonts.FindOrAdd(face, size, bold, underline, italic);
-    }
 
     // Images (see CHostImages).
     std::shared_ptr<const UiImage> GetImage(const std::wstring& name) const { return m_Images.Get(name); }
-    std::shared_ptr<const UiImage> GetImageEx(const std::wstring& name, const std::wstring& type, bool hasMask = false,
-                                              uint32_t mask = 0, bool hsl = false, int turns = 0)
-    {
-        return m_Images.GetEx(name, type, hasMask, mask, hsl, turns);
-    }
     std::shared_ptr<const UiImage> AddImage(const std::wstring& name, const std::wstring& type, bool hasMask,
                                             uint32_t mask, bool shared = false)
     {
@@ -266,7 +254,6 @@ private:
 
     HWND m_Window = nullptr;
     UiWindowDc m_WindowDc;
-    int m_Dpi = 96;
     // The window attributes that are lengths, as the skin wrote them.
     std::map<std::wstring, std::wstring> m_WindowLengths;
     std::wstring m_Name;
@@ -308,9 +295,6 @@ private:
 
     uint32_t m_DisabledFontColor;
     uint32_t m_DefaultFontColor;
-    uint32_t m_LinkFontColor;
-    uint32_t m_LinkHoverFontColor;
-    uint32_t m_SelectedColor;
 
     // The collaborators; each keeps a reference to this host.
     CHostNotifications m_Notifications{*this};

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "toolkit/core/ui_values.h"
-#include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/render/ui_render_win32.h"
 
 namespace {
@@ -30,11 +29,11 @@ struct Item {
     int height = 0;
 };
 
-UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& text);
+UiSize TextExtent(HDC dc, UiRenderHost* host, int font, const std::wstring& text);
 
 class Layout {
 public:
-    Layout(HDC dc, CWindowHostUI* host, const UiRect& rect, UINT style, bool draw)
+    Layout(HDC dc, UiRenderHost* host, const UiRect& rect, UINT style, bool draw)
         : m_Dc(dc), m_Host(host), m_Rect(rect), m_Style(style), m_Draw(draw), m_X(rect.left), m_Y(rect.top)
     {
     }
@@ -199,7 +198,7 @@ private:
     }
 
     HDC m_Dc;
-    CWindowHostUI* m_Host;
+    UiRenderHost* m_Host;
     UiRect m_Rect;
     UINT m_Style;
     bool m_Draw;
@@ -222,7 +221,7 @@ struct Style {
     int paragraph;
 };
 
-UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& text)
+UiSize TextExtent(HDC dc, UiRenderHost* host, int font, const std::wstring& text)
 {
     const UiTextFont selected(dc, host->GetFont(font));
     SIZE size{};
@@ -233,7 +232,7 @@ UiSize TextExtent(HDC dc, CWindowHostUI* host, int font, const std::wstring& tex
 // Lays out (and with draw, paints) the text; returns the used extent. A link
 // whose rectangle in hoverRects (from a layout of the same text at the same
 // place) holds the mouse is drawn in the hover colour.
-UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& source, uint32_t color,
+UiRect Run(HDC dc, UiRenderHost* host, const UiRect& rect, const std::wstring& source, uint32_t color,
            std::vector<std::wstring>& linkData, std::vector<UiRect>& linkRects, int baseFont, UINT style, bool draw,
            const std::vector<UiRect>* hoverRects = nullptr)
 {
@@ -487,7 +486,7 @@ UiRect Run(HDC dc, CWindowHostUI* host, const UiRect& rect, const std::wstring& 
 
 }  // namespace
 
-void CUIRender::PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb,
+void CUIRender::PaintMarkupText(HDC dc, UiRenderHost* host, UiRect& rect, const std::wstring& text, uint32_t argb,
                                 UiRect* links, std::wstring* linkData, int& linkCount, int font, UINT style)
 {
     if (!dc || !host) {

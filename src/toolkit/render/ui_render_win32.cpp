@@ -5,11 +5,9 @@
 #include <iterator>
 #include <mutex>
 
-#include "toolkit/controls/ui_control_win32.h"
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
-#include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 #include "utils/file_system.h"
 #include "utils/resource_bytes_win32.h"
 
@@ -352,8 +350,7 @@ std::unique_ptr<UiImage> CUIRender::TurnedImage(const UiImage& image, int quarte
     return copy;
 }
 
-bool CUIRender::PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
-                               UiDrawInfo& info)
+bool CUIRender::PaintImageDesc(HDC dc, UiRenderHost* host, const UiRect& control, const UiRect& paint, UiDrawInfo& info)
 {
     if (info.description.empty()) {
         return false;
@@ -627,7 +624,7 @@ void CUIRender::PaintRoundRect(HDC dc, const UiRect& rect, int width, int ellips
     RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, ellipseWidth, ellipseHeight);
 }
 
-void CUIRender::PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
+void CUIRender::PaintText(HDC dc, UiRenderHost* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
                           UINT style)
 {
     if (!dc || !host) {
@@ -644,7 +641,7 @@ void CUIRender::PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::
     }
 }
 
-UiSize CUIRender::MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& text, int font)
+UiSize CUIRender::MeasureText(HDC dc, UiRenderHost* host, const std::wstring& text, int font)
 {
     if (!dc || !host) {
         return {};
@@ -692,25 +689,4 @@ void CUIRender::AdjustImageHsl(UiImage& image, int hue, int saturation, int ligh
     }
     UiImageOps::AdjustPixelsHsl(image.original.data(), image.pixels, count, hue, saturation, lightness);
     ++image.revision;
-}
-
-UiBitmap CUIRender::RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor)
-{
-    if (!host || rect.IsEmpty()) {
-        return {};
-    }
-    CControlUI* target = control ? control : host->GetRoot();
-    UiBitmap bmp = UiBitmap::Create(rect.Width(), rect.Height());
-    if (!bmp.bitmap || !target) {
-        return {};
-    }
-    for (int i = 0; i < bmp.width * bmp.height; ++i) {
-        bmp.pixels[i] = bkColor;
-    }
-    {
-        UiMemoryDc mem(host->GetPaintDC(), bmp.bitmap);
-        SetViewportOrgEx(mem.get(), -rect.left, -rect.top, nullptr);
-        target->PaintClipped(mem.get(), rect, nullptr);
-    }
-    return bmp;
 }

@@ -10,9 +10,7 @@
 #include "toolkit/core/ui_geometry.h"
 #include "toolkit/core/ui_image.h"
 #include "toolkit/render/ui_gdi_win32.h"
-
-class CWindowHostUI;
-class CControlUI;
+#include "toolkit/render/ui_render_host_win32.h"
 
 inline RECT ToRECT(const UiRect& r)
 {
@@ -137,7 +135,7 @@ public:
     // Counts decodes since the process started (for measurements).
     static long DecodeCount();
 
-    static bool PaintImageDesc(HDC dc, CWindowHostUI* host, const UiRect& control, const UiRect& paint,
+    static bool PaintImageDesc(HDC dc, UiRenderHost* host, const UiRect& control, const UiRect& paint,
                                UiDrawInfo& info);
     // Draws the image of info over dest from the picture it keeps of it at
     // that size (made first when missing or stale). False when the image is
@@ -159,11 +157,11 @@ public:
     static void PaintRect(HDC dc, const UiRect& rect, int width, uint32_t argb, int style = PS_SOLID);
     static void PaintRoundRect(HDC dc, const UiRect& rect, int width, int ellipseWidth, int ellipseHeight,
                                uint32_t argb, int style = PS_SOLID);
-    static void PaintText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
+    static void PaintText(HDC dc, UiRenderHost* host, UiRect& rect, const std::wstring& text, uint32_t argb, int font,
                           UINT style);
-    static void PaintMarkupText(HDC dc, CWindowHostUI* host, UiRect& rect, const std::wstring& text, uint32_t argb,
+    static void PaintMarkupText(HDC dc, UiRenderHost* host, UiRect& rect, const std::wstring& text, uint32_t argb,
                                 UiRect* links, std::wstring* linkData, int& linkCount, int font, UINT style);
-    static UiSize MeasureText(HDC dc, CWindowHostUI* host, const std::wstring& text, int font);
+    static UiSize MeasureText(HDC dc, UiRenderHost* host, const std::wstring& text, int font);
 
     static UiClip ClipToRect(HDC dc, const UiRect& rect);
     static UiClip ClipToRoundRect(HDC dc, const UiRect& rect, const UiRect& item, int width, int height);
@@ -173,7 +171,4 @@ public:
         return UiImageOps::AdjustColorHsl(argb, hue, saturation, lightness);
     }
     static void AdjustImageHsl(UiImage& image, int hue, int saturation, int lightness);
-
-    // A 32-bit bitmap of part of the window as painted (root, or one control).
-    static UiBitmap RenderToBitmap(CWindowHostUI* host, const UiRect& rect, CControlUI* control, uint32_t bkColor);
 };

@@ -165,7 +165,7 @@ TEST(UiHostPaint, IncrementalRepaintAndRenderToBitmap)
     EXPECT_EQ(printed.pixels[5 * 40 + 5] & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(printed.pixels[35 * 40 + 5] & 0xFFFFFF, 0x00FF00u);
 
-    const UiBitmap bmp = CUIRender::RenderToBitmap(&w.host, {0, 25, 10, 35}, nullptr, 0);
+    const UiBitmap bmp = w.host.RenderToBitmap({0, 25, 10, 35}, nullptr, 0);
     ASSERT_NE(bmp.bitmap, nullptr);
     EXPECT_EQ(bmp.width, 10);
     EXPECT_EQ(bmp.height, 10);

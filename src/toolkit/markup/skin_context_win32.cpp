@@ -1,4 +1,4 @@
-#include "toolkit/window/skin_context_win32.h"
+#include "toolkit/markup/skin_context_win32.h"
 
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/markup/skin_source.h"

@@ -1,5 +1,5 @@
 // The child layout: builds its children from a skin file of its own.
-#include "toolkit/controls/ui_child_layout_win32.h"
+#include "toolkit/window/ui_child_layout_win32.h"
 
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/window/skin_builder_win32.h"
