@@ -29,8 +29,8 @@
 
 #include "toolkit/controls/ui_tab_layout_win32.h"
 #include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/markup/skin_source.h"
 #include "toolkit/markup/skin_context_win32.h"
+#include "toolkit/markup/skin_source.h"
 #include "ui/main_wnd_win32.h"
 #include "ui/message_box_wnd_win32.h"
 #include "ui/sequence_label_win32.h"

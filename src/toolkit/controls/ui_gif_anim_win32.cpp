@@ -10,8 +10,8 @@ using std::min;
 
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
-#include "toolkit/render/ui_gdiplus_win32.h"
 #include "toolkit/markup/skin_context_win32.h"
+#include "toolkit/render/ui_gdiplus_win32.h"
 #include "utils/file_system.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "toolkit/controls/ui_button_win32.h"
 #include "toolkit/controls/ui_checkbox_win32.h"
-#include "toolkit/window/ui_child_layout_win32.h"
 #include "toolkit/controls/ui_container_win32.h"
 #include "toolkit/controls/ui_edit_win32.h"
 #include "toolkit/controls/ui_gif_anim_win32.h"
@@ -24,6 +23,7 @@
 #include "toolkit/core/ui_values.h"
 #include "toolkit/host/ui_window_host_win32.h"
 #include "toolkit/markup/skin_context_win32.h"
+#include "toolkit/window/ui_child_layout_win32.h"
 #include "utils/log.h"
 #include "utils/resource_bytes_win32.h"
 #include "utils/strings.h"

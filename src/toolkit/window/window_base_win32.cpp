@@ -2,9 +2,9 @@
 
 #include <windowsx.h>
 
+#include "toolkit/markup/skin_context_win32.h"
 #include "toolkit/markup/skin_source.h"
 #include "toolkit/render/ui_render_win32.h"
-#include "toolkit/markup/skin_context_win32.h"
 #include "utils/file_system.h"
 #include "utils/platform.h"
 #include "utils/strings.h"
