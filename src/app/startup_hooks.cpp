@@ -10,6 +10,7 @@
 #include "ui/main_wnd_win32.h"
 #include "ui/skin/skin_resource_ids.h"
 #include "ui/wnd_shadow_win32.h"
+#include "utils/background_set_up.h"
 #include "utils/log.h"
 #include "utils/platform.h"
 #include "utils/ui_language.h"
@@ -73,6 +74,7 @@ int RunMainWindow(void* moduleInstance, const InstallerSettings& settings,
     CMainWnd::Services services = CMainWnd::Services::System();
     services.began = [outcome](const std::wstring& directory) { outcome->Began(directory); };
     services.reported = [outcome](const CInstallSession::Report& report) { outcome->Reported(report); };
+    services.firstFramePainted = [] { Utils::TransferLibrary().Begin(); };
     MainWindow() = std::make_unique<CMainWnd>(std::move(options), std::move(services));
     if (!MainWindow()->Run()) {
         QLOG(L"nothing was shown: the installer ends\r\n");

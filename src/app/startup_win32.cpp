@@ -322,9 +322,12 @@ int RunInstaller(HINSTANCE instance)
     }
     g_OutcomeLines = outcomeLines;
 
-    // The transfer library sets itself up beside the window's start; the
-    // first transfer (the download, an analytics post) waits for it.
-    Utils::TransferLibrary().Start([] {
+    // The transfer library is set up on a thread of its own: at once for an
+    // unattended run, once the window's first frame is painted otherwise
+    // (loading the security providers holds the loader lock the window's
+    // start needs). The first transfer (the download, an analytics post)
+    // waits for it, and begins it when it comes first.
+    Utils::TransferLibrary().Prepare([] {
         if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
             return true;
         }
@@ -349,6 +352,7 @@ int RunInstaller(HINSTANCE instance)
     ReportOptionNotes(args, settings, outcomeLines);
     int exitCode = kExitInstalled;
     if (silent) {
+        Utils::TransferLibrary().Begin();
         MarkUnattendedRun();
         exitCode = RunUnattended(settings);
     } else {

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "install/product.h"
 #include "toolkit/controls/ui_label_win32.h"
 #include "toolkit/controls/ui_option_win32.h"
@@ -185,9 +187,6 @@ void CMainWnd::InitWindow()
 
 void CMainWnd::PrefillChoices()
 {
-    if (m_InstallDirEdit) {
-        m_InstallDirEdit->SetText(m_Options.instDir.empty() ? m_Session->DefaultDirectory() : m_Options.instDir);
-    }
     if (m_Options.noShortcuts) {
         for (COptionUI* box : {m_CreateDSCb, m_CreateQSCb}) {
             if (box) {
@@ -195,6 +194,15 @@ void CMainWnd::PrefillChoices()
             }
         }
     }
+}
+
+void CMainWnd::PrefillFolder()
+{
+    if (m_FolderPrefilled || !m_InstallDirEdit) {
+        return;
+    }
+    m_FolderPrefilled = true;
+    m_InstallDirEdit->SetText(m_Options.instDir.empty() ? m_Session->DefaultDirectory() : m_Options.instDir);
 }
 
 void CMainWnd::FindControls()
@@ -435,6 +443,12 @@ void CMainWnd::OnClick(UiNotification& msg)
 
 LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    if (msg == WM_PAINT && m_Services.firstFramePainted) {
+        LRESULT result = 0;
+        m_Host.MessageHandler(msg, wParam, lParam, result);
+        std::exchange(m_Services.firstFramePainted, nullptr)();
+        return result;
+    }
     if (msg == MSG_INSTALL_EVENT) {
         DrainSessionEvents();
         return 0;
@@ -779,6 +793,9 @@ void CMainWnd::SetStartEnabled(bool enabled)
 
 void CMainWnd::SelectPage(int page)
 {
+    if (page == kCustomPage) {
+        PrefillFolder();
+    }
     if (m_MainTab) {
         m_MainTab->SelectTab(page);
     }

@@ -75,6 +75,9 @@ public:
         // on, a refused start included. Either may be empty.
         std::function<void(const std::wstring& directory)> began;
         std::function<void(const CInstallSession::Report& report)> reported;
+        // Once the window's first frame is painted: start-up's work that the
+        // first frame need not wait for begins then. May be empty.
+        std::function<void()> firstFramePainted;
         static Services System();
     };
 
@@ -106,6 +109,10 @@ private:
     void FindControls();
     void FitTitleWidths();
     void PrefillChoices();
+    // The custom page's folder, filled in the first time the page shows
+    // (the default folder asks the system about the user's account, which
+    // the first frame does not wait for).
+    void PrefillFolder();
     void OfferExistingInstallation();
     // Passive: starts at once, and ends showing text, then closes by itself.
     void StartPassive();
@@ -163,6 +170,7 @@ private:
     COptionUI* m_TreatyBtn = nullptr;
     CControlUI* m_BackBtn = nullptr;
     CControlUI* m_InstallDirEdit = nullptr;
+    bool m_FolderPrefilled = false;
     CControlUI* m_ChDirBtn = nullptr;
     COptionUI* m_CreateDSCb = nullptr;
     COptionUI* m_CreateQSCb = nullptr;

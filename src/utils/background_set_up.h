@@ -8,13 +8,17 @@
 namespace Utils {
 
 // A one-time set-up that runs on a thread of its own while start-up goes on,
-// and that whoever first needs what it sets up waits for. The transfer
-// library's is the one the installer has (loading the socket and security
-// providers takes tens of milliseconds, which the window's first frame no
-// longer waits for):
+// and that whoever first needs what it sets up waits for. It can be prepared
+// early and begun later (the window begins the transfer library's once its
+// first frame is on the screen: loading the socket and security providers
+// takes tens of milliseconds and holds the system's loader lock, which the
+// window's start would otherwise wait for); whoever needs it before then
+// begins it by waiting:
 //
-//   Utils::TransferLibrary().Start([] { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+//   Utils::TransferLibrary().Prepare([] { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
 //   ...                                     // the window is built and shown
+//   Utils::TransferLibrary().Begin();
+//   ...
 //   if (!Utils::TransferLibrary().Wait()) { /* no transfer can be made */ }
 //   ...
 //   Utils::TransferLibrary().Stop(curl_global_cleanup);
@@ -26,21 +30,35 @@ public:
     BackgroundSetUp(const BackgroundSetUp&) = delete;
     BackgroundSetUp& operator=(const BackgroundSetUp&) = delete;
 
-    // Starts setUp on a thread of its own, or runs it here when no thread can
-    // be started. Only the first call starts anything.
+    // Holds setUp until Begin or the first Wait. Only the first set-up
+    // prepared (or started) counts.
+    void Prepare(std::function<bool()> setUp);
+
+    // Begins the prepared set-up on a thread of its own, or runs it here
+    // when no thread can be started. Only the first call does anything, and
+    // nothing once stopped.
+    void Begin();
+
+    // Prepare and Begin at once.
     void Start(std::function<bool()> setUp);
 
-    // Waits for the set-up started above and says whether it succeeded. True
-    // when none was started: the program set things up itself (the tests).
+    // Waits for the set-up (beginning it when it is prepared and not begun)
+    // and says whether it succeeded. True when none was prepared: the
+    // program set things up itself (the tests). False once stopped before
+    // it began.
     bool Wait();
 
-    // Waits for the set-up, then runs tearDown once when it succeeded.
+    // Waits for a set-up that began, then runs tearDown once when it
+    // succeeded. One that never began is not begun now: there is nothing to
+    // tear down.
     void Stop(const std::function<void()>& tearDown);
 
 private:
     std::mutex m_Mutex;
+    std::mutex m_ThreadMutex;  // over making and joining m_Thread
     std::condition_variable m_Done;
-    bool m_Started = false;
+    std::function<bool()> m_SetUp;  // prepared and not yet begun
+    bool m_Prepared = false;
     bool m_Running = false;
     bool m_Succeeded = true;
     bool m_Stopped = false;

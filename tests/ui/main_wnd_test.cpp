@@ -925,6 +925,44 @@ TEST_F(MainWindowTest, APassiveRunEndsEveryFailureWithoutABox)
     }
 }
 
+// Start-up's deferred work begins once, when the first frame is on the
+// screen; the custom page's folder is filled in when the page first shows
+// and keeps what the user typed after that.
+TEST_F(MainWindowTest, DeferredStartUpWorkFollowsTheFirstFrame)
+{
+    struct Call {
+        bool visible;
+        bool nothingLeftToPaint;
+    };
+    std::vector<Call> calls;
+    CMainWnd::Services services = Services();
+    services.firstFramePainted = [&] {
+        RECT dirty{};
+        calls.push_back({::IsWindowVisible(Hwnd()) != FALSE, ::GetUpdateRect(Hwnd(), &dirty, FALSE) == FALSE});
+    };
+    m_Window = std::make_unique<CMainWnd>(m_Options, std::move(services));
+    ASSERT_NE(m_Window->Create(nullptr, L"Sorvane", 0x10CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT),
+              nullptr);
+    Pump();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].visible);
+    EXPECT_TRUE(calls[0].nothingLeftToPaint);
+    ::InvalidateRect(Hwnd(), nullptr, FALSE);
+    ::UpdateWindow(Hwnd());
+    Pump();
+    EXPECT_EQ(calls.size(), 1u) << "begun again by a later frame";
+
+    Click(L"customeBtn");
+    ASSERT_EQ(m_Window->CurrentPage(), CMainWnd::kCustomPage);
+    EXPECT_EQ(Find(L"installDirEdit")->GetText(), m_Window->Session().DefaultDirectory());
+    Find(L"installDirEdit")->SetText(L"D:\\Elsewhere");
+    Click(L"backBtn");
+    ASSERT_EQ(m_Window->CurrentPage(), CMainWnd::kWelcomePage);
+    Click(L"customeBtn");
+    EXPECT_EQ(Find(L"installDirEdit")->GetText(), L"D:\\Elsewhere");
+}
+
 // A window run takes -instdir and -noshortcuts as the custom page's first
 // choices, and still asks nothing before the user does.
 TEST_F(MainWindowTest, TheCommandLinePrefillsTheCustomPage)

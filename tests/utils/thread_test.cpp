@@ -163,6 +163,54 @@ TEST(BackgroundSetUp, OnlyTheFirstStartRunsAndNothingStartedIsReady)
     EXPECT_EQ(runs.load(), 1);
 }
 
+// A prepared set-up runs once: when it is begun, or when somebody needs it
+// first, whichever comes first; never on the caller's thread.
+TEST(BackgroundSetUp, APreparedSetUpRunsOnceWhenBegunOrFirstWaitedFor)
+{
+    for (const bool begin : {true, false}) {
+        SCOPED_TRACE(begin ? "begun" : "waited for");
+        std::atomic<int> runs{0};
+        std::atomic<uint32_t> ranOn{0};
+        Utils::BackgroundSetUp setUp;
+        setUp.Prepare([&] {
+            ++runs;
+            ranOn = Utils::CurrentThreadId();
+            return true;
+        });
+        EXPECT_EQ(runs.load(), 0) << "ran before anybody began or needed it";
+        if (begin) {
+            setUp.Begin();
+        }
+        EXPECT_TRUE(setUp.Wait());
+        setUp.Begin();
+        EXPECT_TRUE(setUp.Wait());
+        EXPECT_EQ(runs.load(), 1);
+        EXPECT_NE(ranOn.load(), Utils::CurrentThreadId());
+        int tornDown = 0;
+        setUp.Stop([&] { ++tornDown; });
+        EXPECT_EQ(tornDown, 1);
+    }
+}
+
+// A set-up nobody needed before the end is not begun by the end: nothing runs,
+// nothing is torn down, and whoever asks afterwards learns it is not there.
+TEST(BackgroundSetUp, StopBeforeAnyNeedSetsNothingUp)
+{
+    std::atomic<int> runs{0};
+    Utils::BackgroundSetUp setUp;
+    setUp.Prepare([&] {
+        ++runs;
+        return true;
+    });
+    int tornDown = 0;
+    setUp.Stop([&] { ++tornDown; });
+    setUp.Begin();
+    EXPECT_FALSE(setUp.Wait());
+    setUp.Stop([&] { ++tornDown; });
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_EQ(tornDown, 0);
+}
+
 // What a successful set-up made is torn down once; a failed one has nothing
 // to tear down.
 TEST(BackgroundSetUp, StopTearsDownOnceAndOnlyWhatWasSetUp)

@@ -56,7 +56,7 @@ void CEditUI::SetText(const std::wstring& text)
 UiRect CEditUI::NativeRect() const
 {
     UiRect rc = m_Rect.Deflate(m_TextPadding);
-    const int fh = m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
+    const int fh = m_Manager ? m_Manager->GetFontInfo(m_Font).Metrics().tmHeight : 0;
     if (fh < rc.Height()) {
         rc.top = UiAdd(rc.top, (rc.Height() - fh) / 2);
         rc.bottom = UiAdd(rc.top, fh);

@@ -212,7 +212,7 @@ void CLabelUI::ApplyAttribute(const std::wstring& name, const std::wstring& valu
 
 int CLabelUI::FontHeight() const
 {
-    return m_Manager ? m_Manager->GetFontInfo(m_Font).metrics.tmHeight : 0;
+    return m_Manager ? m_Manager->GetFontInfo(m_Font).Metrics().tmHeight : 0;
 }
 
 UiSize CLabelUI::MeasureDesired(UiSize available)

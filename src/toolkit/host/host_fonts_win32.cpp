@@ -6,8 +6,8 @@
 namespace {
 
 // A font of size pixels at 100 %, made for dpi (the info keeps the 100 %
-// size), measured on dc (the screen when null).
-UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+// size); measured when its metrics are first asked for.
+UiFontInfo MakeFont(const std::wstring& face, int size, bool bold, bool underline, bool italic,
                     int dpi = UiScale::kBaseDpi)
 {
     UiFontInfo info;
@@ -18,22 +18,13 @@ UiFontInfo MakeFont(HDC dc, const std::wstring& face, int size, bool bold, bool 
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfItalic = italic ? TRUE : FALSE;
     lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-    info.owner = std::make_shared<UiGdiFont>(CreateFontIndirectW(&lf));
-    info.font = info.owner->get();
+    info.owner = std::make_shared<UiMadeFont>(CreateFontIndirectW(&lf));
+    info.font = info.owner->handle.get();
     info.face = face;
     info.size = size;
     info.bold = bold;
     info.underline = underline;
     info.italic = italic;
-    if (info.font) {
-        UiWindowDc screen;
-        if (!dc) {
-            screen = UiWindowDc::Screen();
-        }
-        HDC measure = dc ? dc : screen.get();
-        UiSelection selected(measure, info.font);
-        GetTextMetricsW(measure, &info.metrics);
-    }
     return info;
 }
 
@@ -43,7 +34,7 @@ UiFontInfo& SharedDefaultFont()
     static UiFontInfo font = [] {
         LOGFONTW lf{};
         GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        return MakeFont(nullptr, lf.lfFaceName, -lf.lfHeight, lf.lfWeight > 699, lf.lfUnderline != 0, lf.lfItalic != 0);
+        return MakeFont(lf.lfFaceName, -lf.lfHeight, lf.lfWeight > 699, lf.lfUnderline != 0, lf.lfItalic != 0);
     }();
     return font;
 }
@@ -61,7 +52,7 @@ CHostFonts::CHostFonts(CWindowHostUI& host) : m_Host(host), m_Default(SharedDefa
 
 HFONT CHostFonts::Add(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool shared)
 {
-    UiFontInfo info = MakeFont(m_Host.GetPaintDC(), face, size, bold, underline, italic, m_Host.GetDpi());
+    UiFontInfo info = MakeFont(face, size, bold, underline, italic, m_Host.GetDpi());
     if (!info.font) {
         return nullptr;
     }
@@ -71,7 +62,7 @@ HFONT CHostFonts::Add(int id, const std::wstring& face, int size, bool bold, boo
 
 void CHostFonts::SetDefault(const std::wstring& face, int size, bool bold, bool underline, bool italic, bool shared)
 {
-    UiFontInfo info = MakeFont(m_Host.GetPaintDC(), face, size, bold, underline, italic, m_Host.GetDpi());
+    UiFontInfo info = MakeFont(face, size, bold, underline, italic, m_Host.GetDpi());
     if (!info.font) {
         return;
     }
@@ -86,8 +77,7 @@ void CHostFonts::Rescale()
 {
     // Whoever still holds an old font keeps it until they let go.
     auto remake = [this](UiFontInfo& font) {
-        UiFontInfo made = MakeFont(m_Host.GetPaintDC(), font.face, font.size, font.bold, font.underline, font.italic,
-                                   m_Host.GetDpi());
+        UiFontInfo made = MakeFont(font.face, font.size, font.bold, font.underline, font.italic, m_Host.GetDpi());
         if (made.font) {
             font = made;
         }

@@ -73,7 +73,7 @@ public:
             height = std::max(height, item.height);
         }
         if (m_Line.empty() && height == 0) {
-            height = m_Host->GetFontInfo(-1).metrics.tmHeight;
+            height = m_Host->GetFontInfo(-1).Metrics().tmHeight;
         }
         height = UiAdd(height, m_Paragraph);
         if (m_Draw && m_Y < m_Rect.bottom && (m_Style & DT_END_ELLIPSIS)) {

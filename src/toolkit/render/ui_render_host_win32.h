@@ -11,17 +11,30 @@
 #include "toolkit/core/ui_image.h"
 #include "toolkit/render/ui_gdi_win32.h"
 
+// A font made for a window, and its metrics once somebody asked for them.
+struct UiMadeFont {
+    explicit UiMadeFont(HFONT made) : handle(made) {}
+    UiGdiFont handle;
+    bool measured = false;
+    TEXTMETRICW metrics{};
+};
+
 // A font of a window's table. Copies share the font, which is deleted when
 // the last copy goes.
 struct UiFontInfo {
     HFONT font = nullptr;
-    std::shared_ptr<UiGdiFont> owner;
+    std::shared_ptr<UiMadeFont> owner;
     std::wstring face;
     int size = 0;  // in pixels at 100 %
     bool bold = false;
     bool underline = false;
     bool italic = false;
-    TEXTMETRICW metrics{};
+
+    // The font's metrics, measured on the screen the first time they are
+    // asked for: measuring makes the system load the font's file, which a
+    // font nobody draws with until a later page need not cost at start-up.
+    // Zeros for a font that could not be made.
+    const TEXTMETRICW& Metrics() const;
 };
 
 // What drawing asks of the window it draws for: the window's display scale,

@@ -161,6 +161,21 @@ void BlendPartInSoftware(HDC dc, const UiImage& image, const UiImageOps::Part& p
 
 }  // namespace
 
+const TEXTMETRICW& UiFontInfo::Metrics() const
+{
+    static const TEXTMETRICW none{};
+    if (!owner || !font) {
+        return none;
+    }
+    if (!owner->measured) {
+        owner->measured = true;
+        const UiWindowDc screen = UiWindowDc::Screen();
+        const UiSelection selected(screen.get(), font);
+        GetTextMetricsW(screen.get(), &owner->metrics);
+    }
+    return owner->metrics;
+}
+
 UiBitmap UiBitmap::Create(int width, int height)
 {
     UiBitmap out;

@@ -315,7 +315,7 @@ TEST(UiLabel, MeasuresSingleAndMultiLineText)
     root->Add(multi);
     root->Add(fixed);
     ASSERT_TRUE(w.host.AttachDialog(root));
-    const int fh = w.host.GetFontInfo(-1).metrics.tmHeight;
+    const int fh = w.host.GetFontInfo(-1).Metrics().tmHeight;
     ASSERT_GT(fh, 0);
     HDC dc = w.host.GetPaintDC();
     auto extent = [&](const wchar_t* s) { return CUIRender::MeasureText(dc, &w.host, s, -1).cx; };
@@ -342,7 +342,7 @@ TEST(UiLabel, SingleLineTextSitsAQuarterOfTheFreeHeightBelowTheMiddle)
     root->Add(top);
     ASSERT_TRUE(w.host.AttachDialog(root));
     w.Paint();
-    const int fh = w.host.GetFontInfo(-1).metrics.tmHeight;
+    const int fh = w.host.GetFontInfo(-1).Metrics().tmHeight;
     ASSERT_LT(fh, 40);
     const int inkCentred = FirstInkRow(w, {0, 0, 60, 40}, 0xFFFFFF);
     const int inkTop = FirstInkRow(w, {60, 0, 120, 40}, 0xFFFFFF);

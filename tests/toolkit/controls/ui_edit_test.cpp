@@ -90,7 +90,7 @@ TEST_F(EditInput, FocusOpensTheNativeWindowWithTheCaretAtTheEnd)
     EXPECT_STREQ(cls, L"EditWnd");
     EXPECT_EQ(GetParent(native), window_.window);
     // Over the padded text area, one font line high and centred in it.
-    const int fh = window_.host.GetFontInfo(-1).metrics.tmHeight;
+    const int fh = window_.host.GetFontInfo(-1).Metrics().tmHeight;
     RECT rc{};
     GetWindowRect(native, &rc);
     MapWindowPoints(nullptr, window_.window, reinterpret_cast<POINT*>(&rc), 2);

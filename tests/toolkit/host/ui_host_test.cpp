@@ -919,7 +919,7 @@ TEST(UiHostScale, LengthsFontsAndImagesFollowTheDisplayScale)
     w.Paint();
     EXPECT_EQ(cell->GetPos(), (UiRect{5, 0, 45, 50}));
     EXPECT_EQ(w.Pixel(20, 20), 0xFF0000u);
-    const int height100 = w.host.GetFontInfo(0).metrics.tmHeight;
+    const int height100 = w.host.GetFontInfo(0).Metrics().tmHeight;
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -930,7 +930,7 @@ TEST(UiHostScale, LengthsFontsAndImagesFollowTheDisplayScale)
         EXPECT_EQ(cell->GetPos(), (UiRect{10, 0, 90, 100}));
         EXPECT_EQ(w.host.GetCaptionRect(), (UiRect{0, 0, 0, 40}));
         EXPECT_EQ(w.host.GetFontInfo(0).size, 10);
-        EXPECT_GE(w.host.GetFontInfo(0).metrics.tmHeight, 2 * height100 - 1);
+        EXPECT_GE(w.host.GetFontInfo(0).Metrics().tmHeight, 2 * height100 - 1);
         EXPECT_EQ(w.Pixel(40, 40), 0x0000FFu) << "drawn from cell@2x.png";
         // Without a finer rendering the image is stretched, its destination
         // scaled with the window.
@@ -949,7 +949,7 @@ TEST(UiHostScale, LengthsFontsAndImagesFollowTheDisplayScale)
         w.Paint();
         EXPECT_EQ(cell->GetPos(), (UiRect{5, 0, 45, 50}));
         EXPECT_EQ(w.host.GetCaptionRect(), (UiRect{0, 0, 0, 20}));
-        EXPECT_EQ(w.host.GetFontInfo(0).metrics.tmHeight, height100);
+        EXPECT_EQ(w.host.GetFontInfo(0).Metrics().tmHeight, height100);
         EXPECT_EQ(w.Pixel(20, 20), 0xFF0000u);
     }
 }

@@ -451,7 +451,7 @@ TEST_F(UiRender, MarkupTextWrapsAndReportsLinks)
     int count = 0;
     CUIRender::PaintMarkupText(canvas.dc(), &window_.host, measure, L"one two three four five six", 0xFF000000u,
                                nullptr, nullptr, count, -1, DT_WORDBREAK | DT_CALCRECT);
-    const int lineHeight = window_.host.GetFontInfo(-1).metrics.tmHeight;
+    const int lineHeight = window_.host.GetFontInfo(-1).Metrics().tmHeight;
     EXPECT_GT(measure.Height(), lineHeight);  // wrapped to several lines
     EXPECT_LE(measure.right, 60 + 40);
 
@@ -483,7 +483,7 @@ TEST_F(UiRender, MarkupTextWrapsAndReportsLinks)
 // "...": the glyph runs at the right end of that line are three dots.
 TEST_F(UiRender, MarkupTextEndsTheLastVisibleLineWithAnEllipsis)
 {
-    const int lineHeight = window_.host.GetFontInfo(-1).metrics.tmHeight;
+    const int lineHeight = window_.host.GetFontInfo(-1).Metrics().tmHeight;
     // Inked column runs of one band of rows, right to left, with each run's
     // ink height.
     auto runsFromTheRight = [](const Canvas& canvas, int top, int bottom) {
