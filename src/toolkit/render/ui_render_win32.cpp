@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cwctype>
 #include <iterator>
-#include <mutex>
 
 #include "toolkit/core/ui_scale.h"
 #include "toolkit/core/ui_values.h"
@@ -21,8 +20,9 @@ bool ReadWholeFile(const std::wstring& name, std::vector<uint8_t>& bytes)
         name, [&bytes](const unsigned char* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
 }
 
-std::once_flag g_lookupOnce;
-UiGdiFunctions g_system;
+// gdi32's own blend and gradient, which msimg32's only pass on to: the first
+// paint does not wait for msimg32 to be loaded.
+const UiGdiFunctions g_system{.alphaBlend = ::GdiAlphaBlend, .gradientFill = ::GdiGradientFill};
 std::atomic<const UiGdiFunctions*> g_override{nullptr};
 std::atomic<long> g_decodes{0};
 
@@ -283,14 +283,6 @@ const UiGdiFunctions& CUIRender::SystemFunctions()
     if (const UiGdiFunctions* o = g_override.load()) {
         return *o;
     }
-    std::call_once(g_lookupOnce, [] {
-        if (HMODULE lib = LoadLibraryW(L"msimg32.dll")) {
-            g_system.alphaBlend = reinterpret_cast<UiGdiFunctions::AlphaBlendFn>(
-                reinterpret_cast<void*>(GetProcAddress(lib, "AlphaBlend")));
-            g_system.gradientFill = reinterpret_cast<UiGdiFunctions::GradientFillFn>(
-                reinterpret_cast<void*>(GetProcAddress(lib, "GradientFill")));
-        }
-    });
     return g_system;
 }
 

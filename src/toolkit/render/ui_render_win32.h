@@ -32,8 +32,8 @@ inline constexpr UINT kUiTextSingleLine = DT_SINGLELINE;
 inline constexpr UINT kUiTextCalcRect = DT_CALCRECT;
 inline constexpr UINT kUiTextEndEllipsis = DT_END_ELLIPSIS;
 
-// The system's blend and gradient functions, looked up once per process.
-// Tests may replace them (with nulls) to exercise the fallbacks.
+// The system's blend and gradient functions. Tests may replace them (with
+// nulls) to exercise the fallbacks.
 struct UiGdiFunctions {
     using AlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
     using GradientFillFn = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
