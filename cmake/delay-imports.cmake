@@ -5,7 +5,7 @@
 # makes the target quillon_delay::<dll>, a delay-load import library built
 # here from the toolchain's own import library (every function it exports).
 # Where such a library is first called, the start-up's loader hook loads it
-# from the system folder by its full path (see app/delay_load_win32.cpp).
+# from the system folder by its full path (see app/startup_win32.cpp).
 function(quillon_delay_import dll)
   if(TARGET quillon_delay::${dll})
     return()
