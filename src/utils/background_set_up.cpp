@@ -65,6 +65,11 @@ void BackgroundSetUp::Start(std::function<bool()> setUp)
 bool BackgroundSetUp::Wait()
 {
     Begin();
+    return Outcome();
+}
+
+bool BackgroundSetUp::Outcome()
+{
     std::unique_lock lock(m_Mutex);
     m_Done.wait(lock, [this] { return !m_Running; });
     return m_Succeeded;
@@ -87,11 +92,7 @@ void BackgroundSetUp::Stop(const std::function<void()>& tearDown)
             return;
         }
     }
-    const bool succeeded = [this] {
-        std::unique_lock lock(m_Mutex);
-        m_Done.wait(lock, [this] { return !m_Running; });
-        return m_Succeeded;
-    }();
+    const bool succeeded = Outcome();
     {
         std::lock_guard launching(m_ThreadMutex);
         if (m_Thread.joinable()) {

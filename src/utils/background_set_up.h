@@ -54,6 +54,9 @@ public:
     void Stop(const std::function<void()>& tearDown);
 
 private:
+    // Waits until no set-up runs and says how the last one ended.
+    bool Outcome();
+
     std::mutex m_Mutex;
     std::mutex m_ThreadMutex;  // over making and joining m_Thread
     std::condition_variable m_Done;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "toolkit/core/ui_geometry.h"
@@ -15,8 +16,7 @@
 struct UiMadeFont {
     explicit UiMadeFont(HFONT made) : handle(made) {}
     UiGdiFont handle;
-    bool measured = false;
-    TEXTMETRICW metrics{};
+    std::optional<TEXTMETRICW> metrics;
 };
 
 // A font of a window's table. Copies share the font, which is deleted when

@@ -167,13 +167,12 @@ const TEXTMETRICW& UiFontInfo::Metrics() const
     if (!owner || !font) {
         return none;
     }
-    if (!owner->measured) {
-        owner->measured = true;
+    if (!owner->metrics) {
         const UiWindowDc screen = UiWindowDc::Screen();
         const UiSelection selected(screen.get(), font);
-        GetTextMetricsW(screen.get(), &owner->metrics);
+        GetTextMetricsW(screen.get(), &owner->metrics.emplace());
     }
-    return owner->metrics;
+    return *owner->metrics;
 }
 
 UiBitmap UiBitmap::Create(int width, int height)
